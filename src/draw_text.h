@@ -1,0 +1,16 @@
+// Putting one line of text onto a surface with the utility's font.
+#ifndef TOUCHTEST_DRAW_TEXT_H
+#define TOUCHTEST_DRAW_TEXT_H
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+// The open font, or null while none is open. Opened and closed by main.
+extern TTF_Font *font;
+
+// Renders `text` (Latin-1) in colour (r, g, b) and blends it onto `target`
+// with its top-left corner at (x, y); the blit clips it to the target.
+// Nothing is kept between calls.
+void draw_text(SDL_Surface *target, const char *text, int x, int y, Uint8 r, Uint8 g, Uint8 b);
+
+#endif

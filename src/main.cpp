@@ -1,0 +1,74 @@
+// touchtest: shows where the touch panel says it is being touched.
+//
+// Brings up SDL, the 320 x 240 screen, the first joystick (the device's
+// buttons), the font and the touch device, then repeats one pass until a quit
+// has been seen: take all queued events, read and map one touch record, and
+// repaint the screen with one status line.
+#include <SDL.h>
+#include <SDL_ttf.h>
+#include <stdio.h>
+#include <stdlib.h>
+
+#include "draw_text.h"
+#include "quit_event.h"
+#include "touch_sample.h"
+
+// Releases what start-up acquired and ends the process. `screen` may be
+// null; the font is closed only when it was opened.
+[[noreturn]] static void shut_down(SDL_Surface *screen, int status)
+{
+    SDL_FreeSurface(screen);
+    if (font != NULL)
+        TTF_CloseFont(font);
+    SDL_Quit();
+    exit(status);
+}
+
+int main(int, char **)
+{
+    SDL_Surface *screen;
+    int touch_fd;
+    SDL_Event event;
+    touch_sample sample = {};
+    char status_text[1024];
+
+    if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_AUDIO | SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) < 0)
+        fputs("Couldn't initialize SDL", stderr); // setting the mode below retries the video
+
+    screen = SDL_SetVideoMode(320, 240, 16, 0);
+    if (screen == NULL) {
+        fputs("Couldn't set video mode", stderr);
+        shut_down(NULL, 1);
+    }
+
+    SDL_JoystickOpen(0); // SDL_Quit closes it
+    TTF_Init();
+    font = TTF_OpenFont("./arial.ttf", 12);
+    if (font == NULL) {
+        fputs("Couldn't open font", stderr);
+        shut_down(screen, 1);
+    }
+
+    touch_fd = open_touch_device();
+    if (touch_fd < 0) {
+        puts("coudln't open /dev/touchscreen/wm97xxx");
+        shut_down(screen, 1);
+    }
+
+    while (!quit_requested) {
+        while (SDL_PollEvent(&event))
+            check_quit_event(&event);
+
+        // Waits for the panel: the pace of the loop is the driver's.
+        int record_arrived = read_touch_sample(touch_fd, &sample);
+        map_touch_sample(&sample, record_arrived);
+        compose_status_text(status_text, sizeof status_text, &sample);
+
+        SDL_FillRect(screen, NULL, SDL_MapRGB(screen->format, 255, 255, 255));
+        draw_text(screen, status_text, 0, 10, 0, 0, 0);
+        if (SDL_Flip(screen) < 0)
+            fputs("SDL_Flip failed", stderr);
+    }
+
+    shut_down(screen, 0);
+}

@@ -1,0 +1,38 @@
+// The text form of a touch record stream: one record a line,
+//
+//     delay_ms pressure x y pad
+//
+// where delay_ms is how long to wait before the record goes out and the other
+// four are the record's unsigned 16-bit fields. '#' starts a comment; blank
+// lines are ignored.
+#ifndef TOUCHPANEL_SCRIPT_H
+#define TOUCHPANEL_SCRIPT_H
+
+#include <stdint.h>
+
+#include <string>
+#include <vector>
+
+struct script_record {
+    uint32_t delay_ms;
+    uint16_t pressure;
+    uint16_t x;
+    uint16_t y;
+    uint16_t pad;
+};
+
+// Parses a whole script. On success fills `records` and returns true; on the
+// first malformed line returns false with `error` saying which line of
+// `name` is wrong and why, and leaves `records` empty.
+bool parse_script(const std::string &text, const std::string &name,
+                  std::vector<script_record> &records, std::string &error);
+
+// Reads and parses the script file `path` ("-" is standard input).
+bool load_script(const std::string &path, std::vector<script_record> &records,
+                 std::string &error);
+
+// The 16 bytes of a record as the driver delivers them (little-endian, the
+// last 8 bytes zero).
+void encode_record(uint16_t pressure, uint16_t x, uint16_t y, uint16_t pad, uint8_t out[16]);
+
+#endif
