@@ -10,10 +10,12 @@
 
 #include "draw_text.h"
 
-namespace {
+namespace
+{
 
-class draw_text_on_screen : public testing::Test {
-protected:
+class draw_text_on_screen : public testing::Test
+{
+  protected:
     SDL_Surface *target = nullptr;
     Uint32 white = 0;
 

@@ -6,7 +6,8 @@
 
 #include "quit_event.h"
 
-namespace {
+namespace
+{
 
 SDL_Event joystick_button(Uint8 type, Uint8 which, Uint8 button)
 {
@@ -48,7 +49,9 @@ const quit_case quit_cases[] = {
     {"active", of_type(SDL_ACTIVEEVENT), false},
 };
 
-class quit_event : public testing::TestWithParam<quit_case> {};
+class quit_event : public testing::TestWithParam<quit_case>
+{
+};
 
 TEST_P(quit_event, sets_flag_only_for_button_8_press_or_quit)
 {

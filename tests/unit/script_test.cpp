@@ -9,7 +9,8 @@
 
 #include "script.h"
 
-namespace {
+namespace
+{
 
 TEST(touchpanel_script, parses_records_comments_and_blank_lines)
 {
@@ -37,19 +38,25 @@ struct bad_line_case {
 };
 
 const bad_line_case bad_lines[] = {
-    {"10 1 2 3", "bad pad"},         {"10 1 2 3 4 5", "more than five"},
-    {"10 65536 2 3 4", "bad pressure"}, {"10 -1 2 3 4", "bad pressure"},
-    {"ten 1 2 3 4", "bad delay_ms"},  {"10 1 2x 3 4", "bad x"},
+    {"10 1 2 3", "bad pad"},
+    {"10 1 2 3 4 5", "more than five"},
+    {"10 65536 2 3 4", "bad pressure"},
+    {"10 -1 2 3 4", "bad pressure"},
+    {"ten 1 2 3 4", "bad delay_ms"},
+    {"10 1 2x 3 4", "bad x"},
     {"10 1 2 3 0x10", "bad pad"},
 };
 
-class touchpanel_bad_line : public testing::TestWithParam<bad_line_case> {};
+class touchpanel_bad_line : public testing::TestWithParam<bad_line_case>
+{
+};
 
 TEST_P(touchpanel_bad_line, is_an_error_naming_the_line_and_nothing_is_kept)
 {
     std::vector<script_record> records;
     std::string error;
-    std::string text = std::string("0 0 0 0 0\n# fine so far\n") + GetParam().line + "\n0 0 0 0 0\n";
+    std::string text =
+        std::string("0 0 0 0 0\n# fine so far\n") + GetParam().line + "\n0 0 0 0 0\n";
     EXPECT_FALSE(parse_script(text, "demo.txt", records, error));
     EXPECT_NE(error.find("demo.txt:3:"), std::string::npos) << error;
     EXPECT_NE(error.find(GetParam().names), std::string::npos) << error;

@@ -9,7 +9,8 @@
 #include "touch_sample.h"
 #include "touch_state.h"
 
-namespace {
+namespace
+{
 
 struct status_case {
     const char *what;
@@ -31,7 +32,9 @@ const status_case status_cases[] = {
      "Touchscreen not pressed"},
 };
 
-class status_text : public testing::TestWithParam<status_case> {};
+class status_text : public testing::TestWithParam<status_case>
+{
+};
 
 TEST_P(status_text, shows_position_or_not_pressed)
 {

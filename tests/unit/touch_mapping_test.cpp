@@ -5,7 +5,8 @@
 #include "touch_sample.h"
 #include "touch_state.h"
 
-namespace {
+namespace
+{
 
 struct mapping_case {
     const char *what;
@@ -25,7 +26,9 @@ const mapping_case uncalibrated_cases[] = {
     {"top bit set is a large value, not a negative one", 0x8000, 0x8000, 2779, -1844},
 };
 
-class uncalibrated_mapping : public testing::TestWithParam<mapping_case> {};
+class uncalibrated_mapping : public testing::TestWithParam<mapping_case>
+{
+};
 
 TEST_P(uncalibrated_mapping, maps_raw_reading_to_screen)
 {
@@ -38,8 +41,7 @@ TEST_P(uncalibrated_mapping, maps_raw_reading_to_screen)
     EXPECT_EQ(calibration_pending, 1) << "a pressed record must not calibrate";
 }
 
-INSTANTIATE_TEST_SUITE_P(touch_mapping, uncalibrated_mapping,
-                         testing::ValuesIn(uncalibrated_cases),
+INSTANTIATE_TEST_SUITE_P(touch_mapping, uncalibrated_mapping, testing::ValuesIn(uncalibrated_cases),
                          case_name<mapping_case>{&mapping_case::what});
 
 struct calibration_case {
@@ -59,11 +61,12 @@ const calibration_case calibration_cases[] = {
     {"pen-up at the low end: no offsets", 200, 200, 0, 0, 0, 240, 3950, 3950, 320, 0},
     {"pen-up just below the low end truncates to zero", 190, 150, 0, 0, 0, 243, 2075, 2075, 160,
      120},
-    {"pen-up at the largest reading", 65535, 65535, 1393, 1045, 4182, -4986, 200, 200, -1393,
-     -805},
+    {"pen-up at the largest reading", 65535, 65535, 1393, 1045, 4182, -4986, 200, 200, -1393, -805},
 };
 
-class calibration : public testing::TestWithParam<calibration_case> {};
+class calibration : public testing::TestWithParam<calibration_case>
+{
+};
 
 TEST_P(calibration, first_pen_up_sets_offsets_once)
 {

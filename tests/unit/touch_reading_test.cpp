@@ -12,7 +12,8 @@
 #include "touch_sample.h"
 #include "touch_state.h"
 
-namespace {
+namespace
+{
 
 struct pipe_device {
     int read_end = -1, write_end = -1;

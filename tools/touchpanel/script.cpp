@@ -48,8 +48,8 @@ bool parse_script(const std::string &text, const std::string &name,
         for (int field = 0; field < 5; ++field) {
             unsigned long limit = field == 0 ? 86400000UL : 65535UL;
             if (!take_number(line, pos, limit, values[field])) {
-                error = name + ":" + std::to_string(number) + ": bad " + fields[field] +
-                        " in '" + line + "': a line is 'delay_ms pressure x y pad', " +
+                error = name + ":" + std::to_string(number) + ": bad " + fields[field] + " in '" +
+                        line + "': a line is 'delay_ms pressure x y pad', " +
                         "whole numbers, delay_ms up to 86400000, the others 0 to 65535";
                 records.clear();
                 return false;
@@ -68,8 +68,7 @@ bool parse_script(const std::string &text, const std::string &name,
     return true;
 }
 
-bool load_script(const std::string &path, std::vector<script_record> &records,
-                 std::string &error)
+bool load_script(const std::string &path, std::vector<script_record> &records, std::string &error)
 {
     std::ostringstream text;
     if (path == "-") {

@@ -28,8 +28,7 @@ bool parse_script(const std::string &text, const std::string &name,
                   std::vector<script_record> &records, std::string &error);
 
 // Reads and parses the script file `path` ("-" is standard input).
-bool load_script(const std::string &path, std::vector<script_record> &records,
-                 std::string &error);
+bool load_script(const std::string &path, std::vector<script_record> &records, std::string &error);
 
 // The 16 bytes of a record as the driver delivers them (little-endian, the
 // last 8 bytes zero).
