@@ -1,0 +1,34 @@
+# The sanitizer build: AddressSanitizer (with LeakSanitizer) and
+# UndefinedBehaviorSanitizer on everything built here, the utility, its
+# stand-ins and the tests, stopping at the first error.
+#
+#   cmake -S . -B build-sanitize -DTOUCHTEST_SANITIZE=ON
+#
+# Included before the targets, so that the flags reach all of them.
+option(TOUCHTEST_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+
+if(TOUCHTEST_SANITIZE)
+  set(TOUCHTEST_SANITIZER_FLAGS
+    -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  add_compile_options(${TOUCHTEST_SANITIZER_FLAGS})
+  add_link_options(${TOUCHTEST_SANITIZER_FLAGS})
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # GCC's flow analysis sees through ASan's instrumentation badly and warns
+    # of "maybe uninitialized" members deep inside libstdc++ (std::regex,
+    # std::function) that are set; with -Werror that would stop the build.
+    # The normal build keeps the warning.
+    add_compile_options(-Wno-maybe-uninitialized)
+  endif()
+
+  # The runtime's defaults, built into every program so that a plain ctest
+  # run (or the utility started by hand) uses them without any environment:
+  # halt on the first error, check for leaks at exit with the suppressions of
+  # tests/sanitizers, and allow preload libraries (the joystick stub, the
+  # fault interposers) ahead of the runtime.
+  set(TOUCHTEST_LSAN_SUPPRESSIONS ${CMAKE_CURRENT_LIST_DIR}/../tests/sanitizers/lsan.supp)
+  get_filename_component(TOUCHTEST_LSAN_SUPPRESSIONS ${TOUCHTEST_LSAN_SUPPRESSIONS} ABSOLUTE)
+  configure_file(${CMAKE_CURRENT_LIST_DIR}/../tests/sanitizers/default_options.c.in
+    ${CMAKE_BINARY_DIR}/sanitizer_default_options.c @ONLY)
+  add_library(touchtest_sanitizer_options OBJECT ${CMAKE_BINARY_DIR}/sanitizer_default_options.c)
+  link_libraries(touchtest_sanitizer_options)
+endif()
