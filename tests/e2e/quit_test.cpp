@@ -22,6 +22,12 @@ struct quit_case {
     std::function<void(stand_in_devices &, utility_run &, const std::string &display)> quit;
 };
 
+// Test names and messages show the case's own words.
+void PrintTo(const quit_case &c, std::ostream *out)
+{
+    *out << c.what;
+}
+
 const quit_case quit_cases[] = {
     {"sigterm", true,
      [](stand_in_devices &, utility_run &run, const std::string &) {

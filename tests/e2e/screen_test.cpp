@@ -18,6 +18,12 @@ struct stream_case {
     const char *shown;
 };
 
+// Test names and messages show the case's own words.
+void PrintTo(const stream_case &c, std::ostream *out)
+{
+    *out << c.what;
+}
+
 const stream_case stream_cases[] = {
     {"pen_up_only", {{0, 0, 0, 0}}, "Touchscreen not pressed"},
     {"press_before_any_pen_up_uses_zero_offsets",

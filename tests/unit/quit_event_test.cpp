@@ -35,6 +35,12 @@ struct quit_case {
     bool quits;
 };
 
+// Test names and messages show the case's own words.
+void PrintTo(const quit_case &c, std::ostream *out)
+{
+    *out << c.what;
+}
+
 const quit_case quit_cases[] = {
     {"press of button 8", joystick_button(SDL_JOYBUTTONDOWN, 0, 8), true},
     {"press of button 8 on another joystick", joystick_button(SDL_JOYBUTTONDOWN, 3, 8), true},

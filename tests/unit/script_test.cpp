@@ -37,6 +37,12 @@ struct bad_line_case {
     const char *names; // what the message must point at
 };
 
+// Test names and messages show the case's own words.
+void PrintTo(const bad_line_case &c, std::ostream *out)
+{
+    *out << c.line;
+}
+
 const bad_line_case bad_lines[] = {
     {"10 1 2 3", "bad pad"},
     {"10 1 2 3 4 5", "more than five"},

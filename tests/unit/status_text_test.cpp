@@ -19,6 +19,12 @@ struct status_case {
     const char *expected;
 };
 
+// Test names and messages show the case's own words.
+void PrintTo(const status_case &c, std::ostream *out)
+{
+    *out << c.what;
+}
+
 const status_case status_cases[] = {
     {"pressed, negative x", -4, 243, sample_of(1, 0, 0, 0), "X:-4,Y:243,pressure:1,pad:0"},
     {"pressed, centre", 160, 120, sample_of(512, 2075, 2075, 7), "X:160,Y:120,pressure:512,pad:7"},

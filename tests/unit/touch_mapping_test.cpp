@@ -14,6 +14,12 @@ struct mapping_case {
     int32_t screen_x, screen_y;
 };
 
+// Test names and messages show the case's own words.
+void PrintTo(const mapping_case &c, std::ostream *out)
+{
+    *out << c.what;
+}
+
 // Before any no-touch record the offsets are zero.
 const mapping_case uncalibrated_cases[] = {
     {"centre", 2075, 2075, 160, 120},
@@ -52,6 +58,12 @@ struct calibration_case {
     uint16_t later_x, later_y;
     int32_t later_screen_x, later_screen_y;
 };
+
+// Test names and messages show the case's own words.
+void PrintTo(const calibration_case &c, std::ostream *out)
+{
+    *out << c.what;
+}
 
 const calibration_case calibration_cases[] = {
     {"pen-up at raw zero: negative offsets truncated toward zero", 0, 0, -4, -3, -13, 255, 2075,
