@@ -1,0 +1,15 @@
+// Time for the stand-in panel: one monotonic clock in microseconds, and
+// waiting until a moment on it (so that records keep a steady rate however
+// long each write took).
+#ifndef TOUCHPANEL_CLOCK_H
+#define TOUCHPANEL_CLOCK_H
+
+#include <stdint.h>
+
+// Microseconds on the monotonic clock.
+int64_t now_us();
+
+// Sleeps until `moment_us` on that clock (returns at once when it has passed).
+void sleep_until_us(int64_t moment_us);
+
+#endif

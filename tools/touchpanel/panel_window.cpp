@@ -1,0 +1,296 @@
+#include "panel_window.h"
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+#include <stdio.h>
+#include <stdlib.h>
+
+#include <vector>
+
+#include "buttons.h"
+#include "clock.h"
+#include "device_output.h"
+#include "geometry.h"
+#include "script.h"
+
+// What the window knows between two records.
+static device_output panel, buttons;
+static SDL_Surface *window = nullptr;
+static TTF_Font *font = nullptr;
+
+static bool pen_down = false;    // the left button is held
+static bool tap_pending = false; // pressed and released before a record went out
+static int pen_column = 0, pen_row = 0;
+static int pressure = 400;
+
+static bool demo_playing = false;
+static std::vector<script_record> demo;
+static size_t demo_next = 0;
+static int64_t demo_due_us = 0;
+static bool demo_pen_shown = false;
+static int demo_column = 0, demo_row = 0;
+
+static std::string last_reading;
+static bool needs_repaint = true;
+
+static bool write_touch_record(uint16_t record_pressure, uint16_t x, uint16_t y, uint16_t pad)
+{
+    uint8_t bytes[16];
+    encode_record(record_pressure, x, y, pad, bytes);
+    std::string error;
+    if (write_device(panel, bytes, sizeof bytes, error))
+        return true;
+    fprintf(stderr, "touchpanel: %s\n", error.c_str());
+    return false;
+}
+
+// The button that a key stands for, or -1.
+static int button_of_key(SDLKey key)
+{
+    if (key == SDLK_RETURN || key == SDLK_KP_ENTER || key == SDLK_SPACE)
+        return quit_button;
+    if (key >= SDLK_0 && key <= SDLK_9)
+        return key - SDLK_0;
+    return -1;
+}
+
+static bool press_button(SDLKey key, bool pressed)
+{
+    int button = button_of_key(key);
+    if (button < 0)
+        return true;
+    if (buttons.fd < 0) {
+        fprintf(stderr, "touchpanel: no --buttons FIFO, so button %d goes nowhere\n", button);
+        return true;
+    }
+    std::string error;
+    if (send_button(buttons, (uint8_t)button, pressed, error))
+        return true;
+    fprintf(stderr, "touchpanel: %s\n", error.c_str());
+    return false;
+}
+
+static int clamp(int value, int low, int high)
+{
+    return value < low ? low : value > high ? high : value;
+}
+
+// Takes the queued events. Returns false when the window is to close.
+static bool take_events(bool &failed)
+{
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+        switch (event.type) {
+        case SDL_QUIT:
+            return false;
+        case SDL_MOUSEBUTTONDOWN:
+            if (event.button.button == SDL_BUTTON_LEFT) {
+                pen_down = tap_pending = true;
+                pen_column = clamp(event.button.x, 0, panel_width - 1);
+                pen_row = clamp(event.button.y, 0, panel_height - 1);
+                demo_playing = demo_pen_shown = false; // the mouse takes over
+            } else if (event.button.button == SDL_BUTTON_WHEELUP) {
+                pressure = clamp(pressure + 25, 1, 65535);
+            } else if (event.button.button == SDL_BUTTON_WHEELDOWN) {
+                pressure = clamp(pressure - 25, 1, 65535);
+            }
+            needs_repaint = true;
+            break;
+        case SDL_MOUSEBUTTONUP:
+            if (event.button.button == SDL_BUTTON_LEFT)
+                pen_down = false;
+            needs_repaint = true;
+            break;
+        case SDL_MOUSEMOTION:
+            if (pen_down) {
+                pen_column = clamp(event.motion.x, 0, panel_width - 1);
+                pen_row = clamp(event.motion.y, 0, panel_height - 1);
+                needs_repaint = true;
+            }
+            break;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+            if (!press_button(event.key.keysym.sym, event.type == SDL_KEYDOWN)) {
+                failed = true;
+                return false;
+            }
+            break;
+        case SDL_VIDEOEXPOSE:
+            needs_repaint = true;
+            break;
+        }
+    }
+    return true;
+}
+
+// Sends this tick's records: the demo's when one is due, the pen's when it
+// is down (or was, briefly, since the last record), else a pen-up record.
+static bool send_records(const window_settings &settings, int64_t now)
+{
+    char reading[96];
+    if (demo_playing && !demo.empty()) {
+        bool sent = false;
+        while (demo_due_us <= now) {
+            const script_record &r = demo[demo_next];
+            if (!write_touch_record(r.pressure, r.x, r.y, r.pad))
+                return false;
+            sent = true;
+            demo_pen_shown = r.pressure != 0;
+            demo_column = column_of_raw_x(r.x);
+            demo_row = row_of_raw_y(r.y);
+            snprintf(reading, sizeof reading, "demo: raw %u,%u pressure %u", r.x, r.y, r.pressure);
+            last_reading = reading;
+            needs_repaint = true;
+            demo_next = (demo_next + 1) % demo.size();
+            demo_due_us += (int64_t)demo[demo_next].delay_ms * 1000;
+        }
+        if (sent)
+            return true;
+    }
+    if (pen_down || tap_pending) {
+        tap_pending = false;
+        uint16_t x = jittered(raw_x_of_column(pen_column), settings.jitter, rand());
+        uint16_t y = jittered(raw_y_of_row(pen_row), settings.jitter, rand());
+        snprintf(reading, sizeof reading, "raw %u,%u pressure %d", x, y, pressure);
+        if (reading != last_reading)
+            needs_repaint = true;
+        last_reading = reading;
+        return write_touch_record((uint16_t)pressure, x, y, 0);
+    }
+    if (!demo_playing) {
+        snprintf(reading, sizeof reading, "pen up: raw %u,%u", settings.pen_up_x,
+                 settings.pen_up_y);
+        if (reading != last_reading)
+            needs_repaint = true;
+        last_reading = reading;
+    }
+    return write_touch_record(0, settings.pen_up_x, settings.pen_up_y, 0);
+}
+
+static void fill(int x, int y, int w, int h, Uint8 r, Uint8 g, Uint8 b)
+{
+    SDL_Rect area = {(Sint16)x, (Sint16)y, (Uint16)w, (Uint16)h};
+    SDL_FillRect(window, &area, SDL_MapRGB(window->format, r, g, b));
+}
+
+static void text(const std::string &line, int x, int y, Uint8 r, Uint8 g, Uint8 b)
+{
+    if (font == nullptr)
+        return;
+    SDL_Color ink = {r, g, b, 0};
+    SDL_Surface *rendered = TTF_RenderText_Blended(font, line.c_str(), ink);
+    if (rendered == nullptr)
+        return;
+    SDL_Rect at = {(Sint16)x, (Sint16)y, 0, 0};
+    SDL_BlitSurface(rendered, nullptr, window, &at);
+    SDL_FreeSurface(rendered);
+}
+
+static void crosshair(int column, int row, Uint8 r, Uint8 g, Uint8 b)
+{
+    fill(0, row, panel_width, 1, r, g, b);
+    fill(column, 0, 1, panel_height, r, g, b);
+    fill(column - 3, row - 3, 7, 7, r, g, b);
+}
+
+static void repaint(const window_settings &settings)
+{
+    fill(0, 0, panel_width, panel_height, 236, 240, 246);
+    for (int x = 40; x < panel_width; x += 40)
+        fill(x, 0, 1, panel_height, 212, 220, 232);
+    for (int y = 40; y < panel_height; y += 40)
+        fill(0, y, panel_width, 1, 212, 220, 232);
+    if (pen_down)
+        crosshair(pen_column, pen_row, 200, 40, 40);
+    else if (demo_playing && demo_pen_shown)
+        crosshair(clamp(demo_column, 0, panel_width - 1), clamp(demo_row, 0, panel_height - 1), 120,
+                  120, 160);
+
+    text(last_reading, 4, 40, 60, 60, 80);
+    char line[96];
+    if (demo_playing)
+        text("demo playing: press to take over", 4, 24, 60, 60, 80);
+    snprintf(line, sizeof line, "left button: touch   wheel: pressure %d", pressure);
+    text(line, 4, panel_height - 48, 40, 40, 40);
+    text(settings.buttons.empty() ? "keys: no buttons (--buttons FIFO)" : "keys 0-9: buttons 0-9",
+         4, panel_height - 32, 40, 40, 40);
+    text("Return: button 8 (ends touchtest)", 4, panel_height - 16, 160, 20, 20);
+    SDL_Flip(window);
+    needs_repaint = false;
+}
+
+static int finish(int status)
+{
+    if (font != nullptr)
+        TTF_CloseFont(font);
+    font = nullptr;
+    if (TTF_WasInit())
+        TTF_Quit();
+    SDL_Quit();
+    close_device_output(panel);
+    close_device_output(buttons);
+    return status;
+}
+
+int run_panel_window(const window_settings &settings)
+{
+    std::string error;
+    if (!settings.demo_script.empty()) {
+        if (!load_script(settings.demo_script, demo, error)) {
+            fprintf(stderr, "touchpanel: %s\n", error.c_str());
+            return 1;
+        }
+        demo_playing = !demo.empty();
+    }
+    // Both stand-ins are opened before the window, so that a utility
+    // started beside it finds their writer.
+    panel.stall_timeout_ms = buttons.stall_timeout_ms = settings.stall_timeout_ms;
+    if (!open_device_output(panel, settings.device, error) ||
+        (!settings.buttons.empty() && !open_device_output(buttons, settings.buttons, error))) {
+        fprintf(stderr, "touchpanel: %s\n", error.c_str());
+        return finish(1);
+    }
+    if (SDL_Init(SDL_INIT_VIDEO) < 0) {
+        fprintf(stderr, "touchpanel: cannot start SDL: %s (is DISPLAY set?)\n", SDL_GetError());
+        return finish(1);
+    }
+    window = SDL_SetVideoMode(panel_width, panel_height, 0, SDL_SWSURFACE);
+    if (window == nullptr) {
+        fprintf(stderr, "touchpanel: cannot open the window: %s (is DISPLAY set?)\n",
+                SDL_GetError());
+        return finish(1);
+    }
+    SDL_WM_SetCaption("touchpanel: Return = button 8", "touchpanel");
+    if (TTF_Init() == 0)
+        font = TTF_OpenFont(settings.font_path.c_str(), 11);
+    if (font == nullptr)
+        fprintf(stderr, "touchpanel: no hints in the window: cannot open the font %s\n",
+                settings.font_path.c_str());
+    pressure = settings.pressure;
+
+    const int64_t period = 1000000 / settings.rate;
+    const int64_t started = now_us();
+    const int64_t deadline =
+        settings.seconds > 0 ? started + (int64_t)(settings.seconds * 1e6) : -1;
+    int64_t next = started;
+    int64_t next_repaint = started;
+    if (demo_playing)
+        demo_due_us = started + (int64_t)demo[0].delay_ms * 1000;
+    bool failed = false;
+    while (take_events(failed)) {
+        int64_t now = now_us();
+        if (deadline >= 0 && now >= deadline)
+            break;
+        if (!send_records(settings, now))
+            return finish(1);
+        if (needs_repaint && now >= next_repaint) { // at most 50 pictures a second
+            repaint(settings);
+            next_repaint = now + 20000;
+        }
+        next += period;
+        if (next < now - 10 * period) // far behind (a stall): do not rush to catch up
+            next = now;
+        sleep_until_us(next);
+    }
+    return finish(failed ? 1 : 0);
+}
