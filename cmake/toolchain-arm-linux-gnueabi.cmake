@@ -64,6 +64,11 @@ endif()
 set(CMAKE_C_COMPILER "${TOUCHTEST_CROSS_CC}")
 set(CMAKE_CXX_COMPILER "${TOUCHTEST_CROSS_CXX}")
 
+# GCC notes on ARM that passing some structures changed in GCC 7.1; all the
+# code here is built with one compiler, so the note tells nothing.
+set(CMAKE_C_FLAGS_INIT -Wno-psabi)
+set(CMAKE_CXX_FLAGS_INIT -Wno-psabi)
+
 set(CMAKE_SYSROOT "${TOUCHTEST_SYSROOT}")
 set(CMAKE_FIND_ROOT_PATH "${TOUCHTEST_SYSROOT}")
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
