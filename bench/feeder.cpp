@@ -27,6 +27,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -39,9 +40,10 @@ static const char usage_text[] =
     "        W records, then N more as fast as they are taken, timing the N\n"
     "        (pass_ns); at K records in all, the command's VmRSS and VmHWM\n"
     "  --rate HZ --seconds S [--pass-ns P]\n"
-    "        records at HZ a second for S seconds; reports the most found\n"
-    "        queued, the time for the queue to empty after the last one, and\n"
-    "        how many were still queued P ns (one pass) after it\n"
+    "        records at HZ a second for S seconds; reports how soon each was\n"
+    "        taken (percentiles), how many were not taken before the next was\n"
+    "        due (late), the most found queued, and how many were still\n"
+    "        queued P ns (one pass) after the last\n"
     "  --first-flip\n"
     "        two records queued before the start; the time until both are\n"
     "        taken (start-up, first pass and its flip)\n"
@@ -157,6 +159,23 @@ static void wait_until_taken(double timeout_s, const char *while_doing)
                  std::to_string((int)timeout_s) + " s, " + while_doing +
                  "; is the command reading /dev/touchscreen/wm97xx?");
         sleep_ns(20000);
+    }
+}
+
+// How long after `written` the utility took the record then written (the
+// FIFO empty again), or -1 when it was still queued `limit` ns after. Looks
+// without pause for the first millisecond, then every 20 us.
+static long long time_to_take(long long written, long long limit)
+{
+    for (;;) {
+        long long queued = queued_records();
+        long long now = monotonic_ns();
+        if (queued == 0)
+            return now - written;
+        if (now - written >= limit)
+            return -1;
+        if (now - written > 1000000LL)
+            sleep_ns(20000);
     }
 }
 
@@ -380,40 +399,40 @@ int main(int argc, char **argv)
         printf("first_flip_ns=%lld\n", monotonic_ns());
         end_utility(600);
     } else if (rate > 0) {
+        // After each record, looks until the utility has taken it or the
+        // next one is due: the time to take it is the pen's way to the
+        // utility, one pass before the screen shows it.
         const long long period = 1000000000LL / rate;
         const long long count = rate * seconds;
-        long long most_queued = 0, times_queued = 0;
+        long long most_queued = 0, late = 0, left_after_pass = 0;
+        std::vector<long long> taken_after;
         long long start = monotonic_ns() + 10000000LL;
         for (long long i = 0; i < count; ++i) {
-            sleep_until_ns(start + i * period);
+            long long due = start + i * period;
+            sleep_until_ns(due);
             long long queued = queued_records();
-            if (queued > 0)
-                ++times_queued;
             if (queued > most_queued)
                 most_queued = queued;
+            long long written = monotonic_ns();
             write_records(1);
+            bool last = i + 1 == count;
+            long long latency = time_to_take(written, last ? pass_ns : due + period - written);
+            if (latency < 0)
+                ++late;
+            else
+                taken_after.push_back(latency);
+            if (last && latency < 0)
+                left_after_pass = queued_records();
         }
-        long long stopped = monotonic_ns();
-        // Looks without pause until one pass has gone by, then waits for the
-        // rest (if any) to be taken.
-        long long left_after_pass = -1, drained = -1;
-        for (;;) {
-            long long queued = queued_records();
-            long long now = monotonic_ns();
-            if (queued == 0 && drained < 0)
-                drained = now;
-            if (now - stopped >= pass_ns) {
-                left_after_pass = queued;
-                break;
-            }
-        }
-        if (drained < 0) {
-            wait_until_taken(10, "after the writer stopped");
-            drained = monotonic_ns();
-        }
-        printf("rate_hz=%lld\nsent=%lld\nmost_queued=%lld\ntimes_queued=%lld\ndrain_ns=%lld\n"
-               "left_after_pass=%lld\n",
-               rate, count, most_queued, times_queued, drained - stopped, left_after_pass);
+        wait_until_taken(10, "after the writer stopped");
+        std::sort(taken_after.begin(), taken_after.end());
+        auto percentile = [&](double p) {
+            return taken_after.empty() ? -1 : taken_after[(size_t)(p * (taken_after.size() - 1))];
+        };
+        printf("rate_hz=%lld\nsent=%lld\nmost_queued=%lld\nlate=%lld\nleft_after_pass=%lld\n"
+               "taken_p50_ns=%lld\ntaken_p99_ns=%lld\ntaken_max_ns=%lld\n",
+               rate, count, most_queued, late, left_after_pass, percentile(0.5), percentile(0.99),
+               percentile(1.0));
         end_utility(600);
     } else {
         write_records(warmup);
