@@ -19,6 +19,10 @@
 # Every setting can come from the environment too (same names), which is how
 # they also reach CMake's own trial builds.
 
+if(CMAKE_VERSION VERSION_LESS 3.21)
+  message(FATAL_ERROR "The ARM cross build needs CMake 3.21 or later (this is ${CMAKE_VERSION}).")
+endif()
+
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR arm)
 
