@@ -38,6 +38,11 @@ endif()
 if(NOT DEFINED TOUCHTEST_QEMU_CPU)
   set(TOUCHTEST_QEMU_CPU arm926)
 endif()
+# A relative sysroot is taken from the source folder (where the README's
+# commands run); qemu and the compiler need it absolute.
+if(NOT TOUCHTEST_SYSROOT STREQUAL "")
+  get_filename_component(TOUCHTEST_SYSROOT "${TOUCHTEST_SYSROOT}" ABSOLUTE)
+endif()
 set(TOUCHTEST_CROSS_PREFIX "${TOUCHTEST_CROSS_PREFIX}" CACHE STRING
     "Prefix of the cross compiler's programs, with a path when they are not on PATH")
 set(TOUCHTEST_SYSROOT "${TOUCHTEST_SYSROOT}" CACHE PATH
