@@ -1,0 +1,54 @@
+// Running touchpanel (and other programs) from the tests as a user would:
+// with arguments, standard output and error kept, a bounded wait.
+#ifndef TOUCHPANEL_TESTS_COMMAND_RUNNER_H
+#define TOUCHPANEL_TESTS_COMMAND_RUNNER_H
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+struct running_command {
+    pid_t pid = -1;
+    std::string output_path, error_path;
+    bool finished = false;
+    int status = -1; // exit code, or 128 + signal
+};
+
+// Starts `words` (words[0] found on PATH when it has no slash) with the extra
+// NAME=VALUE settings `environment`, standard input from /dev/null.
+bool start_command(const std::vector<std::string> &words, running_command &command,
+                   std::string &error, const std::vector<std::string> &environment = {});
+
+// Waits at most `timeout_ms` for it to end; true when it has.
+bool wait_command(running_command &command, int timeout_ms);
+
+// Ends it (SIGKILL) if it still runs, and removes its output files.
+void end_command(running_command &command);
+
+std::string command_output(const running_command &command);
+std::string command_errors(const running_command &command);
+
+// Runs `words` to its end (killed after `timeout_ms`).
+struct command_result {
+    bool finished = false;
+    int status = -1;
+    std::string output, errors;
+};
+command_result run_command(const std::vector<std::string> &words, int timeout_ms = 30000,
+                           const std::vector<std::string> &environment = {});
+
+// A fresh folder under TMPDIR for one test; removed with everything in it.
+std::string make_scratch_folder();
+void remove_folder(const std::string &path);
+
+std::string read_whole_file(const std::string &path);
+void write_whole_file(const std::string &path, const std::string &data);
+bool file_exists(const std::string &path);
+// The names in a folder (without . and ..).
+std::vector<std::string> folder_entries(const std::string &path);
+
+long long milliseconds_now();
+void pause_milliseconds(int ms);
+
+#endif

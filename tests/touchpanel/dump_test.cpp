@@ -1,0 +1,73 @@
+// The text form of a session: playable as it is, and telling where the
+// utility shows each record.
+#include <gtest/gtest.h>
+
+#include <string.h>
+
+#include <sstream>
+
+#include "dump_text.h"
+#include "script.h"
+
+namespace
+{
+
+session_record record_of(int64_t time_us, uint16_t pressure, uint16_t x, uint16_t y,
+                         uint16_t pad = 0)
+{
+    session_record record;
+    record.time_us = time_us;
+    encode_record(pressure, x, y, pad, record.bytes);
+    return record;
+}
+
+std::vector<std::string> record_lines(const std::string &text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty() && line[0] != '#')
+            lines.push_back(line);
+    return lines;
+}
+
+TEST(touchpanel_dump, shows_the_utilitys_position_and_the_calibration)
+{
+    session played;
+    played.records = {record_of(0, 0, 0, 0), record_of(10400, 512, 2075, 2075, 7),
+                      record_of(30000, 0, 2075, 2075), record_of(40000, 1, 200, 200)};
+    std::vector<std::string> lines = record_lines(dump_session(played, "tap.tps"));
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0].substr(0, lines[0].find('#')), "0 0 0 0 0                 ");
+    EXPECT_NE(lines[0].find("# 0.000 not pressed; calibrates: offsets -4,-3"), std::string::npos)
+        << lines[0];
+    EXPECT_EQ(lines[1].substr(0, 18), "10 512 2075 2075 7");
+    EXPECT_NE(lines[1].find("# 0.010 X:164,Y:123"), std::string::npos) << lines[1];
+    // A later pen-up does not calibrate again: the offsets stay.
+    EXPECT_EQ(lines[2].substr(0, 17), "20 0 2075 2075 0 ");
+    EXPECT_EQ(lines[2].find("calibrates"), std::string::npos) << lines[2];
+    EXPECT_NE(lines[3].find("X:4,Y:243"), std::string::npos) << lines[3];
+}
+
+TEST(touchpanel_dump, plays_back_as_the_same_records_with_delays_that_do_not_drift)
+{
+    session played;
+    for (int i = 0; i < 50; ++i) // every 1.4 ms: the rounding must not add up
+        played.records.push_back(record_of(i * 1400, (uint16_t)(i % 3 ? 300 + i : 0),
+                                           (uint16_t)(100 * i), (uint16_t)(4000 - 50 * i),
+                                           (uint16_t)i));
+    std::vector<script_record> script;
+    std::string error;
+    ASSERT_TRUE(parse_script(dump_session(played, "s.tps"), "dump", script, error)) << error;
+    ASSERT_EQ(script.size(), played.records.size());
+    int64_t total_ms = 0;
+    for (size_t i = 0; i < script.size(); ++i) {
+        uint8_t bytes[16];
+        encode_record(script[i].pressure, script[i].x, script[i].y, script[i].pad, bytes);
+        EXPECT_EQ(memcmp(bytes, played.records[i].bytes, 16), 0) << "record " << i;
+        total_ms += script[i].delay_ms;
+        EXPECT_EQ(total_ms, (played.records[i].time_us + 500) / 1000) << "record " << i;
+    }
+}
+
+} // namespace

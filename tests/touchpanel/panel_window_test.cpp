@@ -1,0 +1,167 @@
+// The panel window end to end: the utility in its sandbox on one virtual
+// screen, the panel window on another, wired through the stand-ins; mouse
+// events sent to the panel window (XTest, through xdotool) must make the
+// utility show the status line for that place, and the button key must end
+// the utility.
+#include <gtest/gtest.h>
+
+#include "command_runner.h"
+#include "harness.h"
+#include "x11_capture.h"
+
+namespace
+{
+
+const std::string touchpanel = TOUCHPANEL_BINARY;
+
+class touchpanel_window : public e2e_test
+{
+  protected:
+    xvfb_server panel_screen;
+    running_command panel;
+
+    void TearDown() override
+    {
+        end_command(panel);
+        stop_xvfb(panel_screen);
+        e2e_test::TearDown();
+    }
+
+    // Starts the utility, then the panel window on a screen of its own.
+    void start_both(const std::vector<std::string> &panel_options)
+    {
+        with_display();
+        start();
+        std::string error;
+        ASSERT_TRUE(start_xvfb(panel_screen, error)) << error;
+        std::vector<std::string> words = {touchpanel, "window", "--buttons", devices.buttons_path};
+        words.insert(words.end(), panel_options.begin(), panel_options.end());
+        words.push_back(devices.touch_path);
+        ASSERT_TRUE(start_command(
+            words, panel, error,
+            {"DISPLAY=" + panel_screen.display, "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy"}))
+            << error;
+        long long deadline = milliseconds_now() + default_wait_ms;
+        command_result found;
+        do {
+            found = xdotool({"search", "--name", "touchpanel"});
+        } while (found.status != 0 && milliseconds_now() < deadline && wait_panel_alive());
+        ASSERT_EQ(found.status, 0) << "waited 10 s for the panel window to appear; touchpanel "
+                                   << "said: " << command_errors(panel);
+    }
+
+    bool wait_panel_alive()
+    {
+        pause_milliseconds(20);
+        return !wait_command(panel, 0);
+    }
+
+    command_result xdotool(const std::vector<std::string> &arguments)
+    {
+        std::vector<std::string> words = {"xdotool"};
+        words.insert(words.end(), arguments.begin(), arguments.end());
+        return run_command(words, default_wait_ms, {"DISPLAY=" + panel_screen.display});
+    }
+
+    void expect_xdotool(const std::vector<std::string> &arguments)
+    {
+        command_result done = xdotool(arguments);
+        ASSERT_EQ(done.status, 0) << "xdotool " << testing::PrintToString(arguments) << ": "
+                                  << done.errors;
+    }
+};
+
+std::string pressed_at(int x, int y, int pressure)
+{
+    return "X:" + std::to_string(x) + ",Y:" + std::to_string(y) +
+           ",pressure:" + std::to_string(pressure) + ",pad:0";
+}
+
+struct calibration_case {
+    const char *name;
+    const char *pen_up; // --pen-up X,Y, or empty for the default all-zero record
+    int moved_x, moved_y;
+};
+
+const calibration_case calibrations[] = {
+    {"default_all_zero_pen_up", "", 4, 3},
+    {"pen_up_200_200", "200,200", 0, 0},
+};
+
+// Names the case in test listings, instead of its bytes.
+void PrintTo(const calibration_case &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class touchpanel_window_calibrated : public touchpanel_window,
+                                     public testing::WithParamInterface<calibration_case>
+{
+};
+
+TEST_P(touchpanel_window_calibrated, presses_show_where_they_were_and_return_ends_the_utility)
+{
+    const calibration_case &c = GetParam();
+    std::vector<std::string> options;
+    if (*c.pen_up)
+        options = {"--pen-up", c.pen_up};
+    start_both(options);
+    ASSERT_TRUE(screen_shows(xvfb.display, "Touchscreen not pressed"));
+
+    const int points[][2] = {{160, 120}, {0, 0}, {319, 0}, {0, 239}, {319, 239}};
+    for (const auto &point : points) {
+        std::string x = std::to_string(point[0]), y = std::to_string(point[1]);
+        expect_xdotool({"mousemove", x, y, "mousedown", "1"});
+        EXPECT_TRUE(
+            screen_shows(xvfb.display, pressed_at(point[0] + c.moved_x, point[1] + c.moved_y, 400)))
+            << "pressed at " << x << "," << y;
+        expect_xdotool({"mouseup", "1"});
+        EXPECT_TRUE(screen_shows(xvfb.display, "Touchscreen not pressed"));
+    }
+
+    expect_xdotool({"key", "Return"});
+    ASSERT_TRUE(wait_for_exit(run)) << "the utility went on after button 8 from the Return key";
+    EXPECT_EQ(run.exit_status, 0) << standard_error(run);
+    EXPECT_FALSE(wait_command(panel, 0)) << "the panel window is to stay until it is closed";
+}
+
+INSTANTIATE_TEST_SUITE_P(touchpanel_window, touchpanel_window_calibrated,
+                         testing::ValuesIn(calibrations),
+                         [](const testing::TestParamInfo<calibration_case> &info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST_F(touchpanel_window, dragging_moves_the_pen_and_the_wheel_changes_the_pressure)
+{
+    start_both({"--pressure", "300"});
+    expect_xdotool({"mousemove", "20", "100", "mousedown", "1"});
+    EXPECT_TRUE(screen_shows(xvfb.display, pressed_at(24, 103, 300)));
+    for (int x = 40; x <= 200; x += 40)
+        expect_xdotool({"mousemove", std::to_string(x), "150"});
+    EXPECT_TRUE(screen_shows(xvfb.display, pressed_at(204, 153, 300)));
+    expect_xdotool({"click", "4"});
+    expect_xdotool({"click", "4"});
+    EXPECT_TRUE(screen_shows(xvfb.display, pressed_at(204, 153, 350)));
+    expect_xdotool({"click", "5"});
+    EXPECT_TRUE(screen_shows(xvfb.display, pressed_at(204, 153, 325)));
+    expect_xdotool({"mouseup", "1"});
+    EXPECT_TRUE(screen_shows(xvfb.display, "Touchscreen not pressed"));
+}
+
+TEST_F(touchpanel_window, other_button_keys_do_not_end_the_utility_and_closing_ends_the_panel)
+{
+    start_both({});
+    expect_xdotool({"mousemove", "100", "100", "key", "7", "key", "9"});
+    // The utility goes on: a press after those keys still shows.
+    expect_xdotool({"mousedown", "1"});
+    EXPECT_TRUE(screen_shows(xvfb.display, pressed_at(104, 103, 400)));
+    EXPECT_TRUE(still_running(run));
+
+    std::string error;
+    ASSERT_GT(close_windows(panel_screen.display, error), 0) << error;
+    ASSERT_TRUE(wait_command(panel, default_wait_ms))
+        << "waited 10 s for the panel to end on its window's close";
+    EXPECT_EQ(panel.status, 0) << command_errors(panel);
+}
+
+} // namespace

@@ -1,0 +1,175 @@
+// Session files: the three forms are told apart by their content, read back
+// as written, and a damaged file is refused with its name and the place.
+#include <gtest/gtest.h>
+
+#include <string.h>
+
+#include "command_runner.h"
+#include "script.h"
+#include "session.h"
+
+namespace
+{
+
+session_record record_of(int64_t time_us, uint16_t pressure, uint16_t x, uint16_t y,
+                         uint16_t pad = 0)
+{
+    session_record record;
+    record.time_us = time_us;
+    encode_record(pressure, x, y, pad, record.bytes);
+    return record;
+}
+
+std::vector<session_record> sample_records()
+{
+    return {record_of(0, 0, 0, 0), record_of(10000, 400, 2075, 2075, 7),
+            record_of(19999, 65535, 65535, 1), record_of(5000000000LL, 0, 0, 0)};
+}
+
+void expect_same_records(const std::vector<session_record> &a, const std::vector<session_record> &b,
+                         bool same_times)
+{
+    ASSERT_EQ(a.size(), b.size());
+    for (size_t i = 0; i < a.size(); ++i) {
+        EXPECT_EQ(memcmp(a[i].bytes, b[i].bytes, 16), 0) << "record " << i;
+        if (same_times) {
+            EXPECT_EQ(a[i].time_us, b[i].time_us) << "record " << i;
+        }
+    }
+}
+
+TEST(touchpanel_session, timed_form_reads_back_with_its_times)
+{
+    std::string data = encode_session(sample_records(), session_timed);
+    ASSERT_EQ(data.size(), 16 + 4 * 24u);
+    EXPECT_EQ(data.compare(0, 16, "touchpanel-ses1\n"), 0);
+    session read;
+    std::string error;
+    ASSERT_TRUE(parse_session(data, "s.tps", 10000, read, error)) << error;
+    EXPECT_EQ(read.format, session_timed);
+    expect_same_records(read.records, sample_records(), true);
+}
+
+TEST(touchpanel_session, plain_copy_is_the_bare_records_at_the_given_rate)
+{
+    std::string data = encode_session(sample_records(), session_plain);
+    ASSERT_EQ(data.size(), 4 * 16u);
+    session read;
+    std::string error;
+    ASSERT_TRUE(parse_session(data, "s.raw", 12500, read, error)) << error;
+    EXPECT_EQ(read.format, session_plain);
+    expect_same_records(read.records, sample_records(), false);
+    for (size_t i = 0; i < read.records.size(); ++i)
+        EXPECT_EQ(read.records[i].time_us, (int64_t)i * 12500);
+    EXPECT_EQ(record_field(read.records[1], 0), 400);
+    EXPECT_EQ(record_field(read.records[1], 3), 7);
+    EXPECT_EQ(record_field(read.records[2], 1), 65535);
+}
+
+TEST(touchpanel_session, text_form_adds_up_the_delays)
+{
+    session read;
+    std::string error;
+    ASSERT_TRUE(parse_session("# tap\n0 0 0 0 0\n250 512 2075 2075 7\n10 0 0 0 0\n", "t.txt", 10000,
+                              read, error))
+        << error;
+    EXPECT_EQ(read.format, session_text);
+    ASSERT_EQ(read.records.size(), 3u);
+    EXPECT_EQ(read.records[1].time_us, 250000);
+    EXPECT_EQ(read.records[2].time_us, 260000);
+    EXPECT_EQ(record_field(read.records[1], 0), 512);
+    EXPECT_EQ(record_field(read.records[1], 2), 2075);
+}
+
+TEST(touchpanel_session, a_record_stream_of_printable_bytes_only_is_still_binary_if_any_is_not)
+{
+    // Pressure 0x2020 and x,y,pad of spaces: printable but for the zero tail.
+    std::string data(16, ' ');
+    memset(&data[8], 0, 8);
+    session read;
+    std::string error;
+    ASSERT_TRUE(parse_session(data, "s.raw", 10000, read, error)) << error;
+    EXPECT_EQ(read.format, session_plain);
+    EXPECT_EQ(record_field(read.records[0], 0), 0x2020);
+}
+
+struct damaged_case {
+    const char *name;
+    std::string data;
+    const char *names; // what the message must say
+};
+
+std::vector<damaged_case> damaged_cases()
+{
+    std::string plain = encode_session(sample_records(), session_plain);
+    std::string timed = encode_session(sample_records(), session_timed);
+    std::string backwards = timed;
+    backwards[16 + 24 + 2] = 0x7f; // the second record's time far ahead of the third
+    return {
+        {"plain_cut_inside_the_third_record", plain.substr(0, 2 * 16 + 5),
+         "s.bin: record 3 (at byte 32) is cut short: 5 of its 16 bytes"},
+        {"timed_cut_inside_the_fourth_record", timed.substr(0, timed.size() - 1),
+         "s.bin: record 4 (at byte 88) is cut short: 23 of its 24 bytes"},
+        {"timed_cut_after_the_header", timed.substr(0, 20),
+         "s.bin: record 1 (at byte 16) is cut short: 4 of its 24 bytes"},
+        {"timed_going_back_in_time", backwards, "s.bin: record 3 (at byte 64) has a time before"},
+        {"text_with_a_bad_line", "0 0 0 0 0\n10 1 2 3\n", "s.bin:2: bad pad"},
+    };
+}
+
+// Names the case in test listings, instead of its bytes.
+void PrintTo(const damaged_case &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class touchpanel_damaged_session : public testing::TestWithParam<damaged_case>
+{
+};
+
+TEST_P(touchpanel_damaged_session, is_refused_naming_the_file_and_the_place)
+{
+    session read;
+    read.records.push_back(record_of(0, 1, 2, 3));
+    std::string error;
+    EXPECT_FALSE(parse_session(GetParam().data, "s.bin", 10000, read, error));
+    EXPECT_NE(error.find(GetParam().names), std::string::npos) << error;
+    EXPECT_EQ(read.records.size(), 1u) << "a refused session must not replace the one held";
+}
+
+INSTANTIATE_TEST_SUITE_P(touchpanel_session, touchpanel_damaged_session,
+                         testing::ValuesIn(damaged_cases()),
+                         [](const testing::TestParamInfo<damaged_case> &info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST(touchpanel_session, missing_file_is_named)
+{
+    session read;
+    std::string error;
+    EXPECT_FALSE(load_session("/nonexistent/session.tps", 10000, read, error));
+    EXPECT_NE(error.find("/nonexistent/session.tps: cannot open"), std::string::npos) << error;
+}
+
+TEST(touchpanel_session, whole_file_write_replaces_the_file_and_leaves_nothing_else)
+{
+    std::string folder = make_scratch_folder();
+    ASSERT_FALSE(folder.empty());
+    std::string path = folder + "/s.tps";
+    write_whole_file(path, "old");
+    std::string error;
+    std::string data = encode_session(sample_records(), session_timed);
+    ASSERT_TRUE(write_file_whole(path, data, error)) << error;
+    EXPECT_EQ(read_whole_file(path), data);
+    EXPECT_EQ(folder_entries(folder), std::vector<std::string>{"s.tps"});
+    remove_folder(folder);
+}
+
+TEST(touchpanel_session, whole_file_write_into_a_missing_folder_fails_with_its_name)
+{
+    std::string error;
+    EXPECT_FALSE(write_file_whole("/nonexistent/folder/s.tps", "data", error));
+    EXPECT_NE(error.find("/nonexistent/folder/s.tps"), std::string::npos) << error;
+}
+
+} // namespace
