@@ -30,5 +30,8 @@ if(TOUCHTEST_SANITIZE)
   configure_file(${CMAKE_CURRENT_LIST_DIR}/../tests/sanitizers/default_options.c.in
     ${CMAKE_BINARY_DIR}/sanitizer_default_options.c @ONLY)
   add_library(touchtest_sanitizer_options OBJECT ${CMAKE_BINARY_DIR}/sanitizer_default_options.c)
+  # Not instrumented itself: it also goes into the preload libraries that
+  # are built without the sanitizers and loaded into programs without them.
+  target_compile_options(touchtest_sanitizer_options PRIVATE -fno-sanitize=all)
   link_libraries(touchtest_sanitizer_options)
 endif()

@@ -41,8 +41,8 @@ TEST_P(device_end, keeps_showing_the_last_whole_record_and_still_quits)
     if (GetParam().reads_fail)
         options.environment = {"LD_PRELOAD=" TOUCHTEST_READ_FAILURE_LIB,
                                "TOUCHTEST_READS_FAIL_AFTER=" + std::to_string(last_good_byte)};
-    with_display();
-    start();
+    ASSERT_NO_FATAL_FAILURE(with_display());
+    ASSERT_NO_FATAL_FAILURE(start());
     write_record(devices, 0, 2075, 2075, 0); // calibrates: offsets (40, 30)
     write_record(devices, 300, 2075, 2075, 7);
     ASSERT_TRUE(screen_shows(xvfb.display, "X:120,Y:90,pressure:300,pad:7"));
@@ -87,8 +87,8 @@ class device_silence : public e2e_test
 TEST_F(device_silence, waits_without_spinning_and_keeps_the_quit)
 {
     const int silence_ms = 3000;
-    with_display();
-    start();
+    ASSERT_NO_FATAL_FAILURE(with_display());
+    ASSERT_NO_FATAL_FAILURE(start());
     write_record(devices, 0, 0, 0, 0); // calibrates: offsets (-4, -3)
     ASSERT_TRUE(screen_shows(xvfb.display, "Touchscreen not pressed"));
     ASSERT_TRUE(waiting_for_a_record(run));

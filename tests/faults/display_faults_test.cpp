@@ -18,8 +18,8 @@ class display_gone : public e2e_test
 // pass after the loss. It must not hang or die of a signal.
 TEST_F(display_gone, ends_with_a_failure_status)
 {
-    with_display();
-    start();
+    ASSERT_NO_FATAL_FAILURE(with_display());
+    ASSERT_NO_FATAL_FAILURE(start());
     write_record(devices, 0, 0, 0, 0);
     ASSERT_TRUE(screen_shows(xvfb.display, "Touchscreen not pressed"));
     ASSERT_TRUE(waiting_for_a_record(run));
@@ -48,8 +48,8 @@ TEST_F(flip_failure, says_so_for_each_failed_flip_and_goes_on)
     std::string trigger = devices.directory + "/flips-fail";
     options.environment = {"LD_PRELOAD=" TOUCHTEST_FLIP_FAILURE_LIB,
                            "TOUCHTEST_FLIP_FAILS_WHILE=" + trigger};
-    with_display();
-    start();
+    ASSERT_NO_FATAL_FAILURE(with_display());
+    ASSERT_NO_FATAL_FAILURE(start());
     write_record(devices, 0, 0, 0, 0);
     ASSERT_TRUE(screen_shows(xvfb.display, "Touchscreen not pressed"));
     ASSERT_TRUE(waiting_for_a_record(run));

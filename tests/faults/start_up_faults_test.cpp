@@ -89,7 +89,7 @@ TEST_P(bad_font, is_reported_and_ends_the_run)
 {
     GetParam().make(directory + "/arial.ttf");
     options.runner = as_a_user();
-    start();
+    ASSERT_NO_FATAL_FAILURE(start());
     write_record(devices, 1, 2075, 2075, 0);
     expect_font_failure();
 }
@@ -129,8 +129,8 @@ TEST_P(working_directory, runs_when_the_font_can_be_opened_and_says_so_when_not)
     write_file(directory + "/arial.ttf", real_font());
     ASSERT_EQ(chmod(directory.c_str(), GetParam().mode), 0);
     options.runner = as_a_user(GetParam().before);
-    with_display();
-    start();
+    ASSERT_NO_FATAL_FAILURE(with_display());
+    ASSERT_NO_FATAL_FAILURE(start());
     write_record(devices, 1, 2075, 2075, 0);
     if (!GetParam().runs) {
         expect_font_failure();
@@ -162,9 +162,10 @@ TEST_P(closed_output, device_message_due_still_ends_with_status_1)
 {
     options.touch_device = false;
     options.runner = {"/bin/sh", "-c", "exec \"$0\" >&-"};
-    if (GetParam())
-        with_display();
-    start();
+    if (GetParam()) {
+        ASSERT_NO_FATAL_FAILURE(with_display());
+    }
+    ASSERT_NO_FATAL_FAILURE(start());
     ASSERT_TRUE(wait_for_exit(run)) << "the utility did not end without its device";
     EXPECT_EQ(run.exit_status, 1);
     EXPECT_EQ(standard_error(run), "");
