@@ -28,6 +28,7 @@ static std::vector<script_record> demo;
 static size_t demo_next = 0;
 static int64_t demo_due_us = 0;
 static bool demo_pen_shown = false;
+static script_record demo_held = {0, 0, 0, 0, 0}; // the demo's pen between its records
 static int demo_column = 0, demo_row = 0;
 
 static std::string last_reading;
@@ -129,23 +130,32 @@ static bool send_records(const window_settings &settings, int64_t now)
 {
     char reading[96];
     if (demo_playing && !demo.empty()) {
+        // The demo's pen is held where its last record put it, as a mouse
+        // button is; a record of pressure 0 lifts it.
         bool sent = false;
         while (demo_due_us <= now) {
-            const script_record &r = demo[demo_next];
-            if (!write_touch_record(r.pressure, r.x, r.y, r.pad))
+            demo_held = demo[demo_next];
+            if (!write_touch_record(demo_held.pressure, demo_held.x, demo_held.y, demo_held.pad))
                 return false;
             sent = true;
-            demo_pen_shown = r.pressure != 0;
-            demo_column = column_of_raw_x(r.x);
-            demo_row = row_of_raw_y(r.y);
-            snprintf(reading, sizeof reading, "demo: raw %u,%u pressure %u", r.x, r.y, r.pressure);
-            last_reading = reading;
-            needs_repaint = true;
             demo_next = (demo_next + 1) % demo.size();
             demo_due_us += (int64_t)demo[demo_next].delay_ms * 1000;
         }
-        if (sent)
-            return true;
+        if (!sent &&
+            !write_touch_record(demo_held.pressure, demo_held.x, demo_held.y, demo_held.pad))
+            return false;
+        demo_pen_shown = demo_held.pressure != 0;
+        demo_column = column_of_raw_x(demo_held.x);
+        demo_row = row_of_raw_y(demo_held.y);
+        if (demo_pen_shown)
+            snprintf(reading, sizeof reading, "demo: raw %u,%u pressure %u", demo_held.x,
+                     demo_held.y, demo_held.pressure);
+        else
+            snprintf(reading, sizeof reading, "demo: pen up, raw %u,%u", demo_held.x, demo_held.y);
+        if (reading != last_reading)
+            needs_repaint = true;
+        last_reading = reading;
+        return true;
     }
     if (pen_down || tap_pending) {
         tap_pending = false;
@@ -242,6 +252,8 @@ int run_panel_window(const window_settings &settings)
         }
         demo_playing = !demo.empty();
     }
+    demo_held.x = settings.pen_up_x; // before the demo's first record: pen up
+    demo_held.y = settings.pen_up_y;
     // Both stand-ins are opened before the window, so that a utility
     // started beside it finds their writer.
     panel.stall_timeout_ms = buttons.stall_timeout_ms = settings.stall_timeout_ms;

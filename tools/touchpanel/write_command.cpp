@@ -14,8 +14,8 @@
 #include "script.h"
 
 const char write_usage[] =
-    "usage: touchpanel [--rate HZ] [--pen-up X,Y] [--loop | --once] [--stall-timeout S]\n"
-    "                  DEVICE [SCRIPT]\n"
+    "usage: touchpanel [--rate HZ] [--pen-up X,Y] [--hold] [--loop | --once]\n"
+    "                  [--stall-timeout S] DEVICE [SCRIPT]\n"
     "\n"
     "Writes 16-byte touch records to DEVICE, the stand-in panel's FIFO (or a file).\n"
     "SCRIPT has one record a line, 'delay_ms pressure x y pad' ('#' starts a\n"
@@ -24,6 +24,9 @@ const char write_usage[] =
     "\n"
     "  --rate HZ          pen-up records a second (default 100; 0 sends none)\n"
     "  --pen-up X,Y       the raw x and y that a pen-up record carries (default 0,0)\n"
+    "  --hold             between the scripted records repeat the last one (a pen\n"
+    "                     held where it is) instead of sending pen-ups; the script\n"
+    "                     lifts the pen with a line of pressure 0\n"
     "  --loop             play the script again and again\n"
     "  --once             end after the script instead of going on with pen-ups\n"
     "  --stall-timeout S  give up when nobody has read DEVICE for S seconds while\n"
@@ -46,7 +49,7 @@ int run_write(int argc, char **argv)
 {
     unsigned long rate = 100;
     uint16_t pen_up_x = 0, pen_up_y = 0;
-    bool loop = false, once = false;
+    bool loop = false, once = false, hold = false;
     unsigned long stall_timeout_s = 10;
     std::vector<std::string> positional;
 
@@ -62,6 +65,8 @@ int run_write(int argc, char **argv)
             parse_point(argv[++i], pen_up_x, pen_up_y, "pen-up", write_usage);
         } else if (arg == "--stall-timeout" && has_value) {
             stall_timeout_s = parse_whole(argv[++i], 86400, "stall timeout", write_usage);
+        } else if (arg == "--hold") {
+            hold = true;
         } else if (arg == "--loop") {
             loop = true;
         } else if (arg == "--once") {
@@ -95,6 +100,9 @@ int run_write(int argc, char **argv)
         return 1;
     }
 
+    // What goes out between the scripted records: a pen-up record, or with
+    // --hold the last scripted one again.
+    script_record between = {0, 0, pen_up_x, pen_up_y, 0};
     const int64_t period = rate ? 1000000 / (int64_t)rate : 0;
     int64_t next_pen_up = now_us() + period;
     do {
@@ -102,12 +110,14 @@ int run_write(int argc, char **argv)
             int64_t due = now_us() + (int64_t)record.delay_ms * 1000;
             while (period && next_pen_up < due) {
                 sleep_until_us(next_pen_up);
-                write_record(0, pen_up_x, pen_up_y, 0);
+                write_record(between.pressure, between.x, between.y, between.pad);
                 next_pen_up += period;
             }
             sleep_until_us(due);
             write_record(record.pressure, record.x, record.y, record.pad);
             next_pen_up = due + period;
+            if (hold)
+                between = record;
         }
     } while (loop);
 
@@ -121,7 +131,7 @@ int run_write(int argc, char **argv)
     }
     for (;;) {
         sleep_until_us(next_pen_up);
-        write_record(0, pen_up_x, pen_up_y, 0);
+        write_record(between.pressure, between.x, between.y, between.pad);
         next_pen_up += period;
     }
 }
