@@ -1,0 +1,66 @@
+// The README's run command without a display: it must show the demo on a
+// virtual screen, save a screenshot of it, say where, and end cleanly,
+// leaving nothing running and nothing behind.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "command_runner.h"
+#include "harness.h"
+#include "session.h"
+#include "utility_mapping.h"
+
+namespace
+{
+
+const std::string demo_script = TOUCHTEST_SOURCE_DIR "/data/demo.txt";
+
+// Every status line that the demo can put on the screen.
+std::set<std::string> demo_screens()
+{
+    session demo;
+    std::string error;
+    EXPECT_TRUE(load_session(demo_script, 10000, demo, error)) << error;
+    std::set<std::string> texts = {"Touchscreen not pressed"};
+    start_mapping_afresh();
+    for (const session_record &record : demo.records) {
+        mapped_record shown = map_like_the_utility(record);
+        if (shown.pressure != 0)
+            texts.insert("X:" + std::to_string(shown.x) + ",Y:" + std::to_string(shown.y) +
+                         ",pressure:" + std::to_string(shown.pressure) +
+                         ",pad:" + std::to_string(shown.pad));
+    }
+    return texts;
+}
+
+TEST(touchpanel_demo, without_a_display_it_saves_a_screenshot_of_the_demo_and_ends_cleanly)
+{
+    std::string folder = make_scratch_folder();
+    ASSERT_FALSE(folder.empty());
+    std::string shot = folder + "/shot.png";
+    command_result demo =
+        run_command({TOUCHTEST_SOURCE_DIR "/scripts/demo", "--no-build", "--build",
+                     TOUCHTEST_BUILD_DIR, "--seconds", "1.5", "--screenshot", shot},
+                    60000, {"DISPLAY=", "TMPDIR=" + folder});
+    ASSERT_TRUE(demo.finished) << "the demo was still running after 60 s";
+    EXPECT_EQ(demo.status, 0) << demo.output << demo.errors;
+    EXPECT_NE(demo.output.find("screenshot of the utility's screen saved in " + shot),
+              std::string::npos)
+        << demo.output;
+    EXPECT_NE(demo.output.find("demo: ended cleanly"), std::string::npos) << demo.output;
+
+    rgb_image picture;
+    std::string error;
+    ASSERT_TRUE(read_png(shot, picture, error)) << error;
+    std::string matched;
+    for (const std::string &text : demo_screens())
+        if (count_differences(picture, expected_screen(text)) == 0)
+            matched = text;
+    EXPECT_FALSE(matched.empty()) << "the screenshot is none of the demo's screens; it is "
+                                  << save_for_inspection(picture, "demo");
+    // Its FIFOs and folder are gone with it.
+    EXPECT_EQ(folder_entries(folder), std::vector<std::string>{"shot.png"});
+    remove_folder(folder);
+}
+
+} // namespace
