@@ -13,14 +13,12 @@
 namespace
 {
 
-const std::string demo_script = TOUCHTEST_SOURCE_DIR "/data/demo.txt";
-
-// Every status line that the demo can put on the screen.
-std::set<std::string> demo_screens()
+// Every status line that playing `path` can put on the screen.
+std::set<std::string> screens_of(const std::string &path)
 {
     session demo;
     std::string error;
-    EXPECT_TRUE(load_session(demo_script, 10000, demo, error)) << error;
+    EXPECT_TRUE(load_session(path, 10000, demo, error)) << error;
     std::set<std::string> texts = {"Touchscreen not pressed"};
     start_mapping_afresh();
     for (const session_record &record : demo.records) {
@@ -33,15 +31,43 @@ std::set<std::string> demo_screens()
     return texts;
 }
 
-TEST(touchpanel_demo, without_a_display_it_saves_a_screenshot_of_the_demo_and_ends_cleanly)
+struct demo_case {
+    const char *name;
+    std::vector<std::string> options;
+    const char *played;
+};
+
+void PrintTo(const demo_case &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+const demo_case demo_cases[] = {
+    {"the_demo_script", {}, TOUCHTEST_SOURCE_DIR "/data/demo.txt"},
+    {"the_kept_session",
+     {"--play", TOUCHTEST_SOURCE_DIR "/data/session.tps"},
+     TOUCHTEST_SOURCE_DIR "/data/session.tps"},
+};
+
+class touchpanel_demo : public testing::TestWithParam<demo_case>
+{
+};
+
+TEST_P(touchpanel_demo, without_a_display_it_saves_a_screenshot_of_it_and_ends_cleanly)
 {
     std::string folder = make_scratch_folder();
     ASSERT_FALSE(folder.empty());
     std::string shot = folder + "/shot.png";
-    command_result demo =
-        run_command({TOUCHTEST_SOURCE_DIR "/scripts/demo", "--no-build", "--build",
-                     TOUCHTEST_BUILD_DIR, "--seconds", "1.5", "--screenshot", shot},
-                    60000, {"DISPLAY=", "TMPDIR=" + folder});
+    std::vector<std::string> words = {TOUCHTEST_SOURCE_DIR "/scripts/demo",
+                                      "--no-build",
+                                      "--build",
+                                      TOUCHTEST_BUILD_DIR,
+                                      "--seconds",
+                                      "1.5",
+                                      "--screenshot",
+                                      shot};
+    words.insert(words.end(), GetParam().options.begin(), GetParam().options.end());
+    command_result demo = run_command(words, 60000, {"DISPLAY=", "TMPDIR=" + folder});
     ASSERT_TRUE(demo.finished) << "the demo was still running after 60 s";
     EXPECT_EQ(demo.status, 0) << demo.output << demo.errors;
     EXPECT_NE(demo.output.find("screenshot of the utility's screen saved in " + shot),
@@ -53,14 +79,20 @@ TEST(touchpanel_demo, without_a_display_it_saves_a_screenshot_of_the_demo_and_en
     std::string error;
     ASSERT_TRUE(read_png(shot, picture, error)) << error;
     std::string matched;
-    for (const std::string &text : demo_screens())
+    for (const std::string &text : screens_of(GetParam().played))
         if (count_differences(picture, expected_screen(text)) == 0)
             matched = text;
-    EXPECT_FALSE(matched.empty()) << "the screenshot is none of the demo's screens; it is "
+    EXPECT_FALSE(matched.empty()) << "the screenshot shows none of the screens of "
+                                  << GetParam().played << "; it is "
                                   << save_for_inspection(picture, "demo");
     // Its FIFOs and folder are gone with it.
     EXPECT_EQ(folder_entries(folder), std::vector<std::string>{"shot.png"});
     remove_folder(folder);
 }
+
+INSTANTIATE_TEST_SUITE_P(touchpanel_demo, touchpanel_demo, testing::ValuesIn(demo_cases),
+                         [](const testing::TestParamInfo<demo_case> &info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace

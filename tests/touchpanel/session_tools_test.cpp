@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "command_runner.h"
+#include "rgb_image.h"
 #include "script.h"
 #include "session.h"
 
@@ -165,6 +166,28 @@ TEST_F(touchpanel_sessions, recording_stops_at_the_end_of_the_stream_and_keeps_w
     EXPECT_EQ(recorder.status, 0) << command_errors(recorder);
     end_command(recorder);
     expect_same_record_bytes(load(kept_session), load(output));
+}
+
+TEST(touchpanel_plot, the_kept_sessions_picture_in_the_docs_is_up_to_date)
+{
+    std::string folder = make_scratch_folder();
+    ASSERT_FALSE(folder.empty());
+    // From the top of the tree, as the docs say it was made (the label
+    // carries the path).
+    command_result plotted =
+        run_command({"sh", "-c", "cd \"$0\" && exec \"$1\" plot data/session.tps \"$2\"",
+                     TOUCHTEST_SOURCE_DIR, touchpanel, folder + "/session.png"});
+    ASSERT_EQ(plotted.status, 0) << plotted.errors;
+    rgb_image fresh, kept;
+    std::string error;
+    ASSERT_TRUE(read_png(folder + "/session.png", fresh, error)) << error;
+    ASSERT_TRUE(read_png(TOUCHTEST_SOURCE_DIR "/docs/session.png", kept, error)) << error;
+    ASSERT_EQ(fresh.width, kept.width);
+    ASSERT_EQ(fresh.height, kept.height);
+    EXPECT_TRUE(fresh.rgb == kept.rgb)
+        << "docs/session.png is not the plot of data/session.tps any more; make it again with "
+           "build/touchpanel plot data/session.tps docs/session.png";
+    remove_folder(folder);
 }
 
 struct bad_input_case {

@@ -12,6 +12,7 @@
 #include "device_output.h"
 #include "geometry.h"
 #include "script.h"
+#include "session.h"
 
 // What the window knows between two records.
 static device_output panel, buttons;
@@ -24,11 +25,12 @@ static int pen_column = 0, pen_row = 0;
 static int pressure = 400;
 
 static bool demo_playing = false;
-static std::vector<script_record> demo;
+static session demo;
 static size_t demo_next = 0;
-static int64_t demo_due_us = 0;
+static int64_t demo_round_start = 0; // when the current round of the demo began
+static int64_t demo_round_us = 0;    // how long one round lasts
 static bool demo_pen_shown = false;
-static script_record demo_held = {0, 0, 0, 0, 0}; // the demo's pen between its records
+static session_record demo_held; // the demo's pen between its records
 static int demo_column = 0, demo_row = 0;
 
 static std::string last_reading;
@@ -129,29 +131,40 @@ static bool take_events(bool &failed)
 static bool send_records(const window_settings &settings, int64_t now)
 {
     char reading[96];
-    if (demo_playing && !demo.empty()) {
+    if (demo_playing) {
         // The demo's pen is held where its last record put it, as a mouse
         // button is; a record of pressure 0 lifts it.
         bool sent = false;
-        while (demo_due_us <= now) {
-            demo_held = demo[demo_next];
-            if (!write_touch_record(demo_held.pressure, demo_held.x, demo_held.y, demo_held.pad))
+        while (demo_round_start + demo.records[demo_next].time_us <= now) {
+            demo_held = demo.records[demo_next];
+            std::string error;
+            if (!write_device(panel, demo_held.bytes, sizeof demo_held.bytes, error)) {
+                fprintf(stderr, "touchpanel: %s\n", error.c_str());
                 return false;
+            }
             sent = true;
-            demo_next = (demo_next + 1) % demo.size();
-            demo_due_us += (int64_t)demo[demo_next].delay_ms * 1000;
+            if (++demo_next == demo.records.size()) {
+                demo_next = 0;
+                demo_round_start += demo_round_us;
+            }
         }
-        if (!sent &&
-            !write_touch_record(demo_held.pressure, demo_held.x, demo_held.y, demo_held.pad))
-            return false;
-        demo_pen_shown = demo_held.pressure != 0;
-        demo_column = column_of_raw_x(demo_held.x);
-        demo_row = row_of_raw_y(demo_held.y);
+        if (!sent) {
+            std::string error;
+            if (!write_device(panel, demo_held.bytes, sizeof demo_held.bytes, error)) {
+                fprintf(stderr, "touchpanel: %s\n", error.c_str());
+                return false;
+            }
+        }
+        int held_pressure = record_field(demo_held, 0), held_x = record_field(demo_held, 1),
+            held_y = record_field(demo_held, 2);
+        demo_pen_shown = held_pressure != 0;
+        demo_column = column_of_raw_x(held_x);
+        demo_row = row_of_raw_y(held_y);
         if (demo_pen_shown)
-            snprintf(reading, sizeof reading, "demo: raw %u,%u pressure %u", demo_held.x,
-                     demo_held.y, demo_held.pressure);
+            snprintf(reading, sizeof reading, "demo: raw %d,%d pressure %d", held_x, held_y,
+                     held_pressure);
         else
-            snprintf(reading, sizeof reading, "demo: pen up, raw %u,%u", demo_held.x, demo_held.y);
+            snprintf(reading, sizeof reading, "demo: pen up, raw %d,%d", held_x, held_y);
         if (reading != last_reading)
             needs_repaint = true;
         last_reading = reading;
@@ -245,15 +258,18 @@ static int finish(int status)
 int run_panel_window(const window_settings &settings)
 {
     std::string error;
+    const int64_t period = 1000000 / settings.rate;
     if (!settings.demo_script.empty()) {
-        if (!load_script(settings.demo_script, demo, error)) {
+        if (!load_session(settings.demo_script, period, demo, error)) {
             fprintf(stderr, "touchpanel: %s\n", error.c_str());
             return 1;
         }
-        demo_playing = !demo.empty();
+        demo_playing = !demo.records.empty();
+        if (demo_playing)
+            demo_round_us = demo.records.back().time_us + period;
     }
-    demo_held.x = settings.pen_up_x; // before the demo's first record: pen up
-    demo_held.y = settings.pen_up_y;
+    // Before the demo's first record: pen up.
+    encode_record(0, settings.pen_up_x, settings.pen_up_y, 0, demo_held.bytes);
     // Both stand-ins are opened before the window, so that a utility
     // started beside it finds their writer.
     panel.stall_timeout_ms = buttons.stall_timeout_ms = settings.stall_timeout_ms;
@@ -280,14 +296,12 @@ int run_panel_window(const window_settings &settings)
                 settings.font_path.c_str());
     pressure = settings.pressure;
 
-    const int64_t period = 1000000 / settings.rate;
     const int64_t started = now_us();
     const int64_t deadline =
         settings.seconds > 0 ? started + (int64_t)(settings.seconds * 1e6) : -1;
     int64_t next = started;
     int64_t next_repaint = started;
-    if (demo_playing)
-        demo_due_us = started + (int64_t)demo[0].delay_ms * 1000;
+    demo_round_start = started;
     bool failed = false;
     while (take_events(failed)) {
         int64_t now = now_us();
