@@ -61,6 +61,8 @@ static long long records_written = 0;
 static pid_t sandbox_pid = -1; // bwrap, our child
 static pid_t command_pid = -1; // the command inside, as bwrap reports it
 static int sandbox_status = -1;
+// How long the waits for the utility look at the FIFO without sleeping.
+static long long spin_ns = 1000000LL;
 
 [[noreturn]] static void fail(const std::string &message)
 {
@@ -140,7 +142,7 @@ static void write_records(long long count)
 
 // Waits until the utility has taken every record written so far. Polls: a
 // FIFO tells its writer nothing when the reader takes bytes. The first
-// millisecond is polled without sleeping, so that short waits are timed
+// `spin_ns` are polled without sleeping, so that short waits are timed
 // closely; after that it sleeps between looks.
 static void wait_until_taken(double timeout_s, const char *while_doing)
 {
@@ -148,7 +150,7 @@ static void wait_until_taken(double timeout_s, const char *while_doing)
     long long deadline = start + (long long)(timeout_s * 1e9);
     while (queued_records() > 0) {
         long long now = monotonic_ns();
-        if (now - start < 1000000LL)
+        if (now - start < spin_ns)
             continue;
         if (sandbox_ended())
             fail(std::string("the command ended (status ") + std::to_string(sandbox_status) +
@@ -164,7 +166,7 @@ static void wait_until_taken(double timeout_s, const char *while_doing)
 
 // How long after `written` the utility took the record then written (the
 // FIFO empty again), or -1 when it was still queued `limit` ns after. Looks
-// without pause for the first millisecond, then every 20 us.
+// without pause for the first `spin_ns`, then every 20 us.
 static long long time_to_take(long long written, long long limit)
 {
     for (;;) {
@@ -174,7 +176,7 @@ static long long time_to_take(long long written, long long limit)
             return now - written;
         if (now - written >= limit)
             return -1;
-        if (now - written > 1000000LL)
+        if (now - written >= spin_ns)
             sleep_ns(20000);
     }
 }
@@ -361,6 +363,8 @@ int main(int argc, char **argv)
     if (pipe2(info, O_CLOEXEC) != 0)
         fail(std::string("cannot make a pipe: ") + strerror(errno));
     bool pinned = pin_cpus();
+    if (!pinned) // one processor: looking without pause would starve the command
+        spin_ns = 0;
     long long started = monotonic_ns();
     sandbox_pid = fork();
     if (sandbox_pid < 0)
