@@ -83,6 +83,19 @@ static void label(TTF_Font *font, const std::string &text, int x, int y, colour 
     SDL_FreeSurface(rendered);
 }
 
+// Where the middle of screen pixel (x, y) lies in the picture.
+static int picture_scale = 2, picture_margin = 24;
+
+static double at_x(int x)
+{
+    return (picture_margin + x + 0.5) * picture_scale;
+}
+
+static double at_y(int y)
+{
+    return (picture_margin + y + 0.5) * picture_scale;
+}
+
 // Line weight: a light touch a thin line, a firm one a few screen pixels.
 static double radius_for(int pressure, int scale)
 {
@@ -110,8 +123,8 @@ rgb_image plot_session(const session &played, const std::string &name,
     fill_rect(m * s - 1, m * s - 1, m * s, (m + 240) * s + 1, edge_colour);
     fill_rect((m + 320) * s, m * s - 1, (m + 320) * s + 1, (m + 240) * s + 1, edge_colour);
 
-    auto at_x = [&](int x) { return (m + x + 0.5) * s; };
-    auto at_y = [&](int y) { return (m + y + 0.5) * s; };
+    picture_scale = s;
+    picture_margin = m;
 
     start_mapping_afresh();
     bool have_previous = false, calibrated = false;

@@ -11,24 +11,24 @@
 
 int main(int argc, char **argv)
 {
-    struct command {
-        const char *name;
-        int (*run)(int, char **);
-    };
-    static const command commands[] = {{"record", run_record},
-                                       {"dump", run_dump},
-                                       {"play", run_play},
-                                       {"plot", run_plot},
-                                       {"window", run_window}};
-    if (argc > 1) {
-        for (const command &c : commands)
-            if (strcmp(argv[1], c.name) == 0)
-                return c.run(argc - 2, argv + 2);
-        if (strcmp(argv[1], "--help") == 0 || strcmp(argv[1], "-h") == 0) {
-            printf("%s\n%s\n%s\n%s\n%s\n%s", write_usage, window_usage, record_usage, dump_usage,
-                   play_usage, plot_usage);
-            return 0;
-        }
+    const char *command = argc > 1 ? argv[1] : "";
+    int rest = argc - 2;
+    char **rest_of = argv + 2;
+    if (strcmp(command, "record") == 0)
+        return run_record(rest, rest_of);
+    if (strcmp(command, "dump") == 0)
+        return run_dump(rest, rest_of);
+    if (strcmp(command, "play") == 0)
+        return run_play(rest, rest_of);
+    if (strcmp(command, "plot") == 0)
+        return run_plot(rest, rest_of);
+    if (strcmp(command, "window") == 0)
+        return run_window(rest, rest_of);
+    if (strcmp(command, "--help") == 0 || strcmp(command, "-h") == 0) {
+        printf("%s\n%s\n%s\n%s\n%s\n%s", write_usage, window_usage, record_usage, dump_usage,
+               play_usage, plot_usage);
+        return 0;
     }
+    // No command: the record writer, whose command line came first.
     return run_write(argc - 1, argv + 1);
 }
