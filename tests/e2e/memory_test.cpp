@@ -69,6 +69,10 @@ heap_at_exit run_passes(int passes)
 
 TEST(memory, heap_does_not_grow_with_the_passes)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "valgrind cannot run a program built with AddressSanitizer; in this build "
+                    "LeakSanitizer checks every end-to-end run at its exit instead";
+#endif
     if (system("valgrind --version >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "valgrind is not installed (sudo apt-get install valgrind)";
     heap_at_exit few = run_passes(50);

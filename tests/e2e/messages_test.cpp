@@ -14,7 +14,7 @@ class messages : public e2e_test
 TEST_F(messages, missing_device_is_reported_on_standard_output)
 {
     options.touch_device = false;
-    start();
+    ASSERT_NO_FATAL_FAILURE(start());
     ASSERT_TRUE(wait_for_exit(run)) << "the utility did not end without its device";
     EXPECT_EQ(run.exit_status, 1) << "a failed start is not a success";
     EXPECT_EQ(standard_output(run), "coudln't open /dev/touchscreen/wm97xxx\n");
@@ -26,7 +26,7 @@ TEST_F(messages, missing_font_is_reported_and_ends_the_run)
     char folder[] = "/tmp/touchtest-nofont-XXXXXX";
     ASSERT_NE(mkdtemp(folder), nullptr);
     options.working_directory = folder;
-    start();
+    ASSERT_NO_FATAL_FAILURE(start());
     bool ended = wait_for_exit(run);
     rmdir(folder);
     ASSERT_TRUE(ended) << "the utility did not end without its font";
@@ -38,7 +38,7 @@ TEST_F(messages, missing_font_is_reported_and_ends_the_run)
 TEST_F(messages, no_video_reports_both_sdl_failures)
 {
     options.environment = {"SDL_VIDEODRIVER=no-such-driver"};
-    start();
+    ASSERT_NO_FATAL_FAILURE(start());
     ASSERT_TRUE(wait_for_exit(run)) << "the utility did not end without video";
     EXPECT_EQ(run.exit_status, 1);
     EXPECT_EQ(standard_error(run), "Couldn't initialize SDLCouldn't set video mode");
@@ -47,7 +47,7 @@ TEST_F(messages, no_video_reports_both_sdl_failures)
 
 TEST_F(messages, a_clean_run_says_nothing_and_exits_zero)
 {
-    start();
+    ASSERT_NO_FATAL_FAILURE(start());
     write_record(devices, 0, 0, 0, 0);
     write_record(devices, 512, 2075, 2075, 7);
     ASSERT_TRUE(panel_drained(devices));

@@ -55,8 +55,8 @@ class quit : public e2e_test, public testing::WithParamInterface<quit_case>
 
 TEST_P(quit, ends_after_the_pass_that_takes_it_and_one_more_record)
 {
-    with_display();
-    start();
+    ASSERT_NO_FATAL_FAILURE(with_display());
+    ASSERT_NO_FATAL_FAILURE(start());
     write_record(devices, 0, 0, 0, 0);
     ASSERT_TRUE(screen_shows(xvfb.display, "Touchscreen not pressed"));
     ASSERT_TRUE(waiting_for_a_record(run));
@@ -93,8 +93,8 @@ class buttons : public e2e_test
 
 TEST_F(buttons, only_a_press_of_button_8_ends_the_run)
 {
-    with_display();
-    start();
+    ASSERT_NO_FATAL_FAILURE(with_display());
+    ASSERT_NO_FATAL_FAILURE(start());
     write_record(devices, 0, 0, 0, 0);
     ASSERT_TRUE(screen_shows(xvfb.display, "Touchscreen not pressed"));
 

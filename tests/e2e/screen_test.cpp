@@ -52,8 +52,8 @@ class screen_stream : public e2e_test, public testing::WithParamInterface<stream
 
 TEST_P(screen_stream, shows_the_status_line_of_the_last_record)
 {
-    with_display();
-    start();
+    ASSERT_NO_FATAL_FAILURE(with_display());
+    ASSERT_NO_FATAL_FAILURE(start());
     for (const record &r : GetParam().records)
         write_record(devices, r.pressure, r.x, r.y, r.pad);
     EXPECT_TRUE(screen_shows(xvfb.display, GetParam().shown));
@@ -75,8 +75,8 @@ TEST_F(screen, matches_the_picture_checked_by_eye)
     ASSERT_TRUE(
         read_png(TOUCHTEST_SOURCE_DIR "/tests/e2e/expected/pressed_centre.png", picture, error))
         << error;
-    with_display();
-    start();
+    ASSERT_NO_FATAL_FAILURE(with_display());
+    ASSERT_NO_FATAL_FAILURE(start());
     write_record(devices, 0, 0, 0, 0);
     write_record(devices, 512, 2075, 2075, 7);
     EXPECT_TRUE(screen_matches(xvfb.display, picture, "the kept picture pressed_centre.png"));
@@ -84,8 +84,8 @@ TEST_F(screen, matches_the_picture_checked_by_eye)
 
 TEST_F(screen, split_record_is_shown_only_when_whole)
 {
-    with_display();
-    start();
+    ASSERT_NO_FATAL_FAILURE(with_display());
+    ASSERT_NO_FATAL_FAILURE(start());
     write_record(devices, 0, 0, 0, 0);
     write_record(devices, 1, 200, 200, 0);
     ASSERT_TRUE(screen_shows(xvfb.display, "X:4,Y:243,pressure:1,pad:0"));
@@ -107,8 +107,8 @@ TEST_F(screen, split_record_is_shown_only_when_whole)
 
 TEST_F(screen, stays_on_the_last_record_while_the_panel_is_silent)
 {
-    with_display();
-    start();
+    ASSERT_NO_FATAL_FAILURE(with_display());
+    ASSERT_NO_FATAL_FAILURE(start());
     write_record(devices, 0, 0, 0, 0);
     write_record(devices, 512, 2075, 2075, 7);
     ASSERT_TRUE(screen_shows(xvfb.display, "X:164,Y:123,pressure:512,pad:7"));
