@@ -164,25 +164,6 @@ TEST_F(touchpanel_window, other_button_keys_do_not_end_the_utility_and_closing_e
     EXPECT_EQ(panel.status, 0) << command_errors(panel);
 }
 
-// Watches the screen for `duration_ms`: it must show `text` all the while.
-testing::AssertionResult keeps_showing(const std::string &display, const std::string &text,
-                                       int duration_ms)
-{
-    rgb_image expected = expected_screen(text), shown;
-    std::string error;
-    long long end = milliseconds_now() + duration_ms;
-    do {
-        if (!capture_display(display, shown, error))
-            return testing::AssertionFailure() << "cannot capture the screen: " << error;
-        if (count_differences(shown, expected) != 0)
-            return testing::AssertionFailure()
-                   << "the screen was to go on showing \"" << text
-                   << "\" but changed: " << save_for_inspection(shown, "changed");
-        pause_milliseconds(20);
-    } while (milliseconds_now() < end);
-    return testing::AssertionSuccess();
-}
-
 TEST_F(touchpanel_window, the_demo_holds_its_pen_until_the_mouse_takes_over_for_good)
 {
     std::string folder = make_scratch_folder();
@@ -202,7 +183,7 @@ TEST_F(touchpanel_window, the_demo_holds_its_pen_until_the_mouse_takes_over_for_
     expect_xdotool({"mouseup", "1"});
     EXPECT_TRUE(screen_shows(xvfb.display, "Touchscreen not pressed"));
     // Three rounds of the demo would press again; the mouse has taken over.
-    EXPECT_TRUE(keeps_showing(xvfb.display, "Touchscreen not pressed", 800));
+    EXPECT_TRUE(screen_keeps_showing(xvfb.display, "Touchscreen not pressed", 800));
     remove_folder(folder);
 }
 

@@ -5,17 +5,10 @@
 #include "geometry.h"
 #include "plot.h"
 #include "script.h"
+#include "test_records.h"
 
 namespace
 {
-
-session_record record_of(int64_t time_us, uint16_t pressure, uint16_t x, uint16_t y)
-{
-    session_record record;
-    record.time_us = time_us;
-    encode_record(pressure, x, y, 0, record.bytes);
-    return record;
-}
 
 // A stroke along a row of the window, from one column to another.
 void add_stroke(session &played, int pressure, int row, int from, int to)

@@ -7,18 +7,10 @@
 #include "command_runner.h"
 #include "script.h"
 #include "session.h"
+#include "test_records.h"
 
 namespace
 {
-
-session_record record_of(int64_t time_us, uint16_t pressure, uint16_t x, uint16_t y,
-                         uint16_t pad = 0)
-{
-    session_record record;
-    record.time_us = time_us;
-    encode_record(pressure, x, y, pad, record.bytes);
-    return record;
-}
 
 std::vector<session_record> sample_records()
 {
