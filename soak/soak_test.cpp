@@ -25,19 +25,6 @@
 namespace
 {
 
-long long clock_ms()
-{
-    struct timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return (long long)t.tv_sec * 1000 + t.tv_nsec / 1000000;
-}
-
-void sleep_ms(int ms)
-{
-    struct timespec t = {ms / 1000, (long)(ms % 1000) * 1000000L};
-    nanosleep(&t, nullptr);
-}
-
 long setting(const char *name, long fallback)
 {
     const char *value = getenv(name);
@@ -113,7 +100,7 @@ class soak_run
         ASSERT_TRUE(start_utility(options, &devices, run, error)) << error;
         ++counts.runs;
 
-        while (clock_ms() < until_ms && !testing::Test::HasFailure())
+        while (now_ms() < until_ms && !testing::Test::HasFailure())
             act();
         if (!testing::Test::HasFailure())
             quit();
@@ -178,7 +165,7 @@ class soak_run
             random_record(record);
             send(record, 16);
             ++counts.records;
-            sleep_ms(between(0, 20));
+            pause_ms(between(0, 20));
         } else if (choice < 40) {
             // Random bytes, in random pieces: they shift where records start.
             std::vector<uint8_t> bytes((size_t)between(1, 48));
@@ -189,7 +176,7 @@ class soak_run
                 send(bytes.data() + at, piece);
                 at += piece;
                 ++counts.random_writes;
-                sleep_ms(between(0, 5));
+                pause_ms(between(0, 5));
             }
             counts.random_bytes += (long long)bytes.size();
         } else if (choice < 48) {
@@ -200,7 +187,7 @@ class soak_run
             counts.records += (long long)burst.size() / 16;
             ++counts.bursts;
         } else if (choice < 58) {
-            sleep_ms(between(20, 400));
+            pause_ms(between(20, 400));
             ++counts.pauses;
         } else if (choice < 66) {
             // Any button but a press of 8: none of them ends the run.
@@ -211,7 +198,7 @@ class soak_run
             ++counts.buttons;
         } else if (choice < 70) {
             ASSERT_EQ(kill(run.utility_pid, SIGSTOP), 0);
-            sleep_ms(between(0, 100));
+            pause_ms(between(0, 100));
             ASSERT_EQ(kill(run.utility_pid, SIGCONT), 0);
             ++counts.stops;
         } else if (choice < 85) {
@@ -291,15 +278,15 @@ TEST(soak, every_capture_shows_a_sent_line_and_every_quit_ends_with_0)
     std::string error;
     ASSERT_TRUE(start_xvfb(xvfb, error)) << error;
 
-    long long start = clock_ms(), end = start + seconds * 1000;
-    while (clock_ms() < end && !HasFailure()) {
+    long long start = now_ms(), end = start + seconds * 1000;
+    while (now_ms() < end && !HasFailure()) {
         long long run_end =
-            std::min(end, clock_ms() + std::uniform_int_distribution<int>(3000, 30000)(random));
+            std::min(end, now_ms() + std::uniform_int_distribution<int>(3000, 30000)(random));
         soak_run(random, counts, xvfb.display).go(run_end);
     }
     stop_xvfb(xvfb);
 
-    std::cout << "soak: " << (clock_ms() - start) / 1000 << " s, " << counts.runs << " runs, "
+    std::cout << "soak: " << (now_ms() - start) / 1000 << " s, " << counts.runs << " runs, "
               << counts.records << " records and " << counts.random_bytes << " random bytes in "
               << counts.random_writes << " writes, " << counts.passes << " passes, "
               << counts.bursts << " bursts, " << counts.pauses << " pauses, " << counts.buttons

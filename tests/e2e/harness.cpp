@@ -38,19 +38,6 @@ std::vector<std::string> split_words(const std::string &text)
     return words;
 }
 
-long long now_ms()
-{
-    struct timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return (long long)t.tv_sec * 1000 + t.tv_nsec / 1000000;
-}
-
-void pause_ms(int ms)
-{
-    struct timespec t = {ms / 1000, (long)(ms % 1000) * 1000000L};
-    nanosleep(&t, nullptr);
-}
-
 std::string read_file(const std::string &path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -93,6 +80,61 @@ std::string test_name()
 }
 
 } // namespace
+
+long long now_ms()
+{
+    struct timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return (long long)t.tv_sec * 1000 + t.tv_nsec / 1000000;
+}
+
+void pause_ms(int ms)
+{
+    struct timespec t = {ms / 1000, (long)(ms % 1000) * 1000000L};
+    nanosleep(&t, nullptr);
+}
+
+pid_t start_as_from_shell(const std::vector<std::string> &words, const std::string &output_path,
+                          const std::string &error_path, const std::string &directory,
+                          const std::vector<std::string> &environment, int info_fd,
+                          std::string &error)
+{
+    pid_t pid = fork();
+    if (pid == 0) {
+        signal(SIGINT, SIG_DFL);
+        signal(SIGTERM, SIG_DFL);
+        signal(SIGPIPE, SIG_DFL);
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
+        int in = open("/dev/null", O_RDONLY);
+        int out = open(output_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int err = open(error_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (in < 0 || out < 0 || err < 0 || (!directory.empty() && chdir(directory.c_str()) != 0))
+            _exit(126);
+        dup2(in, 0);
+        dup2(out, 1);
+        dup2(err, 2);
+        if (info_fd >= 0)
+            dup2(info_fd, 3);
+        for (const std::string &setting : environment) {
+            size_t equals = setting.find('=');
+            if (equals == std::string::npos)
+                unsetenv(setting.c_str());
+            else
+                setenv(setting.substr(0, equals).c_str(), setting.c_str() + equals + 1, 1);
+        }
+        std::vector<char *> argv;
+        for (const std::string &word : words)
+            argv.push_back(strdup(word.c_str()));
+        argv.push_back(nullptr);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    if (pid < 0)
+        error = std::string("cannot fork: ") + strerror(errno);
+    return pid;
+}
 
 bool start_xvfb(xvfb_server &server, std::string &error)
 {
@@ -340,47 +382,18 @@ bool start_utility(const run_options &options, stand_in_devices *devices, utilit
         error = std::string("cannot make a pipe: ") + strerror(errno);
         return false;
     }
-    pid_t pid = fork();
-    if (pid == 0) {
-        // As a user's shell would start it: default signal dispositions (a
-        // non-interactive shell's background jobs ignore SIGINT, and SDL then
-        // leaves it alone), nothing blocked, no terminal input.
-        signal(SIGINT, SIG_DFL);
-        signal(SIGTERM, SIG_DFL);
-        signal(SIGPIPE, SIG_DFL);
-        sigset_t none;
-        sigemptyset(&none);
-        sigprocmask(SIG_SETMASK, &none, nullptr);
-        int in = open("/dev/null", O_RDONLY);
-        int out = open(run.output_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        int err = open(run.error_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (in < 0 || out < 0 || err < 0 || chdir(directory.c_str()) != 0)
-            _exit(126);
-        dup2(in, 0);
-        dup2(out, 1);
-        dup2(err, 2);
-        dup2(info[1], 3);
-        if (options.display.empty()) {
-            unsetenv("DISPLAY");
-            setenv("SDL_VIDEODRIVER", "dummy", 1);
-        } else {
-            setenv("DISPLAY", options.display.c_str(), 1);
-            unsetenv("SDL_VIDEODRIVER");
-        }
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
-        for (const std::string &pair : options.environment)
-            putenv(strdup(pair.c_str()));
-        std::vector<char *> argv;
-        for (const std::string &word : words)
-            argv.push_back(strdup(word.c_str()));
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
+    std::vector<std::string> environment;
+    if (options.display.empty())
+        environment = {"DISPLAY", "SDL_VIDEODRIVER=dummy"};
+    else
+        environment = {"DISPLAY=" + options.display, "SDL_VIDEODRIVER"};
+    environment.push_back("SDL_AUDIODRIVER=dummy");
+    environment.insert(environment.end(), options.environment.begin(), options.environment.end());
+    pid_t pid = start_as_from_shell(words, run.output_path, run.error_path, directory, environment,
+                                    info[1], error);
     close(info[1]);
     if (pid < 0) {
         close(info[0]);
-        error = std::string("cannot fork: ") + strerror(errno);
         return false;
     }
     run.sandbox_pid = pid;

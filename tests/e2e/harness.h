@@ -24,6 +24,25 @@
 // How long a test waits for something the utility should do before it fails.
 constexpr int default_wait_ms = 10000;
 
+// --- Time and programs -----------------------------------------------------
+
+// Milliseconds on the monotonic clock, for bounded waits.
+long long now_ms();
+// A pause between two looks at something awaited (never a wait in itself).
+void pause_ms(int ms);
+
+// Starts `words` as a user's shell would: default signal dispositions (a
+// non-interactive shell's background jobs ignore SIGINT, and SDL then leaves
+// it alone), nothing blocked, standard input from /dev/null, standard output
+// and error into the files named. words[0] is looked up on PATH when it has
+// no slash. It runs in `directory` (empty: this one); `environment` entries
+// NAME=VALUE are set and a bare NAME is unset; `info_fd`, unless -1, is
+// handed on as descriptor 3. Returns the pid, or -1 with `error` set.
+pid_t start_as_from_shell(const std::vector<std::string> &words, const std::string &output_path,
+                          const std::string &error_path, const std::string &directory,
+                          const std::vector<std::string> &environment, int info_fd,
+                          std::string &error);
+
 // --- The screen ------------------------------------------------------------
 
 // An Xvfb server of its own, 320 x 240 at 16 bits, started with -noreset.

@@ -14,19 +14,6 @@
 #include <fstream>
 #include <sstream>
 
-long long milliseconds_now()
-{
-    struct timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return (long long)t.tv_sec * 1000 + t.tv_nsec / 1000000;
-}
-
-void pause_milliseconds(int ms)
-{
-    struct timespec t = {ms / 1000, (long)(ms % 1000) * 1000000L};
-    nanosleep(&t, nullptr);
-}
-
 std::string make_scratch_folder()
 {
     const char *tmp = getenv("TMPDIR");
@@ -93,41 +80,15 @@ bool start_command(const std::vector<std::string> &words, running_command &comma
 {
     const char *tmp = getenv("TMPDIR");
     std::string base = std::string(tmp && *tmp ? tmp : "/tmp") + "/touchpanel-command-" +
-                       std::to_string(getpid()) + "-" + std::to_string(milliseconds_now()) + "-" +
+                       std::to_string(getpid()) + "-" + std::to_string(now_ms()) + "-" +
                        std::to_string(rand());
     command.output_path = base + ".out";
     command.error_path = base + ".err";
     command.finished = false;
-    pid_t pid = fork();
-    if (pid == 0) {
-        // As from a user's shell: default signals, nothing blocked.
-        signal(SIGINT, SIG_DFL);
-        signal(SIGTERM, SIG_DFL);
-        signal(SIGPIPE, SIG_DFL);
-        sigset_t none;
-        sigemptyset(&none);
-        sigprocmask(SIG_SETMASK, &none, nullptr);
-        int in = open("/dev/null", O_RDONLY);
-        int out = open(command.output_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        int err = open(command.error_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (in < 0 || out < 0 || err < 0)
-            _exit(126);
-        dup2(in, 0);
-        dup2(out, 1);
-        dup2(err, 2);
-        for (const std::string &pair : environment)
-            putenv(strdup(pair.c_str()));
-        std::vector<char *> argv;
-        for (const std::string &word : words)
-            argv.push_back(strdup(word.c_str()));
-        argv.push_back(nullptr);
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
-    if (pid < 0) {
-        error = std::string("cannot fork: ") + strerror(errno);
+    pid_t pid = start_as_from_shell(words, command.output_path, command.error_path, "", environment,
+                                    -1, error);
+    if (pid < 0)
         return false;
-    }
     command.pid = pid;
     return true;
 }
@@ -146,11 +107,11 @@ static bool reap(running_command &command, int flags)
 
 bool wait_command(running_command &command, int timeout_ms)
 {
-    long long deadline = milliseconds_now() + timeout_ms;
+    long long deadline = now_ms() + timeout_ms;
     while (!reap(command, WNOHANG)) {
-        if (milliseconds_now() > deadline)
+        if (now_ms() > deadline)
             return false;
-        pause_milliseconds(5);
+        pause_ms(5);
     }
     return true;
 }

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "harness.h" // now_ms, pause_ms, start_as_from_shell
+
 struct running_command {
     pid_t pid = -1;
     std::string output_path, error_path;
@@ -47,8 +49,5 @@ void write_whole_file(const std::string &path, const std::string &data);
 bool file_exists(const std::string &path);
 // The names in a folder (without . and ..).
 std::vector<std::string> folder_entries(const std::string &path);
-
-long long milliseconds_now();
-void pause_milliseconds(int ms);
 
 #endif

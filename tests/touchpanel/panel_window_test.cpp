@@ -41,18 +41,18 @@ class touchpanel_window : public e2e_test
             words, panel, error,
             {"DISPLAY=" + panel_screen.display, "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy"}))
             << error;
-        long long deadline = milliseconds_now() + default_wait_ms;
+        long long deadline = now_ms() + default_wait_ms;
         command_result found;
         do {
             found = xdotool({"search", "--name", "touchpanel"});
-        } while (found.status != 0 && milliseconds_now() < deadline && wait_panel_alive());
+        } while (found.status != 0 && now_ms() < deadline && wait_panel_alive());
         ASSERT_EQ(found.status, 0) << "waited 10 s for the panel window to appear; touchpanel "
                                    << "said: " << command_errors(panel);
     }
 
     bool wait_panel_alive()
     {
-        pause_milliseconds(20);
+        pause_ms(20);
         return !wait_command(panel, 0);
     }
 

@@ -58,7 +58,7 @@ class touchpanel_sessions : public testing::Test
 testing::AssertionResult has_open(pid_t pid, const std::string &path)
 {
     std::string fds = "/proc/" + std::to_string(pid) + "/fd";
-    long long deadline = milliseconds_now() + 10000;
+    long long deadline = now_ms() + 10000;
     do {
         for (const std::string &fd : folder_entries(fds)) {
             char target[4096];
@@ -66,8 +66,8 @@ testing::AssertionResult has_open(pid_t pid, const std::string &path)
             if (length > 0 && std::string(target, (size_t)length) == path)
                 return testing::AssertionSuccess();
         }
-        pause_milliseconds(5);
-    } while (milliseconds_now() < deadline);
+        pause_ms(5);
+    } while (now_ms() < deadline);
     return testing::AssertionFailure() << "waited 10 s for pid " << pid << " to open " << path;
 }
 

@@ -89,10 +89,10 @@ TEST(touchpanel_record, ends_on_sigterm_and_keeps_the_records_that_came)
     running_command recorder;
     std::string error;
     ASSERT_TRUE(start_command({touchpanel, "record", fifo, output}, recorder, error)) << error;
-    long long deadline = milliseconds_now() + 10000;
+    long long deadline = now_ms() + 10000;
     int queued = -1;
-    while ((ioctl(panel, FIONREAD, &queued), queued > 0) && milliseconds_now() < deadline)
-        pause_milliseconds(5);
+    while ((ioctl(panel, FIONREAD, &queued), queued > 0) && now_ms() < deadline)
+        pause_ms(5);
     ASSERT_EQ(queued, 0) << "waited 10 s for the recorder to read the records";
     EXPECT_FALSE(file_exists(output)) << "the session is there only once it is complete";
     kill(recorder.pid, SIGTERM);
