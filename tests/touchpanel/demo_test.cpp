@@ -7,7 +7,7 @@
 
 #include "command_runner.h"
 #include "harness.h"
-#include "session.h"
+#include "recording.h"
 #include "utility_mapping.h"
 
 namespace
@@ -16,12 +16,12 @@ namespace
 // Every status line that playing `path` can put on the screen.
 std::set<std::string> screens_of(const std::string &path)
 {
-    session demo;
+    recording demo;
     std::string error;
-    EXPECT_TRUE(load_session(path, 10000, demo, error)) << error;
+    EXPECT_TRUE(load_recording(path, 10000, demo, error)) << error;
     std::set<std::string> texts = {"Touchscreen not pressed"};
     start_mapping_afresh();
-    for (const session_record &record : demo.records) {
+    for (const timed_record &record : demo.records) {
         mapped_record shown = map_like_the_utility(record);
         if (shown.pressure != 0)
             texts.insert("X:" + std::to_string(shown.x) + ",Y:" + std::to_string(shown.y) +
@@ -44,9 +44,9 @@ void PrintTo(const demo_case &c, std::ostream *out)
 
 const demo_case demo_cases[] = {
     {"the_demo_script", {}, TOUCHTEST_SOURCE_DIR "/data/demo.txt"},
-    {"the_kept_session",
-     {"--play", TOUCHTEST_SOURCE_DIR "/data/session.tps"},
-     TOUCHTEST_SOURCE_DIR "/data/session.tps"},
+    {"the_kept_recording",
+     {"--play", TOUCHTEST_SOURCE_DIR "/data/recording.tps"},
+     TOUCHTEST_SOURCE_DIR "/data/recording.tps"},
 };
 
 class touchpanel_demo : public testing::TestWithParam<demo_case>

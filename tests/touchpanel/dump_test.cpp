@@ -1,4 +1,4 @@
-// The text form of a session: playable as it is, and telling where the
+// The text form of a recording: playable as it is, and telling where the
 // utility shows each record.
 #include <gtest/gtest.h>
 
@@ -25,10 +25,10 @@ std::vector<std::string> record_lines(const std::string &text)
 
 TEST(touchpanel_dump, shows_the_utilitys_position_and_the_calibration)
 {
-    session played;
+    recording played;
     played.records = {record_of(0, 0, 0, 0), record_of(10400, 512, 2075, 2075, 7),
                       record_of(30000, 0, 2075, 2075), record_of(40000, 1, 200, 200)};
-    std::vector<std::string> lines = record_lines(dump_session(played, "tap.tps"));
+    std::vector<std::string> lines = record_lines(dump_recording(played, "tap.tps"));
     ASSERT_EQ(lines.size(), 4u);
     EXPECT_EQ(lines[0].substr(0, lines[0].find('#')), "0 0 0 0 0                 ");
     EXPECT_NE(lines[0].find("# 0.000 not pressed; calibrates: offsets -4,-3"), std::string::npos)
@@ -43,14 +43,14 @@ TEST(touchpanel_dump, shows_the_utilitys_position_and_the_calibration)
 
 TEST(touchpanel_dump, plays_back_as_the_same_records_with_delays_that_do_not_drift)
 {
-    session played;
+    recording played;
     for (int i = 0; i < 50; ++i) // every 1.4 ms: the rounding must not add up
         played.records.push_back(record_of(i * 1400, (uint16_t)(i % 3 ? 300 + i : 0),
                                            (uint16_t)(100 * i), (uint16_t)(4000 - 50 * i),
                                            (uint16_t)i));
     std::vector<script_record> script;
     std::string error;
-    ASSERT_TRUE(parse_script(dump_session(played, "s.tps"), "dump", script, error)) << error;
+    ASSERT_TRUE(parse_script(dump_recording(played, "s.tps"), "dump", script, error)) << error;
     ASSERT_EQ(script.size(), played.records.size());
     int64_t total_ms = 0;
     for (size_t i = 0; i < script.size(); ++i) {

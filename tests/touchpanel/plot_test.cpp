@@ -1,4 +1,4 @@
-// The plot of a session: the path where the utility shows it, pen-ups as
+// The plot of a recording: the path where the utility shows it, pen-ups as
 // gaps, pressure as weight, the calibration point marked.
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@ namespace
 {
 
 // A stroke along a row of the window, from one column to another.
-void add_stroke(session &played, int pressure, int row, int from, int to)
+void add_stroke(recording &played, int pressure, int row, int from, int to)
 {
     int64_t time = played.records.empty() ? 0 : played.records.back().time_us;
     for (int column = from; column <= to; column += 10)
@@ -47,9 +47,9 @@ int weight_at(const rgb_image &picture, int x, int y)
     return covered;
 }
 
-session two_strokes()
+recording two_strokes()
 {
-    session played;
+    recording played;
     played.records.push_back(record_of(0, 0, 0, 0)); // calibrates: offsets (-4, -3)
     add_stroke(played, 100, 50, 50, 150);
     played.records.push_back(record_of(played.records.back().time_us + 10000, 0, 0, 0));
@@ -60,7 +60,7 @@ session two_strokes()
 TEST(touchpanel_plot, draws_the_path_where_the_utility_shows_it_with_gaps_at_pen_ups)
 {
     std::string warning;
-    rgb_image picture = plot_session(two_strokes(), "two.tps", settings, warning);
+    rgb_image picture = plot_recording(two_strokes(), "two.tps", settings, warning);
     ASSERT_EQ(picture.width, (320 + 48) * 2);
     ASSERT_EQ(picture.height, (240 + 48) * 2);
     // Shown 4 right and 3 down of where they were pressed.
@@ -77,7 +77,7 @@ TEST(touchpanel_plot, draws_the_path_where_the_utility_shows_it_with_gaps_at_pen
 TEST(touchpanel_plot, a_firmer_press_draws_a_heavier_line)
 {
     std::string warning;
-    rgb_image picture = plot_session(two_strokes(), "two.tps", settings, warning);
+    rgb_image picture = plot_recording(two_strokes(), "two.tps", settings, warning);
     int light = weight_at(picture, 104, 53), firm = weight_at(picture, 104, 153);
     EXPECT_GT(light, 0);
     EXPECT_GT(firm, light + 4) << "light " << light << ", firm " << firm;
@@ -86,14 +86,14 @@ TEST(touchpanel_plot, a_firmer_press_draws_a_heavier_line)
 TEST(touchpanel_plot, marks_where_the_calibrating_pen_up_lands)
 {
     std::string warning;
-    rgb_image picture = plot_session(two_strokes(), "two.tps", settings, warning);
+    rgb_image picture = plot_recording(two_strokes(), "two.tps", settings, warning);
     // Raw (0, 0) with offsets (-4, -3): shown at (-13, 255), in the margin.
     EXPECT_TRUE(reddish(at(picture, -13, 255)));
     EXPECT_FALSE(reddish(at(picture, 160, 120)));
 
-    session calibrated_mid = two_strokes();
+    recording calibrated_mid = two_strokes();
     encode_record(0, 2075, 2075, 0, calibrated_mid.records[0].bytes); // offsets (40, 30)
-    picture = plot_session(calibrated_mid, "mid.tps", settings, warning);
+    picture = plot_recording(calibrated_mid, "mid.tps", settings, warning);
     EXPECT_TRUE(reddish(at(picture, 120, 90)));
     EXPECT_FALSE(reddish(at(picture, -13, 255)));
     EXPECT_FALSE(warning.empty()) << "without a font the labels are missing, and it says so";

@@ -10,8 +10,8 @@
 #include <unistd.h>
 
 #include "command_runner.h"
+#include "recording.h"
 #include "script.h"
-#include "session.h"
 
 namespace
 {
@@ -51,9 +51,9 @@ TEST_P(touchpanel_writer, fills_the_time_between_scripted_records_at_its_rate)
     command_result written = run_command(words);
     ASSERT_EQ(written.status, 0) << written.errors;
 
-    session stream;
+    recording stream;
     std::string error;
-    ASSERT_TRUE(load_session(folder + "/stream.raw", 10000, stream, error)) << error;
+    ASSERT_TRUE(load_recording(folder + "/stream.raw", 10000, stream, error)) << error;
     // The press, about 20 records in its 200 ms at 100 a second, the lift.
     ASSERT_GE(stream.records.size(), 12u);
     ASSERT_LE(stream.records.size(), 24u);
@@ -94,20 +94,20 @@ TEST(touchpanel_record, ends_on_sigterm_and_keeps_the_records_that_came)
     while ((ioctl(panel, FIONREAD, &queued), queued > 0) && now_ms() < deadline)
         pause_ms(5);
     ASSERT_EQ(queued, 0) << "waited 10 s for the recorder to read the records";
-    EXPECT_FALSE(file_exists(output)) << "the session is there only once it is complete";
+    EXPECT_FALSE(file_exists(output)) << "the recording is there only once it is complete";
     kill(recorder.pid, SIGTERM);
     ASSERT_TRUE(wait_command(recorder, 10000)) << "waited 10 s for the recorder to end";
     EXPECT_EQ(recorder.status, 0) << command_errors(recorder);
     end_command(recorder);
     close(panel);
 
-    session kept;
-    ASSERT_TRUE(load_session(output, 10000, kept, error)) << error;
-    EXPECT_EQ(kept.format, session_timed);
+    recording kept;
+    ASSERT_TRUE(load_recording(output, 10000, kept, error)) << error;
+    EXPECT_EQ(kept.format, recording_timed);
     ASSERT_EQ(kept.records.size(), 10u);
     for (int i = 0; i < 10; ++i)
         EXPECT_EQ(record_field(kept.records[i], 2), 300 + i);
-    EXPECT_EQ(folder_entries(folder).size(), 2u) << "only the FIFO and the session";
+    EXPECT_EQ(folder_entries(folder).size(), 2u) << "only the FIFO and the recording";
     remove_folder(folder);
 }
 

@@ -1,4 +1,4 @@
-// touchpanel dump: a session as text, to read, diff, edit and play again.
+// touchpanel dump: a recording as text, to read, diff, edit and play again.
 #include <stdio.h>
 
 #include <string>
@@ -7,12 +7,12 @@
 #include "commands.h"
 #include "dump_text.h"
 #include "options.h"
-#include "session.h"
+#include "recording.h"
 
 const char dump_usage[] =
-    "usage: touchpanel dump [--rate HZ] SESSION [TEXT]\n"
+    "usage: touchpanel dump [--rate HZ] RECORDING [TEXT]\n"
     "\n"
-    "Prints SESSION (timed, a plain copy of the node, or text) one record a line:\n"
+    "Prints RECORDING (timed, a plain copy of the node, or text) one record a line:\n"
     "'delay_ms pressure x y pad', then in a comment the time and where the\n"
     "utility shows the record (its own mapping and calibration). The text plays\n"
     "back as it is: touchpanel play DEVICE TEXT. With TEXT, writes it there\n"
@@ -41,15 +41,15 @@ int run_dump(int argc, char **argv)
         }
     }
     if (positional.empty() || positional.size() > 2)
-        fail_usage("give the session, and at most one file to write the text to", dump_usage);
+        fail_usage("give the recording, and at most one file to write the text to", dump_usage);
 
-    session played;
+    recording played;
     std::string error;
-    if (!load_session(positional[0], 1000000 / (int64_t)rate, played, error)) {
+    if (!load_recording(positional[0], 1000000 / (int64_t)rate, played, error)) {
         fprintf(stderr, "touchpanel: %s\n", error.c_str());
         return 1;
     }
-    std::string text = dump_session(played, positional[0]);
+    std::string text = dump_recording(played, positional[0]);
     if (positional.size() == 2) {
         if (!write_file_whole(positional[1], text, error)) {
             fprintf(stderr, "touchpanel: %s\n", error.c_str());

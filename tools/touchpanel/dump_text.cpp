@@ -4,20 +4,20 @@
 
 #include "utility_mapping.h"
 
-static const char *format_name(session_format format)
+static const char *format_name(recording_format format)
 {
     switch (format) {
-    case session_plain:
+    case recording_plain:
         return "a plain copy of the device node, no timing";
-    case session_timed:
-        return "a timed session";
-    case session_text:
+    case recording_timed:
+        return "a timed recording";
+    case recording_text:
         return "text";
     }
     return "";
 }
 
-std::string dump_session(const session &played, const std::string &name)
+std::string dump_recording(const recording &played, const std::string &name)
 {
     std::string text = "# " + name + ": " + format_name(played.format) + ", " +
                        std::to_string(played.records.size()) + " records\n" +
@@ -25,7 +25,7 @@ std::string dump_session(const session &played, const std::string &name)
     start_mapping_afresh();
     int64_t previous_ms = 0;
     char line[256];
-    for (const session_record &record : played.records) {
+    for (const timed_record &record : played.records) {
         mapped_record shown = map_like_the_utility(record);
         // Delays from rounded times, so that rounding does not add up.
         int64_t time_ms = (record.time_us + 500) / 1000;

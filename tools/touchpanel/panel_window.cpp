@@ -11,8 +11,8 @@
 #include "clock.h"
 #include "device_output.h"
 #include "geometry.h"
+#include "recording.h"
 #include "script.h"
-#include "session.h"
 
 // What the window knows between two records.
 static device_output panel, buttons;
@@ -25,12 +25,12 @@ static int pen_column = 0, pen_row = 0;
 static int pressure = 400;
 
 static bool demo_playing = false;
-static session demo;
+static recording demo;
 static size_t demo_next = 0;
 static int64_t demo_round_start = 0; // when the current round of the demo began
 static int64_t demo_round_us = 0;    // how long one round lasts
 static bool demo_pen_shown = false;
-static session_record demo_held; // the demo's pen between its records
+static timed_record demo_held; // the demo's pen between its records
 static int demo_column = 0, demo_row = 0;
 
 static std::string last_reading;
@@ -260,7 +260,7 @@ int run_panel_window(const window_settings &settings)
     std::string error;
     const int64_t period = 1000000 / settings.rate;
     if (!settings.demo_script.empty()) {
-        if (!load_session(settings.demo_script, period, demo, error)) {
+        if (!load_recording(settings.demo_script, period, demo, error)) {
             fprintf(stderr, "touchpanel: %s\n", error.c_str());
             return 1;
         }

@@ -1,4 +1,4 @@
-// touchpanel play: a session into the stand-in panel with its own timing.
+// touchpanel play: a recording into the stand-in panel with its own timing.
 #include <stdio.h>
 
 #include <string>
@@ -8,15 +8,15 @@
 #include "commands.h"
 #include "device_output.h"
 #include "options.h"
-#include "session.h"
+#include "recording.h"
 
 const char play_usage[] =
     "usage: touchpanel play [--speed F] [--loop] [--rate HZ] [--stall-timeout S]\n"
-    "                       DEVICE SESSION\n"
+    "                       DEVICE RECORDING\n"
     "\n"
-    "Writes the records of SESSION (timed, a plain copy of the node, or text) to\n"
+    "Writes the records of RECORDING (timed, a plain copy of the node, or text) to\n"
     "DEVICE at the times they were recorded, and nothing else: the pen-up\n"
-    "records are those of the session. Ends after the last record (closing\n"
+    "records are those of the recording. Ends after the last record (closing\n"
     "DEVICE, so that a recorder on it ends too).\n"
     "\n"
     "  --speed F          F times as fast (0.5: half as fast; default 1)\n"
@@ -56,13 +56,13 @@ int run_play(int argc, char **argv)
         }
     }
     if (positional.size() != 2)
-        fail_usage("give the device to write to and the session to play", play_usage);
+        fail_usage("give the device to write to and the recording to play", play_usage);
 
-    // The whole session is read and checked before the first record goes out.
-    session played;
+    // The whole recording is read and checked before the first record goes out.
+    recording played;
     std::string error;
     const int64_t period = 1000000 / (int64_t)rate;
-    if (!load_session(positional[1], period, played, error)) {
+    if (!load_recording(positional[1], period, played, error)) {
         fprintf(stderr, "touchpanel: %s\n", error.c_str());
         return 1;
     }
@@ -81,7 +81,7 @@ int run_play(int argc, char **argv)
     const int64_t round_us = played.records.back().time_us + period;
     int64_t round_start = now_us();
     do {
-        for (const session_record &record : played.records) {
+        for (const timed_record &record : played.records) {
             sleep_until_us(round_start + (int64_t)((double)record.time_us / speed));
             if (!write_device(device, record.bytes, sizeof record.bytes, error)) {
                 fprintf(stderr, "touchpanel: %s\n", error.c_str());

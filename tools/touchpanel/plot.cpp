@@ -103,8 +103,8 @@ static double radius_for(int pressure, int scale)
     return r > 4 ? 4.0 * scale : r * scale;
 }
 
-rgb_image plot_session(const session &played, const std::string &name,
-                       const plot_settings &settings, std::string &warning)
+rgb_image plot_recording(const recording &played, const std::string &name,
+                         const plot_settings &settings, std::string &warning)
 {
     const int s = settings.scale, m = settings.margin;
     canvas = rgb_image();
@@ -131,7 +131,7 @@ rgb_image plot_session(const session &played, const std::string &name,
     mapped_record previous = {}, calibration = {};
     int pressed = 0, lowest = 65535, highest = 0;
     std::vector<mapped_record> points;
-    for (const session_record &record : played.records) {
+    for (const timed_record &record : played.records) {
         mapped_record shown = map_like_the_utility(record);
         if (shown.calibrates) {
             calibration = shown;
@@ -171,9 +171,9 @@ rgb_image plot_session(const session &played, const std::string &name,
         double arm = 4.0 * s;
         line(cx - arm, cy - arm, cx + arm, cy + arm, s / 2.0, calibration_colour);
         line(cx - arm, cy + arm, cx + arm, cy - arm, s / 2.0, calibration_colour);
-        const session_record *first = nullptr;
+        const timed_record *first = nullptr;
         start_mapping_afresh();
-        for (const session_record &record : played.records)
+        for (const timed_record &record : played.records)
             if (map_like_the_utility(record).calibrates) {
                 first = &record;
                 break;

@@ -1,4 +1,4 @@
-// A session as a picture: the pen's path on the 320 x 240 screen as the
+// A recording as a picture: the pen's path on the 320 x 240 screen as the
 // utility maps it, drawn over a margin around the screen (readings outside
 // it are shown too), with pen-ups as gaps, pressure as the weight of the
 // line, every record as a dot and the calibration point marked.
@@ -7,8 +7,8 @@
 
 #include <string>
 
+#include "recording.h"
 #include "rgb_image.h"
-#include "session.h"
 
 struct plot_settings {
     int scale = 2;         // picture pixels per screen pixel
@@ -18,7 +18,7 @@ struct plot_settings {
 
 // Draws `played` (named `name` in the legend). `warning` is set when the
 // labels could not be drawn.
-rgb_image plot_session(const session &played, const std::string &name,
-                       const plot_settings &settings, std::string &warning);
+rgb_image plot_recording(const recording &played, const std::string &name,
+                         const plot_settings &settings, std::string &warning);
 
 #endif

@@ -1,4 +1,4 @@
-// touchpanel plot: a session as a PNG picture.
+// touchpanel plot: a recording as a PNG picture.
 #include <stdio.h>
 
 #include <string>
@@ -7,17 +7,17 @@
 #include "commands.h"
 #include "options.h"
 #include "plot.h"
+#include "recording.h"
 #include "rgb_image.h"
-#include "session.h"
 
 #ifndef TOUCHPANEL_FONT
 #define TOUCHPANEL_FONT "arial.ttf"
 #endif
 
 const char plot_usage[] =
-    "usage: touchpanel plot [--scale N] [--font FILE.ttf] [--rate HZ] SESSION PICTURE.png\n"
+    "usage: touchpanel plot [--scale N] [--font FILE.ttf] [--rate HZ] RECORDING PICTURE.png\n"
     "\n"
-    "Draws SESSION (timed, a plain copy of the node, or text) as the utility maps\n"
+    "Draws RECORDING (timed, a plain copy of the node, or text) as the utility maps\n"
     "it: the screen with a margin around it, the pen's path with pen-ups as\n"
     "gaps and pressure as the weight of the line, each record as a dot, and the\n"
     "calibration point (where the first pen-up record lands) as a red cross.\n"
@@ -55,15 +55,15 @@ int run_plot(int argc, char **argv)
         }
     }
     if (positional.size() != 2)
-        fail_usage("give the session and the picture to write", plot_usage);
+        fail_usage("give the recording and the picture to write", plot_usage);
 
-    session played;
+    recording played;
     std::string error, warning;
-    if (!load_session(positional[0], 1000000 / (int64_t)rate, played, error)) {
+    if (!load_recording(positional[0], 1000000 / (int64_t)rate, played, error)) {
         fprintf(stderr, "touchpanel: %s\n", error.c_str());
         return 1;
     }
-    rgb_image picture = plot_session(played, positional[0], settings, warning);
+    rgb_image picture = plot_recording(played, positional[0], settings, warning);
     if (!warning.empty())
         fprintf(stderr, "touchpanel: %s\n", warning.c_str());
     if (!write_png(positional[1], picture, error)) {

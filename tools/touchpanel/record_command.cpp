@@ -1,5 +1,5 @@
 // touchpanel record: keeps what a touch device node delivers, with the time
-// each record arrived, as a session file.
+// each record arrived, as a recording file.
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -14,18 +14,18 @@
 #include "clock.h"
 #include "commands.h"
 #include "options.h"
-#include "session.h"
+#include "recording.h"
 
 const char record_usage[] =
-    "usage: touchpanel record [--plain] [--seconds S] [--records N] DEVICE SESSION\n"
+    "usage: touchpanel record [--plain] [--seconds S] [--records N] DEVICE RECORDING\n"
     "\n"
     "Reads 16-byte records from DEVICE (the panel's node, or the stand-in's FIFO)\n"
     "until it ends (EOF: the last writer has gone), SIGINT or SIGTERM arrives, or\n"
-    "a limit is reached, and saves them with the time of each one in SESSION. The\n"
+    "a limit is reached, and saves them with the time of each one in RECORDING. The\n"
     "file appears only once the recording is complete.\n"
     "\n"
     "  --plain        no timing: the bytes as the node gave them, the same as\n"
-    "                 'cat DEVICE > SESSION' on the device\n"
+    "                 'cat DEVICE > RECORDING' on the device\n"
     "  --seconds S    stop after S seconds (counted from the start)\n"
     "  --records N    stop after N records\n";
 
@@ -61,7 +61,7 @@ int run_record(int argc, char **argv)
         }
     }
     if (positional.size() != 2)
-        fail_usage("give the device to read and the session file to write", record_usage);
+        fail_usage("give the device to read and the recording file to write", record_usage);
     const std::string &device = positional[0], &output = positional[1];
 
     // Not blocking: a FIFO without a writer yet must not hold up the time
@@ -78,7 +78,7 @@ int run_record(int argc, char **argv)
 
     const int64_t started = now_us();
     const int64_t deadline = seconds > 0 ? started + (int64_t)(seconds * 1e6) : -1;
-    std::vector<session_record> records;
+    std::vector<timed_record> records;
     uint8_t partial[16];
     size_t partial_length = 0;
     int64_t first_us = -1;
@@ -119,7 +119,7 @@ int run_record(int argc, char **argv)
             continue;
         if (first_us < 0)
             first_us = arrived;
-        session_record record;
+        timed_record record;
         record.time_us = arrived - first_us;
         memcpy(record.bytes, partial, sizeof partial);
         records.push_back(record);
@@ -138,8 +138,8 @@ int run_record(int argc, char **argv)
         return 1;
     }
     std::string error;
-    if (!write_file_whole(output, encode_session(records, plain ? session_plain : session_timed),
-                          error)) {
+    if (!write_file_whole(
+            output, encode_recording(records, plain ? recording_plain : recording_timed), error)) {
         fprintf(stderr, "touchpanel: %s\n", error.c_str());
         return 1;
     }

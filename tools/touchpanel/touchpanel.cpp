@@ -1,9 +1,9 @@
 // touchpanel: a stand-in for the touch panel of the handheld, and tools for
-// the sessions recorded from it.
+// the recordings recorded from it.
 //
 //   touchpanel [options] DEVICE [SCRIPT]   write records from a script
 //   touchpanel window ...                  the panel as a window, by mouse
-//   touchpanel record | dump | play | plot sessions
+//   touchpanel record | dump | play | plot recordings
 #include <stdio.h>
 #include <string.h>
 

@@ -10,7 +10,7 @@ void start_mapping_afresh()
     offset_x = offset_y = screen_x = screen_y = 0;
 }
 
-mapped_record map_like_the_utility(const session_record &record)
+mapped_record map_like_the_utility(const timed_record &record)
 {
     touch_sample sample;
     static_assert(sizeof sample == sizeof record.bytes, "one record");

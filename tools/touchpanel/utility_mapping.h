@@ -1,10 +1,10 @@
 // Where the utility shows a record: its own mapping (touchtest_core), run
-// over a session from the state of a new process, so that the first pen-up
+// over a recording from the state of a new process, so that the first pen-up
 // record calibrates exactly as it does on the device.
 #ifndef TOUCHPANEL_UTILITY_MAPPING_H
 #define TOUCHPANEL_UTILITY_MAPPING_H
 
-#include "session.h"
+#include "recording.h"
 
 struct mapped_record {
     int x, y;               // screen position (shown only when pressed)
@@ -16,7 +16,7 @@ struct mapped_record {
 // Puts the utility's mapping state back to that of a new process.
 void start_mapping_afresh();
 
-// Maps the next record of a session, as the utility would on its arrival.
-mapped_record map_like_the_utility(const session_record &record);
+// Maps the next record of a recording, as the utility would on its arrival.
+mapped_record map_like_the_utility(const timed_record &record);
 
 #endif

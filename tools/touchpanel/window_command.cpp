@@ -14,7 +14,7 @@
 
 const char window_usage[] =
     "usage: touchpanel window [--buttons FIFO] [--rate HZ] [--pen-up X,Y] [--pressure P]\n"
-    "                         [--jitter N] [--demo SESSION] [--seconds S] [--font FILE]\n"
+    "                         [--jitter N] [--demo RECORDING] [--seconds S] [--font FILE]\n"
     "                         [--stall-timeout S] DEVICE\n"
     "\n"
     "A 320 x 240 window standing for the touch panel over the device's screen.\n"
@@ -29,7 +29,7 @@ const char window_usage[] =
     "  --pen-up X,Y       raw x and y of a pen-up record (default 0,0)\n"
     "  --pressure P       pressure of a press (default 400)\n"
     "  --jitter N         move each reading by up to N raw units (default 0)\n"
-    "  --demo SESSION     play SESSION (a script, or a recorded session) in a loop\n"
+    "  --demo RECORDING     play RECORDING (a script, or a recorded recording) in a loop\n"
     "                     until the mouse is first pressed; its pen stays down\n"
     "                     between its records until one of pressure 0 lifts it\n"
     "  --seconds S        close after S seconds\n"

@@ -1,24 +1,24 @@
-// Session files: the three forms are told apart by their content, read back
+// Recording files: the three forms are told apart by their content, read back
 // as written, and a damaged file is refused with its name and the place.
 #include <gtest/gtest.h>
 
 #include <string.h>
 
 #include "command_runner.h"
+#include "recording.h"
 #include "script.h"
-#include "session.h"
 #include "test_records.h"
 
 namespace
 {
 
-std::vector<session_record> sample_records()
+std::vector<timed_record> sample_records()
 {
     return {record_of(0, 0, 0, 0), record_of(10000, 400, 2075, 2075, 7),
             record_of(19999, 65535, 65535, 1), record_of(5000000000LL, 0, 0, 0)};
 }
 
-void expect_same_records(const std::vector<session_record> &a, const std::vector<session_record> &b,
+void expect_same_records(const std::vector<timed_record> &a, const std::vector<timed_record> &b,
                          bool same_times)
 {
     ASSERT_EQ(a.size(), b.size());
@@ -30,26 +30,26 @@ void expect_same_records(const std::vector<session_record> &a, const std::vector
     }
 }
 
-TEST(touchpanel_session, timed_form_reads_back_with_its_times)
+TEST(touchpanel_recording, timed_form_reads_back_with_its_times)
 {
-    std::string data = encode_session(sample_records(), session_timed);
+    std::string data = encode_recording(sample_records(), recording_timed);
     ASSERT_EQ(data.size(), 16 + 4 * 24u);
     EXPECT_EQ(data.compare(0, 16, "touchpanel-ses1\n"), 0);
-    session read;
+    recording read;
     std::string error;
-    ASSERT_TRUE(parse_session(data, "s.tps", 10000, read, error)) << error;
-    EXPECT_EQ(read.format, session_timed);
+    ASSERT_TRUE(parse_recording(data, "s.tps", 10000, read, error)) << error;
+    EXPECT_EQ(read.format, recording_timed);
     expect_same_records(read.records, sample_records(), true);
 }
 
-TEST(touchpanel_session, plain_copy_is_the_bare_records_at_the_given_rate)
+TEST(touchpanel_recording, plain_copy_is_the_bare_records_at_the_given_rate)
 {
-    std::string data = encode_session(sample_records(), session_plain);
+    std::string data = encode_recording(sample_records(), recording_plain);
     ASSERT_EQ(data.size(), 4 * 16u);
-    session read;
+    recording read;
     std::string error;
-    ASSERT_TRUE(parse_session(data, "s.raw", 12500, read, error)) << error;
-    EXPECT_EQ(read.format, session_plain);
+    ASSERT_TRUE(parse_recording(data, "s.raw", 12500, read, error)) << error;
+    EXPECT_EQ(read.format, recording_plain);
     expect_same_records(read.records, sample_records(), false);
     for (size_t i = 0; i < read.records.size(); ++i)
         EXPECT_EQ(read.records[i].time_us, (int64_t)i * 12500);
@@ -58,14 +58,14 @@ TEST(touchpanel_session, plain_copy_is_the_bare_records_at_the_given_rate)
     EXPECT_EQ(record_field(read.records[2], 1), 65535);
 }
 
-TEST(touchpanel_session, text_form_adds_up_the_delays)
+TEST(touchpanel_recording, text_form_adds_up_the_delays)
 {
-    session read;
+    recording read;
     std::string error;
-    ASSERT_TRUE(parse_session("# tap\n0 0 0 0 0\n250 512 2075 2075 7\n10 0 0 0 0\n", "t.txt", 10000,
-                              read, error))
+    ASSERT_TRUE(parse_recording("# tap\n0 0 0 0 0\n250 512 2075 2075 7\n10 0 0 0 0\n", "t.txt",
+                                10000, read, error))
         << error;
-    EXPECT_EQ(read.format, session_text);
+    EXPECT_EQ(read.format, recording_text);
     ASSERT_EQ(read.records.size(), 3u);
     EXPECT_EQ(read.records[1].time_us, 250000);
     EXPECT_EQ(read.records[2].time_us, 260000);
@@ -73,15 +73,15 @@ TEST(touchpanel_session, text_form_adds_up_the_delays)
     EXPECT_EQ(record_field(read.records[1], 2), 2075);
 }
 
-TEST(touchpanel_session, a_record_stream_of_printable_bytes_only_is_still_binary_if_any_is_not)
+TEST(touchpanel_recording, a_record_stream_of_printable_bytes_only_is_still_binary_if_any_is_not)
 {
     // Pressure 0x2020 and x,y,pad of spaces: printable but for the zero tail.
     std::string data(16, ' ');
     memset(&data[8], 0, 8);
-    session read;
+    recording read;
     std::string error;
-    ASSERT_TRUE(parse_session(data, "s.raw", 10000, read, error)) << error;
-    EXPECT_EQ(read.format, session_plain);
+    ASSERT_TRUE(parse_recording(data, "s.raw", 10000, read, error)) << error;
+    EXPECT_EQ(read.format, recording_plain);
     EXPECT_EQ(record_field(read.records[0], 0), 0x2020);
 }
 
@@ -93,8 +93,8 @@ struct damaged_case {
 
 std::vector<damaged_case> damaged_cases()
 {
-    std::string plain = encode_session(sample_records(), session_plain);
-    std::string timed = encode_session(sample_records(), session_timed);
+    std::string plain = encode_recording(sample_records(), recording_plain);
+    std::string timed = encode_recording(sample_records(), recording_timed);
     std::string backwards = timed;
     backwards[16 + 24 + 2] = 0x7f; // the second record's time far ahead of the third
     return {
@@ -115,49 +115,49 @@ void PrintTo(const damaged_case &c, std::ostream *out)
     *out << c.name;
 }
 
-class touchpanel_damaged_session : public testing::TestWithParam<damaged_case>
+class touchpanel_damaged_recording : public testing::TestWithParam<damaged_case>
 {
 };
 
-TEST_P(touchpanel_damaged_session, is_refused_naming_the_file_and_the_place)
+TEST_P(touchpanel_damaged_recording, is_refused_naming_the_file_and_the_place)
 {
-    session read;
+    recording read;
     read.records.push_back(record_of(0, 1, 2, 3));
     std::string error;
-    EXPECT_FALSE(parse_session(GetParam().data, "s.bin", 10000, read, error));
+    EXPECT_FALSE(parse_recording(GetParam().data, "s.bin", 10000, read, error));
     EXPECT_NE(error.find(GetParam().names), std::string::npos) << error;
-    EXPECT_EQ(read.records.size(), 1u) << "a refused session must not replace the one held";
+    EXPECT_EQ(read.records.size(), 1u) << "a refused recording must not replace the one held";
 }
 
-INSTANTIATE_TEST_SUITE_P(touchpanel_session, touchpanel_damaged_session,
+INSTANTIATE_TEST_SUITE_P(touchpanel_recording, touchpanel_damaged_recording,
                          testing::ValuesIn(damaged_cases()),
                          [](const testing::TestParamInfo<damaged_case> &info) {
                              return std::string(info.param.name);
                          });
 
-TEST(touchpanel_session, missing_file_is_named)
+TEST(touchpanel_recording, missing_file_is_named)
 {
-    session read;
+    recording read;
     std::string error;
-    EXPECT_FALSE(load_session("/nonexistent/session.tps", 10000, read, error));
-    EXPECT_NE(error.find("/nonexistent/session.tps: cannot open"), std::string::npos) << error;
+    EXPECT_FALSE(load_recording("/nonexistent/recording.tps", 10000, read, error));
+    EXPECT_NE(error.find("/nonexistent/recording.tps: cannot open"), std::string::npos) << error;
 }
 
-TEST(touchpanel_session, whole_file_write_replaces_the_file_and_leaves_nothing_else)
+TEST(touchpanel_recording, whole_file_write_replaces_the_file_and_leaves_nothing_else)
 {
     std::string folder = make_scratch_folder();
     ASSERT_FALSE(folder.empty());
     std::string path = folder + "/s.tps";
     write_whole_file(path, "old");
     std::string error;
-    std::string data = encode_session(sample_records(), session_timed);
+    std::string data = encode_recording(sample_records(), recording_timed);
     ASSERT_TRUE(write_file_whole(path, data, error)) << error;
     EXPECT_EQ(read_whole_file(path), data);
     EXPECT_EQ(folder_entries(folder), std::vector<std::string>{"s.tps"});
     remove_folder(folder);
 }
 
-TEST(touchpanel_session, whole_file_write_into_a_missing_folder_fails_with_its_name)
+TEST(touchpanel_recording, whole_file_write_into_a_missing_folder_fails_with_its_name)
 {
     std::string error;
     EXPECT_FALSE(write_file_whole("/nonexistent/folder/s.tps", "data", error));

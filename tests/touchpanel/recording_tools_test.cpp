@@ -1,7 +1,7 @@
-// The session commands run as a user runs them, on FIFOs like the stand-in
-// panel's: a session recorded, dumped, played and recorded again is the same
+// The recording commands run as a user runs them, on FIFOs like the stand-in
+// panel's: a recording recorded, dumped, played and recorded again is the same
 // byte for byte, and bad input ends with a message naming the file and the
-// place, a non-zero exit, and no file left behind as if it were a session.
+// place, a non-zero exit, and no file left behind as if it were a recording.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -11,17 +11,17 @@
 #include <unistd.h>
 
 #include "command_runner.h"
+#include "recording.h"
 #include "rgb_image.h"
 #include "script.h"
-#include "session.h"
 
 namespace
 {
 
 const std::string touchpanel = TOUCHPANEL_BINARY;
-const std::string kept_session = TOUCHTEST_SOURCE_DIR "/data/session.tps";
+const std::string kept_recording = TOUCHTEST_SOURCE_DIR "/data/recording.tps";
 
-class touchpanel_sessions : public testing::Test
+class touchpanel_recordings : public testing::Test
 {
   protected:
     std::string folder, fifo;
@@ -95,37 +95,37 @@ void record_a_playing(const std::string &fifo, const std::string &source,
     end_command(recorder);
 }
 
-session load(const std::string &path)
+recording load(const std::string &path)
 {
-    session loaded;
+    recording loaded;
     std::string error;
-    EXPECT_TRUE(load_session(path, 10000, loaded, error)) << error;
+    EXPECT_TRUE(load_recording(path, 10000, loaded, error)) << error;
     return loaded;
 }
 
-void expect_same_record_bytes(const session &a, const session &b)
+void expect_same_record_bytes(const recording &a, const recording &b)
 {
     ASSERT_EQ(a.records.size(), b.records.size());
     for (size_t i = 0; i < a.records.size(); ++i)
         ASSERT_EQ(memcmp(a.records[i].bytes, b.records[i].bytes, 16), 0) << "record " << i;
 }
 
-TEST_F(touchpanel_sessions, timed_record_dump_play_record_gives_the_same_records_and_timing)
+TEST_F(touchpanel_recordings, timed_record_dump_play_record_gives_the_same_records_and_timing)
 {
     hold_fifo();
-    session kept = load(kept_session);
+    recording kept = load(kept_recording);
     ASSERT_GT(kept.records.size(), 100u);
     size_t count = kept.records.size();
     std::string first = folder + "/first.tps", text = folder + "/first.txt",
                 second = folder + "/second.tps";
 
-    record_a_playing(fifo, kept_session, {"--speed", "8"}, {}, count, first);
+    record_a_playing(fifo, kept_recording, {"--speed", "8"}, {}, count, first);
     command_result dumped = run_command({touchpanel, "dump", first, text});
     ASSERT_EQ(dumped.status, 0) << dumped.errors;
     record_a_playing(fifo, text, {}, {}, count, second);
 
-    session a = load(first), b = load(second);
-    EXPECT_EQ(a.format, session_timed);
+    recording a = load(first), b = load(second);
+    EXPECT_EQ(a.format, recording_timed);
     expect_same_record_bytes(kept, a);
     expect_same_record_bytes(a, b);
     // Played at the times of the first recording: never ahead of them.
@@ -134,25 +134,25 @@ TEST_F(touchpanel_sessions, timed_record_dump_play_record_gives_the_same_records
     EXPECT_GT(a.records.back().time_us, kept.records.back().time_us / 8 - 50000);
 }
 
-TEST_F(touchpanel_sessions, plain_record_dump_play_record_gives_the_same_bytes)
+TEST_F(touchpanel_recordings, plain_record_dump_play_record_gives_the_same_bytes)
 {
     hold_fifo();
-    session kept = load(kept_session);
+    recording kept = load(kept_recording);
     size_t count = kept.records.size();
     std::string first = folder + "/first.raw", text = folder + "/first.txt",
                 second = folder + "/second.raw";
 
-    record_a_playing(fifo, kept_session, {"--speed", "8"}, {"--plain"}, count, first);
+    record_a_playing(fifo, kept_recording, {"--speed", "8"}, {"--plain"}, count, first);
     command_result dumped = run_command({touchpanel, "dump", first, text});
     ASSERT_EQ(dumped.status, 0) << dumped.errors;
     record_a_playing(fifo, text, {"--speed", "8"}, {"--plain"}, count, second);
 
     std::string a = read_whole_file(first), b = read_whole_file(second);
-    EXPECT_EQ(a, encode_session(kept.records, session_plain));
+    EXPECT_EQ(a, encode_recording(kept.records, recording_plain));
     EXPECT_TRUE(a == b) << "the second recording differs from the first";
 }
 
-TEST_F(touchpanel_sessions, recording_stops_at_the_end_of_the_stream_and_keeps_what_came)
+TEST_F(touchpanel_recordings, recording_stops_at_the_end_of_the_stream_and_keeps_what_came)
 {
     // A writer that goes away ends the recording (EOF), as on the device
     // when the node is closed.
@@ -160,33 +160,34 @@ TEST_F(touchpanel_sessions, recording_stops_at_the_end_of_the_stream_and_keeps_w
     std::string error, output = folder + "/s.tps";
     ASSERT_TRUE(start_command({touchpanel, "record", fifo, output}, recorder, error)) << error;
     ASSERT_TRUE(has_open(recorder.pid, fifo));
-    command_result played = run_command({touchpanel, "play", "--speed", "50", fifo, kept_session});
+    command_result played =
+        run_command({touchpanel, "play", "--speed", "50", fifo, kept_recording});
     EXPECT_EQ(played.status, 0) << played.errors;
     ASSERT_TRUE(wait_command(recorder, 20000)) << "waited 20 s for the recorder to see EOF";
     EXPECT_EQ(recorder.status, 0) << command_errors(recorder);
     end_command(recorder);
-    expect_same_record_bytes(load(kept_session), load(output));
+    expect_same_record_bytes(load(kept_recording), load(output));
 }
 
-TEST(touchpanel_plot, the_kept_sessions_picture_in_the_docs_is_up_to_date)
+TEST(touchpanel_plot, the_kept_recordings_picture_in_the_docs_is_up_to_date)
 {
     std::string folder = make_scratch_folder();
     ASSERT_FALSE(folder.empty());
     // From the top of the tree, as the docs say it was made (the label
     // carries the path).
     command_result plotted =
-        run_command({"sh", "-c", "cd \"$0\" && exec \"$1\" plot data/session.tps \"$2\"",
-                     TOUCHTEST_SOURCE_DIR, touchpanel, folder + "/session.png"});
+        run_command({"sh", "-c", "cd \"$0\" && exec \"$1\" plot data/recording.tps \"$2\"",
+                     TOUCHTEST_SOURCE_DIR, touchpanel, folder + "/recording.png"});
     ASSERT_EQ(plotted.status, 0) << plotted.errors;
     rgb_image fresh, kept;
     std::string error;
-    ASSERT_TRUE(read_png(folder + "/session.png", fresh, error)) << error;
-    ASSERT_TRUE(read_png(TOUCHTEST_SOURCE_DIR "/docs/session.png", kept, error)) << error;
+    ASSERT_TRUE(read_png(folder + "/recording.png", fresh, error)) << error;
+    ASSERT_TRUE(read_png(TOUCHTEST_SOURCE_DIR "/docs/recording.png", kept, error)) << error;
     ASSERT_EQ(fresh.width, kept.width);
     ASSERT_EQ(fresh.height, kept.height);
     EXPECT_TRUE(fresh.rgb == kept.rgb)
-        << "docs/session.png is not the plot of data/session.tps any more; make it again with "
-           "build/touchpanel plot data/session.tps docs/session.png";
+        << "docs/recording.png is not the plot of data/recording.tps any more; make it again with "
+           "build/touchpanel plot data/recording.tps docs/recording.png";
     remove_folder(folder);
 }
 
@@ -200,10 +201,10 @@ struct bad_input_case {
 
 std::string kept_plain_cut_short()
 {
-    session kept;
+    recording kept;
     std::string error;
-    load_session(kept_session, 10000, kept, error);
-    std::string plain = encode_session(kept.records, session_plain);
+    load_recording(kept_recording, 10000, kept, error);
+    std::string plain = encode_recording(kept.records, recording_plain);
     return plain.substr(0, 16 * 40 + 9); // cut inside record 41
 }
 
@@ -232,8 +233,8 @@ const bad_input_case bad_inputs[] = {
      {"plot", "{dir}/missing.tps", "{dir}/missing.png"},
      false,
      0,
-     "{dir}/missing.tps: cannot open the session"},
-    {"plot_of_a_timed_session_cut_short",
+     "{dir}/missing.tps: cannot open the recording"},
+    {"plot_of_a_timed_recording_cut_short",
      {"plot", "{dir}/cut.tps", "{dir}/cut.png"},
      false,
      0,
@@ -270,17 +271,18 @@ void PrintTo(const bad_input_case &c, std::ostream *out)
     *out << c.name;
 }
 
-class touchpanel_bad_input : public touchpanel_sessions,
+class touchpanel_bad_input : public touchpanel_recordings,
                              public testing::WithParamInterface<bad_input_case>
 {
 };
 
-TEST_P(touchpanel_bad_input, fails_with_the_place_and_leaves_no_session_behind)
+TEST_P(touchpanel_bad_input, fails_with_the_place_and_leaves_no_recording_behind)
 {
     const bad_input_case &c = GetParam();
     write_whole_file(folder + "/cut.raw", kept_plain_cut_short());
     write_whole_file(folder + "/bad.txt", "0 0 0 0 0\n# a comment\n10 400 300\n");
-    write_whole_file(folder + "/cut.tps", read_whole_file(kept_session).substr(0, 16 + 2 * 24 + 7));
+    write_whole_file(folder + "/cut.tps",
+                     read_whole_file(kept_recording).substr(0, 16 + 2 * 24 + 7));
     write_whole_file(folder + "/many.raw", many_records());
     if (c.reader)
         hold_fifo();
@@ -307,11 +309,11 @@ TEST_P(touchpanel_bad_input, fails_with_the_place_and_leaves_no_session_behind)
             left.push_back(name);
     EXPECT_TRUE(left.empty()) << "left behind: " << testing::PrintToString(left);
     if (c.reader && c.records_fed == 0) {
-        EXPECT_EQ(queued_bytes(), 0) << "records went out from a session that was refused";
+        EXPECT_EQ(queued_bytes(), 0) << "records went out from a recording that was refused";
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(touchpanel_sessions, touchpanel_bad_input, testing::ValuesIn(bad_inputs),
+INSTANTIATE_TEST_SUITE_P(touchpanel_recordings, touchpanel_bad_input, testing::ValuesIn(bad_inputs),
                          [](const testing::TestParamInfo<bad_input_case> &info) {
                              return std::string(info.param.name);
                          });

@@ -1,4 +1,4 @@
-#include "session.h"
+#include "recording.h"
 
 #include <errno.h>
 #include <stdio.h>
@@ -12,12 +12,12 @@
 
 #include "script.h"
 
-const char session_magic[17] = "touchpanel-ses1\n";
+const char recording_magic[17] = "touchpanel-ses1\n";
 
 static const size_t record_size = 16;
 static const size_t timed_entry_size = 8 + record_size;
 
-uint16_t record_field(const session_record &record, int field)
+uint16_t record_field(const timed_record &record, int field)
 {
     return (uint16_t)(record.bytes[2 * field] | record.bytes[2 * field + 1] << 8);
 }
@@ -39,17 +39,17 @@ static std::string truncated_message(const std::string &name, size_t whole, size
     return name + ": record " + std::to_string(whole + 1) + " (at byte " + std::to_string(offset) +
            ") is cut short: " + std::to_string(leftover) + " of its " + std::to_string(entry_size) +
            " bytes are there. The copy was not finished; record " +
-           "the session again, or keep the " + std::to_string(whole) +
+           "the recording again, or keep the " + std::to_string(whole) +
            " whole records with: head -c " + std::to_string(offset) + " " + name + " > whole." +
            (entry_size == record_size ? "raw" : "tps");
 }
 
-bool parse_session(const std::string &data, const std::string &name, int64_t plain_period_us,
-                   session &result, std::string &error)
+bool parse_recording(const std::string &data, const std::string &name, int64_t plain_period_us,
+                     recording &result, std::string &error)
 {
-    session parsed;
-    if (data.compare(0, 16, session_magic, 16) == 0) {
-        parsed.format = session_timed;
+    recording parsed;
+    if (data.compare(0, 16, recording_magic, 16) == 0) {
+        parsed.format = recording_timed;
         size_t body = data.size() - 16;
         size_t whole = body / timed_entry_size;
         for (size_t i = 0; i < whole; ++i) {
@@ -58,7 +58,7 @@ bool parse_session(const std::string &data, const std::string &name, int64_t pla
             uint64_t time = 0;
             for (int b = 7; b >= 0; --b)
                 time = time << 8 | entry[b];
-            session_record record;
+            timed_record record;
             record.time_us = (int64_t)time;
             memcpy(record.bytes, entry + 8, record_size);
             if (time > (uint64_t)INT64_MAX / 2 ||
@@ -76,23 +76,23 @@ bool parse_session(const std::string &data, const std::string &name, int64_t pla
             return false;
         }
     } else if (!data.empty() && looks_like_text(data)) {
-        parsed.format = session_text;
+        parsed.format = recording_text;
         std::vector<script_record> lines;
         if (!parse_script(data, name, lines, error))
             return false;
         int64_t time = 0;
         for (const script_record &line : lines) {
             time += (int64_t)line.delay_ms * 1000;
-            session_record record;
+            timed_record record;
             record.time_us = time;
             encode_record(line.pressure, line.x, line.y, line.pad, record.bytes);
             parsed.records.push_back(record);
         }
     } else {
-        parsed.format = session_plain;
+        parsed.format = recording_plain;
         size_t whole = data.size() / record_size;
         for (size_t i = 0; i < whole; ++i) {
-            session_record record;
+            timed_record record;
             record.time_us = (int64_t)i * plain_period_us;
             memcpy(record.bytes, data.data() + i * record_size, record_size);
             parsed.records.push_back(record);
@@ -107,30 +107,30 @@ bool parse_session(const std::string &data, const std::string &name, int64_t pla
     return true;
 }
 
-bool load_session(const std::string &path, int64_t plain_period_us, session &result,
-                  std::string &error)
+bool load_recording(const std::string &path, int64_t plain_period_us, recording &result,
+                    std::string &error)
 {
     std::ifstream file(path, std::ios::binary);
     if (!file) {
-        error = path + ": cannot open the session: " + strerror(errno);
+        error = path + ": cannot open the recording: " + strerror(errno);
         return false;
     }
     std::ostringstream data;
     data << file.rdbuf();
     if (file.bad()) {
-        error = path + ": cannot read the session: " + strerror(errno);
+        error = path + ": cannot read the recording: " + strerror(errno);
         return false;
     }
-    return parse_session(data.str(), path, plain_period_us, result, error);
+    return parse_recording(data.str(), path, plain_period_us, result, error);
 }
 
-std::string encode_session(const std::vector<session_record> &records, session_format format)
+std::string encode_recording(const std::vector<timed_record> &records, recording_format format)
 {
     std::string data;
-    if (format == session_timed)
-        data.assign(session_magic, 16);
-    for (const session_record &record : records) {
-        if (format == session_timed) {
+    if (format == recording_timed)
+        data.assign(recording_magic, 16);
+    for (const timed_record &record : records) {
+        if (format == recording_timed) {
             uint64_t time = (uint64_t)record.time_us;
             for (int b = 0; b < 8; ++b)
                 data.push_back((char)(time >> (8 * b) & 0xff));
@@ -164,7 +164,7 @@ bool write_file_whole(const std::string &path, const std::string &data, std::str
         }
         done += (size_t)written;
     }
-    // mkstemp makes the file readable by its owner alone; a session is shared.
+    // mkstemp makes the file readable by its owner alone; a recording is shared.
     mode_t mask = umask(0);
     umask(mask);
     fchmod(fd, 0666 & ~mask);
