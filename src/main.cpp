@@ -2,8 +2,8 @@
 //
 // Brings up SDL, the 320 x 240 screen, the first joystick (the device's
 // buttons), the font and the touch device, then repeats one pass until a quit
-// has been seen: take all queued events, read and map one touch record, and
-// repaint the screen with one status line.
+// has been seen: take all queued events, wait a little for the panel and map
+// the touch record that comes, and repaint the screen with one status line.
 #include <SDL.h>
 #include <SDL_ttf.h>
 #include <stdio.h>
@@ -59,7 +59,10 @@ int main(int, char **)
         while (SDL_PollEvent(&event))
             check_quit_event(&event);
 
-        // Waits for the panel: the pace of the loop is the driver's.
+        // Waits at most touch_wait_ms for the panel: while it streams, the
+        // loop keeps the panel's pace; while it is silent or gone, a pass
+        // goes on without a record, so the screen is painted and a quit is
+        // taken within a few passes.
         int record_arrived = read_touch_sample(touch_fd, &sample);
         map_touch_sample(&sample, record_arrived);
         compose_status_text(status_text, sizeof status_text, &sample);

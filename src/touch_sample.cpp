@@ -1,8 +1,11 @@
 #include "touch_sample.h"
 
+#include <errno.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <stdio.h>
 #include <string.h>
+#include <time.h>
 #include <unistd.h>
 
 uint8_t calibration_pending = 1;
@@ -20,17 +23,71 @@ int open_touch_device()
     return open("/dev/touchscreen/wm97xx", O_RDONLY | O_NOCTTY);
 }
 
-int read_touch_sample(int touch_fd, touch_sample *sample)
+static struct timespec later_by_ms(struct timespec t, int ms)
 {
-    ssize_t got = read(touch_fd, partial + partial_length, sizeof partial - partial_length);
-    if (got <= 0)
+    t.tv_sec += ms / 1000;
+    t.tv_nsec += (long)(ms % 1000) * 1000000L;
+    if (t.tv_nsec >= 1000000000L) {
+        t.tv_sec += 1;
+        t.tv_nsec -= 1000000000L;
+    }
+    return t;
+}
+
+ssize_t read_touch_device(int touch_fd, void *buffer, size_t room)
+{
+    struct timespec deadline;
+    clock_gettime(CLOCK_MONOTONIC, &deadline);
+    deadline = later_by_ms(deadline, touch_wait_ms);
+
+    struct pollfd device = {touch_fd, POLLIN, 0};
+    int ready = poll(&device, 1, touch_wait_ms);
+    if (ready < 0)
+        return -1; // EINTR: a signal, perhaps the quit; let the pass go on
+    if (ready == 0) {
+        errno = EAGAIN;
+        return -1;
+    }
+    // Bytes, the end of the stream or an error: the read does not wait.
+    ssize_t got = read(touch_fd, buffer, room);
+    if (got > 0 || (got < 0 && errno == EINTR))
+        return got;
+    // A FIFO whose writer has gone reports the end again at once on every
+    // call, and a failing driver its error: wait out the rest of the bound
+    // (a signal ends the wait early, as it does the poll), then report it.
+    int error = errno;
+    clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, NULL);
+    errno = error;
+    return got;
+}
+
+size_t touch_bytes_wanted()
+{
+    return sizeof partial - partial_length;
+}
+
+int take_touch_bytes(const uint8_t *bytes, ssize_t got, touch_sample *sample)
+{
+    if (got == 0) {
+        partial_length = 0;
         return 0;
+    }
+    if (got < 0)
+        return 0;
+    memcpy(partial + partial_length, bytes, (size_t)got);
     partial_length += (size_t)got;
     if (partial_length < sizeof partial)
         return 0;
     memcpy(sample, partial, sizeof partial);
     partial_length = 0;
     return 1;
+}
+
+int read_touch_sample(int touch_fd, touch_sample *sample)
+{
+    uint8_t bytes[sizeof(touch_sample)];
+    ssize_t got = read_touch_device(touch_fd, bytes, touch_bytes_wanted());
+    return take_touch_bytes(bytes, got, sample);
 }
 
 void reset_touch_state()

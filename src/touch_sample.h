@@ -5,6 +5,7 @@
 
 #include <stddef.h>
 #include <stdint.h>
+#include <sys/types.h>
 
 // One record as the driver delivers it: 16 bytes, native (little-endian)
 // byte order. The last 8 bytes are carried but never looked at.
@@ -26,15 +27,38 @@ extern int32_t screen_x; // mapped position of the latest record
 extern int32_t screen_y;
 
 // Opens the panel's device node. Returns the descriptor, or a negative value
-// when the node cannot be opened.
+// when the node cannot be opened. The descriptor blocks; the waits are
+// bounded by read_touch_device.
 int open_touch_device();
 
-// One read from the device towards the next whole record. A read that
-// delivers only part of a record is kept aside and completed by the reads of
-// the following calls, so that `sample` only ever holds a whole record.
-// Returns 1 when a whole record arrived with this call and now stands in
-// `sample`, 0 when `sample` still holds the previous one (a short read, an
-// interrupted read, EOF, an error).
+// How long one pass of the main loop waits for the panel.
+const int touch_wait_ms = 100;
+
+// Reads at most `room` bytes of the panel's stream into `buffer`, waiting at
+// most touch_wait_ms for them. Returns the count as soon as there are bytes,
+// with no added wait; 0 when the stream has ended (EOF); -1 with errno set
+// when nothing came: EAGAIN when the wait passed without a byte, EINTR when a
+// signal cut the wait short, another error when the read failed. At an end
+// or a failure it returns only once the wait has passed, so that a device
+// that has gone does not make the loop spin.
+ssize_t read_touch_device(int touch_fd, void *buffer, size_t room);
+
+// How many bytes the next read asks for: the rest of the record under way,
+// or a whole one.
+size_t touch_bytes_wanted();
+
+// Takes what one read of the device gave: `got` bytes of `bytes` (at most
+// touch_bytes_wanted()), 0 for the end of the stream, or a negative value for
+// nothing. The bytes are added to the record under way; the end of the
+// stream drops it, so that whatever comes next (a new writer's stream, say)
+// starts a new record; nothing (an interrupted or failed read) keeps it.
+// Returns 1 when a whole record has now arrived and stands in `sample`, 0 when
+// `sample` still holds the previous one.
+int take_touch_bytes(const uint8_t *bytes, ssize_t got, touch_sample *sample);
+
+// The read step of one pass: read_touch_device for the rest of the record
+// under way, then take_touch_bytes. Returns 1 when a whole record arrived
+// with this call and now stands in `sample`, else 0.
 int read_touch_sample(int touch_fd, touch_sample *sample);
 
 // Puts the mapping state and the partly read record back as a fresh

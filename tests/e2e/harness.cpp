@@ -512,22 +512,43 @@ testing::AssertionResult screen_keeps_showing(const std::string &display, const 
     return testing::AssertionSuccess();
 }
 
+// True when /proc/PID/syscall text `seen` says that the thread waits for the
+// panel: blocked in a poll with the read step's bound (the X connection's
+// polls wait without one), or in the sleep that waits out the bound after
+// the panel's end. Under qemu-user the guest's poll is the host's ppoll, with
+// a timeout only when the guest gave one.
+static bool waits_for_the_panel(const std::string &seen)
+{
+    std::istringstream fields(seen);
+    long number = -1;
+    std::string fds, count, timeout;
+    if (!(fields >> number >> fds >> count >> timeout))
+        return false;
+#ifdef SYS_poll
+    if (number == SYS_poll)
+        return strtol(timeout.c_str(), nullptr, 16) == 100;
+#endif
+    if (number == SYS_ppoll)
+        return strtol(timeout.c_str(), nullptr, 16) != 0;
+    return number == SYS_clock_nanosleep;
+}
+
 testing::AssertionResult waiting_for_a_record(const utility_run &run, int timeout_ms)
 {
     // /proc/PID/syscall starts with the number of the call the thread is
-    // blocked in. Under an emulator or valgrind the host process blocks in
-    // the host's read all the same.
+    // blocked in and its arguments. Under an emulator or valgrind the host
+    // process blocks in the host's call all the same.
     std::string path = "/proc/" + std::to_string(run.utility_pid) + "/syscall", seen;
     long long deadline = now_ms() + timeout_ms;
     do {
         seen = read_file(path);
-        if (atol(seen.c_str()) == SYS_read && seen.find(' ') != std::string::npos)
+        if (waits_for_the_panel(seen))
             return testing::AssertionSuccess();
         pause_ms(5);
     } while (now_ms() < deadline);
     return testing::AssertionFailure()
            << "waited " << timeout_ms << " ms for the utility (pid " << run.utility_pid
-           << ") to wait for a touch record; " << path << " says: " << seen;
+           << ") to wait for the panel; " << path << " says: " << seen;
 }
 
 testing::AssertionResult panel_drained(const stand_in_devices &devices, int timeout_ms)

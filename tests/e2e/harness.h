@@ -137,8 +137,9 @@ testing::AssertionResult screen_matches(const std::string &display, const rgb_im
 testing::AssertionResult screen_keeps_showing(const std::string &display, const std::string &text,
                                               int duration_ms = 300);
 
-// Waits until the utility's main thread waits in a read: the pass before has
-// been painted, and the next record goes to a new pass.
+// Waits until the utility's main thread waits for the panel (in the bounded
+// poll of its read step, or waiting out the bound after the panel's end):
+// the pass before has been painted, and the next record goes to a new pass.
 testing::AssertionResult waiting_for_a_record(const utility_run &run,
                                               int timeout_ms = default_wait_ms);
 

@@ -42,8 +42,6 @@ heap_at_exit run_passes(int passes)
                      (uint16_t)(i * 13 % 4096), (uint16_t)i);
     EXPECT_TRUE(panel_drained(devices, 120000));
     write_button(devices, 8, true);
-    write_record(devices, 0, 0, 0, 0);
-    write_record(devices, 0, 0, 0, 0);
     EXPECT_TRUE(wait_for_exit(run, 120000)) << "the run under valgrind did not end";
     kill_utility(run);
     heap.report = standard_error(run);

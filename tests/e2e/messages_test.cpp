@@ -1,5 +1,6 @@
 // The fixed messages and exit statuses, on SDL's dummy video driver.
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "harness.h"
@@ -23,12 +24,13 @@ TEST_F(messages, missing_device_is_reported_on_standard_output)
 
 TEST_F(messages, missing_font_is_reported_and_ends_the_run)
 {
-    char folder[] = "/tmp/touchtest-nofont-XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
+    // A folder of its own beside the stand-ins, without arial.ttf.
+    std::string folder = devices.directory + "/no-font";
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
     options.working_directory = folder;
     ASSERT_NO_FATAL_FAILURE(start());
     bool ended = wait_for_exit(run);
-    rmdir(folder);
+    rmdir(folder.c_str());
     ASSERT_TRUE(ended) << "the utility did not end without its font";
     EXPECT_EQ(run.exit_status, 1);
     EXPECT_EQ(standard_error(run), "Couldn't open font");
@@ -52,8 +54,6 @@ TEST_F(messages, a_clean_run_says_nothing_and_exits_zero)
     write_record(devices, 512, 2075, 2075, 7);
     ASSERT_TRUE(panel_drained(devices));
     write_button(devices, 8, true);
-    write_record(devices, 0, 0, 0, 0);
-    write_record(devices, 0, 0, 0, 0);
     ASSERT_TRUE(wait_for_exit(run)) << "button 8 did not end the run";
     EXPECT_EQ(run.exit_status, 0);
     EXPECT_EQ(standard_output(run), "");

@@ -1,9 +1,14 @@
-// What ends a run and what does not. The utility waits in its read for the
-// next record, so a quit that arrives then is taken off the queue in the
-// following pass, which still reads one more record before the run ends.
+// What ends a run and what does not. A pass waits for the panel at most a
+// bound, so a quit is taken within a few passes whether the panel streams
+// records, says nothing, or has ended.
+#include <errno.h>
 #include <signal.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <functional>
+#include <memory>
+#include <thread>
 
 #include "harness.h"
 #include "x11_capture.h"
@@ -13,13 +18,22 @@ namespace
 
 struct quit_case {
     const char *what;
-    // A signal may cut the waiting read short (whether it restarts depends on
-    // how SDL installed its handler and which thread takes the signal): that
-    // pass then ends with the old record, and the next one takes the quit and
-    // reads the one record more. Either way the run ends on the first or the
-    // second record after the quit, and never before the first.
-    bool may_interrupt_the_read;
     std::function<void(stand_in_devices &, utility_run &, const std::string &display)> quit;
+};
+
+const quit_case quit_cases[] = {
+    {"sigterm", [](stand_in_devices &, utility_run &run,
+                   const std::string &) { ASSERT_EQ(kill(run.utility_pid, SIGTERM), 0); }},
+    {"sigint", [](stand_in_devices &, utility_run &run,
+                  const std::string &) { ASSERT_EQ(kill(run.utility_pid, SIGINT), 0); }},
+    {"window_close",
+     [](stand_in_devices &, utility_run &, const std::string &display) {
+         std::string error;
+         ASSERT_GE(close_windows(display, error), 1)
+             << "no window offered WM_DELETE_WINDOW " << error;
+     }},
+    {"button_8", [](stand_in_devices &devices, utility_run &,
+                    const std::string &) { write_button(devices, 8, true); }},
 };
 
 // Test names and messages show the case's own words.
@@ -28,63 +42,104 @@ void PrintTo(const quit_case &c, std::ostream *out)
     *out << c.what;
 }
 
-const quit_case quit_cases[] = {
-    {"sigterm", true,
-     [](stand_in_devices &, utility_run &run, const std::string &) {
-         ASSERT_EQ(kill(run.utility_pid, SIGTERM), 0);
-     }},
-    {"sigint", true,
-     [](stand_in_devices &, utility_run &run, const std::string &) {
-         ASSERT_EQ(kill(run.utility_pid, SIGINT), 0);
-     }},
-    {"window_close", false,
-     [](stand_in_devices &, utility_run &, const std::string &display) {
-         std::string error;
-         ASSERT_GE(close_windows(display, error), 1)
-             << "no window offered WM_DELETE_WINDOW " << error;
-     }},
-    {"button_8", false,
-     [](stand_in_devices &devices, utility_run &, const std::string &) {
-         write_button(devices, 8, true);
-     }},
+enum class panel_state { silent, streaming, ended };
+
+struct panel_case {
+    const char *what;
+    panel_state state;
 };
 
-class quit : public e2e_test, public testing::WithParamInterface<quit_case>
+const panel_case panel_cases[] = {
+    {"silent_panel", panel_state::silent},
+    {"streaming_panel", panel_state::streaming},
+    {"ended_panel", panel_state::ended},
+};
+
+void PrintTo(const panel_case &c, std::ostream *out)
+{
+    *out << c.what;
+}
+
+// Writes the same pressed record to the panel every few milliseconds until
+// it is stopped, as a finger held still on a streaming panel.
+class record_stream
+{
+  public:
+    explicit record_stream(int fd) : fd(fd), writer([this] { run(); }) {}
+    ~record_stream()
+    {
+        stop();
+    }
+    void stop()
+    {
+        going = false;
+        if (writer.joinable())
+            writer.join();
+    }
+
+  private:
+    int fd;
+    std::atomic<bool> going{true};
+    std::thread writer;
+
+    void run()
+    {
+        const uint8_t record[16] = {1, 0, 200, 0, 200, 0}; // pressure 1 at raw (200, 200)
+        while (going) {
+            // A full FIFO (EAGAIN) only means the utility is behind.
+            if (write(fd, record, sizeof record) < 0 && errno != EAGAIN)
+                return;
+            pause_ms(2);
+        }
+    }
+};
+
+class quit : public e2e_test, public testing::WithParamInterface<std::tuple<quit_case, panel_case>>
 {
 };
 
-TEST_P(quit, ends_after_the_pass_that_takes_it_and_one_more_record)
+TEST_P(quit, ends_the_run_within_a_few_passes_whatever_the_panel_does)
 {
+    const quit_case &way = std::get<0>(GetParam());
+    const panel_state state = std::get<1>(GetParam()).state;
     ASSERT_NO_FATAL_FAILURE(with_display());
     ASSERT_NO_FATAL_FAILURE(start());
-    write_record(devices, 0, 0, 0, 0);
-    ASSERT_TRUE(screen_shows(xvfb.display, "Touchscreen not pressed"));
-    ASSERT_TRUE(waiting_for_a_record(run));
-
-    GetParam().quit(devices, run, xvfb.display);
-    if (GetParam().may_interrupt_the_read) {
-        ASSERT_TRUE(waiting_for_a_record(run));
-        ASSERT_TRUE(screen_keeps_showing(xvfb.display, "Touchscreen not pressed"));
-        EXPECT_TRUE(still_running(run)) << "the run ended without reading a record after the quit";
-        write_record(devices, 1, 200, 200, 0);
-        if (!wait_for_exit(run, 1000)) // a restarted read: the record ended the waiting pass
-            write_record(devices, 2, 2075, 2075, 0);
-    } else {
-        write_record(devices, 1, 200, 200, 0); // ends the pass that was waiting
+    std::unique_ptr<record_stream> stream;
+    switch (state) {
+    case panel_state::silent:
+        // Nothing ever comes: the first pass is painted all the same.
+        break;
+    case panel_state::streaming:
+        write_record(devices, 0, 0, 0, 0); // calibrates: offsets (-4, -3)
+        stream.reset(new record_stream(devices.touch_fd));
         ASSERT_TRUE(screen_shows(xvfb.display, "X:4,Y:243,pressure:1,pad:0"));
-        ASSERT_TRUE(waiting_for_a_record(run));
-        EXPECT_TRUE(still_running(run)) << "the pass that takes the quit still reads a record";
-        write_record(devices, 2, 2075, 2075, 0);
+        break;
+    case panel_state::ended:
+        write_record(devices, 0, 0, 0, 0);
+        ASSERT_TRUE(panel_drained(devices));
+        close(devices.touch_fd);
+        devices.touch_fd = -1;
+        break;
     }
-    ASSERT_TRUE(wait_for_exit(run)) << "the run did not end after the quit";
+    if (state != panel_state::streaming) {
+        ASSERT_TRUE(screen_shows(xvfb.display, "Touchscreen not pressed"));
+    }
+
+    way.quit(devices, run, xvfb.display);
+    ASSERT_TRUE(wait_for_exit(run, 5000)) << "the run did not end within 5 s of the quit";
+    if (stream)
+        stream->stop();
     EXPECT_EQ(run.exit_status, 0);
     EXPECT_EQ(standard_output(run), "");
     EXPECT_EQ(standard_error(run), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(quit_ways, quit, testing::ValuesIn(quit_cases),
-                         [](const testing::TestParamInfo<quit_case> &info) {
-                             return std::string(info.param.what);
+INSTANTIATE_TEST_SUITE_P(quit_ways, quit,
+                         testing::Combine(testing::ValuesIn(quit_cases),
+                                          testing::ValuesIn(panel_cases)),
+                         [](const testing::TestParamInfo<quit::ParamType> &info) {
+                             return std::string(std::get<0>(info.param).what) + "_on_" +
+                                    std::get<1>(info.param).what;
                          });
 
 class buttons : public e2e_test
@@ -96,9 +151,11 @@ TEST_F(buttons, only_a_press_of_button_8_ends_the_run)
     ASSERT_NO_FATAL_FAILURE(with_display());
     ASSERT_NO_FATAL_FAILURE(start());
     write_record(devices, 0, 0, 0, 0);
-    ASSERT_TRUE(screen_shows(xvfb.display, "Touchscreen not pressed"));
+    write_record(devices, 3, 2075, 2075, 0);
+    ASSERT_TRUE(screen_shows(xvfb.display, "X:164,Y:123,pressure:3,pad:0"));
 
-    // Every other button, pressed and released, and the release of 8.
+    // Every other button, pressed and released, and the release of 8: the
+    // passes of a silent panel take them all, and the run goes on.
     for (uint8_t button = 0; button < 12; ++button) {
         if (button == 8)
             continue;
@@ -106,18 +163,12 @@ TEST_F(buttons, only_a_press_of_button_8_ends_the_run)
         write_button(devices, button, false);
     }
     write_button(devices, 8, false);
-    write_record(devices, 1, 200, 200, 0);
-    ASSERT_TRUE(screen_shows(xvfb.display, "X:4,Y:243,pressure:1,pad:0"));
-    write_record(devices, 3, 2075, 2075, 0);
-    ASSERT_TRUE(screen_shows(xvfb.display, "X:164,Y:123,pressure:3,pad:0"));
-    ASSERT_TRUE(waiting_for_a_record(run));
+    EXPECT_TRUE(screen_keeps_showing(xvfb.display, "X:164,Y:123,pressure:3,pad:0", 1000));
     EXPECT_TRUE(still_running(run)) << "a button other than a press of 8 ended the run";
 
     // The same joystick's button 8 then does end it.
     write_button(devices, 8, true);
-    write_record(devices, 0, 0, 0, 0);
-    write_record(devices, 0, 0, 0, 0);
-    ASSERT_TRUE(wait_for_exit(run)) << "button 8 did not end the run";
+    ASSERT_TRUE(wait_for_exit(run, 5000)) << "button 8 did not end the run";
     EXPECT_EQ(run.exit_status, 0);
 }
 

@@ -1,6 +1,8 @@
 // The touch device going wrong under the utility: its end (the last writer
 // hangs up, so every read returns 0 at once), reads that fail from some point
-// on, and a device that delivers nothing for a long time.
+// on, a driver that comes back after its end, and a device that delivers
+// nothing for a long time. A pass waits for the panel at most a bound; one
+// that gets no record goes on with the last whole one.
 #include <signal.h>
 #include <unistd.h>
 
@@ -34,8 +36,9 @@ class device_end : public e2e_test, public testing::WithParamInterface<device_en
 
 // Two whole records and 5 bytes of a third reach the utility; then the device
 // ends or its reads fail. The part of a record is never shown, nothing after
-// the fault is either, and the utility still ends cleanly on a quit.
-TEST_P(device_end, keeps_showing_the_last_whole_record_and_still_quits)
+// the fault is either, the loop goes on at the pace of its bound instead of
+// spinning on reads that return at once, and a quit ends it cleanly.
+TEST_P(device_end, keeps_showing_the_last_whole_record_without_spinning_and_quits)
 {
     const long long last_good_byte = 2 * 16 + 5;
     if (GetParam().reads_fail)
@@ -46,7 +49,6 @@ TEST_P(device_end, keeps_showing_the_last_whole_record_and_still_quits)
     write_record(devices, 0, 2075, 2075, 0); // calibrates: offsets (40, 30)
     write_record(devices, 300, 2075, 2075, 7);
     ASSERT_TRUE(screen_shows(xvfb.display, "X:120,Y:90,pressure:300,pad:7"));
-    ASSERT_TRUE(waiting_for_a_record(run));
 
     uint8_t cut_off[16] = {0xe7, 0x03, 0x10, 0x00, 0x20}; // pressure 999, cut after 5 bytes
     write_touch_bytes(devices, cut_off, 5);
@@ -55,17 +57,17 @@ TEST_P(device_end, keeps_showing_the_last_whole_record_and_still_quits)
         write_record(devices, 5, 200, 200, 1);
     } else {
         ASSERT_TRUE(panel_drained(devices));
-        close(devices.touch_fd); // the last writer: the utility's reads now return 0
-        devices.touch_fd = -1;
+        hang_up_panel(devices);
     }
-    ASSERT_TRUE(screen_keeps_showing(xvfb.display, "X:120,Y:90,pressure:300,pad:7", 1000));
+    ASSERT_TRUE(
+        keeps_showing_without_spinning(run, xvfb.display, "X:120,Y:90,pressure:300,pad:7", 1500));
     ASSERT_TRUE(still_running(run)) << "the utility ended on its own after the device fault";
 
     if (GetParam().quit_by_signal)
         ASSERT_EQ(kill(run.utility_pid, SIGTERM), 0);
     else
         write_button(devices, 8, true);
-    ASSERT_TRUE(wait_for_exit(run)) << "the utility did not end on the quit after the fault";
+    ASSERT_TRUE(wait_for_exit(run, 5000)) << "the utility did not end on the quit after the fault";
     EXPECT_EQ(run.exit_status, 0);
     EXPECT_EQ(standard_output(run), "");
     EXPECT_EQ(standard_error(run), "");
@@ -76,44 +78,87 @@ INSTANTIATE_TEST_SUITE_P(device_faults, device_end, testing::ValuesIn(device_end
                              return std::string(info.param.what);
                          });
 
-class device_silence : public e2e_test
+struct comeback_case {
+    const char *what;
+    size_t cut_bytes; // of a record written before the hang-up
+};
+
+void PrintTo(const comeback_case &c, std::ostream *out)
+{
+    *out << c.what;
+}
+
+const comeback_case comeback_cases[] = {
+    {"after_whole_records", 0},
+    {"after_a_cut_record", 8},
+    {"after_one_byte_of_a_record", 1},
+    {"after_all_but_one_byte_of_a_record", 15},
+};
+
+class device_comes_back : public e2e_test, public testing::WithParamInterface<comeback_case>
 {
 };
 
-// Three seconds without a record, with a quit pressed at their start: the
-// main thread waits in its read, using next to no processor time, keeps the
-// screen as it was, and keeps the quit for the pass after the one the next
-// record ends, which reads one record more.
-TEST_F(device_silence, waits_without_spinning_and_keeps_the_quit)
+// A pen-up record, maybe the start of another, then the writer hangs up and a
+// new one writes two whole records. The bytes of the cut record are dropped
+// at the end of the stream: the new writer's records are framed from their
+// own first byte, and the last of them is shown with the pen-up's offsets.
+TEST_P(device_comes_back, frames_the_new_stream_from_its_start)
 {
-    const int silence_ms = 3000;
     ASSERT_NO_FATAL_FAILURE(with_display());
     ASSERT_NO_FATAL_FAILURE(start());
     write_record(devices, 0, 0, 0, 0); // calibrates: offsets (-4, -3)
     ASSERT_TRUE(screen_shows(xvfb.display, "Touchscreen not pressed"));
-    ASSERT_TRUE(waiting_for_a_record(run));
+    const uint8_t cut[16] = {0x2c, 0x01, 0xd0, 0x07, 0xd0, 0x07, 0x01, 0x00,
+                             0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff};
+    write_touch_bytes(devices, cut, GetParam().cut_bytes);
+    ASSERT_TRUE(panel_drained(devices));
+    hang_up_panel(devices);
+    ASSERT_TRUE(keeps_showing_without_spinning(run, xvfb.display, "Touchscreen not pressed"));
 
-    double cpu_before = main_thread_cpu_seconds(run.utility_pid);
-    long long start_ms = monotonic_ms();
+    ASSERT_TRUE(panel_comes_back(devices));
+    write_record(devices, 500, 2000, 2000, 7);
+    write_record(devices, 600, 1000, 1000, 3);
+    EXPECT_TRUE(screen_shows(xvfb.display, "X:72,Y:192,pressure:600,pad:3"));
+    ASSERT_TRUE(panel_drained(devices));
+    EXPECT_TRUE(screen_keeps_showing(xvfb.display, "X:72,Y:192,pressure:600,pad:3"))
+        << "the stream is framed off its records";
+
     write_button(devices, 8, true);
-    ASSERT_TRUE(screen_keeps_showing(xvfb.display, "Touchscreen not pressed", silence_ms));
-    double cpu_used = main_thread_cpu_seconds(run.utility_pid) - cpu_before;
-    double elapsed = (double)(monotonic_ms() - start_ms) / 1000.0;
-    ASSERT_GE(cpu_before, 0) << "cannot read the main thread's times from /proc";
-    EXPECT_LT(cpu_used, 0.05 * elapsed)
-        << "the main thread used " << cpu_used << " s of processor time in " << elapsed
-        << " s without a record: it spins instead of waiting in its read";
-    ASSERT_TRUE(waiting_for_a_record(run));
-    ASSERT_TRUE(still_running(run)) << "the quit ended the run without a record";
-
-    write_record(devices, 1, 200, 200, 0); // ends the pass that waited
-    ASSERT_TRUE(screen_shows(xvfb.display, "X:4,Y:243,pressure:1,pad:0"));
-    ASSERT_TRUE(waiting_for_a_record(run));
-    EXPECT_TRUE(still_running(run)) << "the pass that takes the quit still reads a record";
-    write_record(devices, 2, 2075, 2075, 0);
-    ASSERT_TRUE(wait_for_exit(run)) << "the run did not end on the record after the quit";
+    ASSERT_TRUE(wait_for_exit(run, 5000)) << "button 8 did not end the run";
     EXPECT_EQ(run.exit_status, 0);
     EXPECT_EQ(standard_error(run), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(device_faults, device_comes_back, testing::ValuesIn(comeback_cases),
+                         [](const testing::TestParamInfo<comeback_case> &info) {
+                             return std::string(info.param.what);
+                         });
+
+class device_silence : public e2e_test
+{
+};
+
+// Seconds without a record: the loop goes on at the pace of its bound, not
+// spinning, keeps the screen as it was, and a press of button 8 ends the run
+// without another record.
+TEST_F(device_silence, waits_without_spinning_and_quits_without_a_record)
+{
+    ASSERT_NO_FATAL_FAILURE(with_display());
+    ASSERT_NO_FATAL_FAILURE(start());
+    write_record(devices, 0, 0, 0, 0); // calibrates: offsets (-4, -3)
+    write_record(devices, 1, 200, 200, 0);
+    ASSERT_TRUE(screen_shows(xvfb.display, "X:4,Y:243,pressure:1,pad:0"));
+    ASSERT_TRUE(panel_drained(devices));
+    ASSERT_TRUE(
+        keeps_showing_without_spinning(run, xvfb.display, "X:4,Y:243,pressure:1,pad:0", 2000));
+    ASSERT_TRUE(still_running(run)) << "the utility ended on its own on a silent panel";
+
+    write_button(devices, 8, true);
+    ASSERT_TRUE(wait_for_exit(run, 5000)) << "button 8 did not end the run on a silent panel";
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(standard_error(run), "");
+    EXPECT_EQ(queued_touch_bytes(devices), 0);
 }
 
 } // namespace

@@ -15,7 +15,8 @@ class display_gone : public e2e_test
 
 // Without its X server the utility cannot show anything more: it ends, with
 // a non-zero status and Xlib's message "X connection to :N broken", at the first
-// pass after the loss. It must not hang or die of a signal.
+// pass after the loss, with or without a record. It must not hang or die of a
+// signal.
 TEST_F(display_gone, ends_with_a_failure_status)
 {
     ASSERT_NO_FATAL_FAILURE(with_display());
@@ -26,8 +27,6 @@ TEST_F(display_gone, ends_with_a_failure_status)
 
     std::string lost = "X connection to " + xvfb.display + " broken";
     stop_xvfb(xvfb);
-    write_record(devices, 1, 200, 200, 0);
-    write_record(devices, 2, 200, 200, 0);
     ASSERT_TRUE(wait_for_exit(run)) << "the utility went on after its X server went away";
     EXPECT_NE(run.exit_status, 0);
     EXPECT_LT(run.exit_status, 128) << "the utility died of signal " << run.exit_status - 128;
@@ -39,10 +38,11 @@ class flip_failure : public e2e_test
 {
 };
 
-// While flips fail, every failed flip writes "SDL_Flip failed" to standard
-// error at once, all on one line with nothing between them; the failed
-// passes show nothing new, and the loop goes on: once flips work again the
-// next record is shown, and a quit ends the run with status 0.
+// While flips fail, every failed flip (one a pass, about ten a second on a
+// silent panel) writes "SDL_Flip failed" to standard error at once, all on
+// one line with nothing between them; the failed passes show nothing new, and
+// the loop goes on: once flips work again the last record is shown, nothing
+// more is written, and a quit ends the run with status 0.
 TEST_F(flip_failure, says_so_for_each_failed_flip_and_goes_on)
 {
     std::string trigger = devices.directory + "/flips-fail";
@@ -52,31 +52,28 @@ TEST_F(flip_failure, says_so_for_each_failed_flip_and_goes_on)
     ASSERT_NO_FATAL_FAILURE(start());
     write_record(devices, 0, 0, 0, 0);
     ASSERT_TRUE(screen_shows(xvfb.display, "Touchscreen not pressed"));
-    ASSERT_TRUE(waiting_for_a_record(run));
 
     int made = open(trigger.c_str(), O_WRONLY | O_CREAT, 0644);
     ASSERT_GE(made, 0) << "cannot make " << trigger;
     close(made);
-    std::string expected;
-    for (uint16_t pressure = 1; pressure <= 3; ++pressure) {
+    const std::string message = "SDL_Flip failed";
+    for (uint16_t pressure = 1; pressure <= 3; ++pressure)
         write_record(devices, pressure, 2075, 2075, 0);
-        expected += "SDL_Flip failed";
-        ASSERT_TRUE(error_output_is(run, expected)) << "after failed flip " << pressure;
-    }
-    ASSERT_TRUE(waiting_for_a_record(run));
+    ASSERT_TRUE(panel_drained(devices));
+    ASSERT_TRUE(error_output_holds_at_least(run, message, 5));
     EXPECT_TRUE(screen_keeps_showing(xvfb.display, "Touchscreen not pressed"))
         << "a failed flip showed something";
     unlink(trigger.c_str());
 
-    write_record(devices, 5, 2075, 2075, 7);
-    ASSERT_TRUE(screen_shows(xvfb.display, "X:164,Y:123,pressure:5,pad:7"))
+    ASSERT_TRUE(screen_shows(xvfb.display, "X:164,Y:123,pressure:3,pad:0"))
         << "the loop did not go on after the failed flips";
+    std::string written = standard_error(run);
+    EXPECT_TRUE(screen_keeps_showing(xvfb.display, "X:164,Y:123,pressure:3,pad:0"));
+    EXPECT_EQ(standard_error(run), written) << "a working flip wrote to standard error";
     write_button(devices, 8, true);
-    write_record(devices, 0, 0, 0, 0);
-    write_record(devices, 0, 0, 0, 0);
-    ASSERT_TRUE(wait_for_exit(run));
+    ASSERT_TRUE(wait_for_exit(run, 5000));
     EXPECT_EQ(run.exit_status, 0);
-    EXPECT_EQ(standard_error(run), expected) << "a working flip wrote to standard error";
+    EXPECT_EQ(standard_error(run), written);
     EXPECT_EQ(standard_output(run), "");
 }
 

@@ -2,68 +2,97 @@
 #ifndef TOUCHTEST_FAULT_HELPERS_H
 #define TOUCHTEST_FAULT_HELPERS_H
 
+#include <errno.h>
+#include <fcntl.h>
 #include <stdlib.h>
-#include <time.h>
+#include <string.h>
 #include <unistd.h>
 
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include "harness.h"
 
-// Processor time (user and system) that the utility's main thread has used,
-// in seconds, from /proc/PID/task/PID/stat; negative when it cannot be read.
-inline double main_thread_cpu_seconds(pid_t pid)
+// The read calls that process `pid` has made so far (syscr in
+// /proc/PID/io), of every descriptor: the panel, the buttons, the X
+// connection. Negative when it cannot be read.
+inline long long read_calls(pid_t pid)
 {
-    std::string path = "/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/stat";
-    std::ifstream in(path);
-    std::string line;
-    if (!std::getline(in, line))
-        return -1;
-    // Fields after the command name, which is in parentheses and may hold
-    // spaces: state is field 3, utime 14, stime 15.
-    size_t close = line.rfind(')');
-    if (close == std::string::npos)
-        return -1;
-    std::istringstream fields(line.substr(close + 2));
-    std::string field;
-    long long utime = -1, stime = -1;
-    for (int number = 3; fields >> field; ++number) {
-        if (number == 14)
-            utime = atoll(field.c_str());
-        if (number == 15) {
-            stime = atoll(field.c_str());
-            break;
-        }
-    }
-    if (utime < 0 || stime < 0)
-        return -1;
-    return (double)(utime + stime) / (double)sysconf(_SC_CLK_TCK);
+    std::ifstream in("/proc/" + std::to_string(pid) + "/io");
+    for (std::string line; std::getline(in, line);)
+        if (line.compare(0, 6, "syscr:") == 0)
+            return atoll(line.c_str() + 6);
+    return -1;
 }
 
-inline long long monotonic_ms()
+// Checks that the utility's loop does not spin for `duration_ms` while the
+// screen goes on showing `text`: a pass that gets no record waits out its
+// bound, about ten passes a second, where a spinning loop makes tens of
+// thousands of read calls a second.
+inline testing::AssertionResult keeps_showing_without_spinning(const utility_run &run,
+                                                               const std::string &display,
+                                                               const std::string &text,
+                                                               int duration_ms = 1000)
 {
-    struct timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return (long long)t.tv_sec * 1000 + t.tv_nsec / 1000000;
+    long long before = read_calls(run.utility_pid), start = now_ms();
+    if (before < 0)
+        return testing::AssertionFailure()
+               << "cannot read /proc/" << run.utility_pid << "/io for the utility's read calls";
+    testing::AssertionResult shown = screen_keeps_showing(display, text, duration_ms);
+    if (!shown)
+        return shown;
+    long long reads = read_calls(run.utility_pid) - before;
+    double seconds = (double)(now_ms() - start) / 1000.0;
+    if (reads > 300 * seconds)
+        return testing::AssertionFailure()
+               << "the utility made " << reads << " read calls in " << seconds
+               << " s without a record: its loop spins instead of waiting for the panel";
+    return testing::AssertionSuccess();
 }
 
-// Waits until the utility's standard error holds exactly `expected`.
-inline testing::AssertionResult error_output_is(const utility_run &run, const std::string &expected,
-                                                int timeout_ms = default_wait_ms)
+// The panel's last writer hangs up: the utility's reads of it end (EOF).
+inline void hang_up_panel(stand_in_devices &devices)
 {
-    long long deadline = monotonic_ms() + timeout_ms;
+    close(devices.touch_fd);
+    devices.touch_fd = -1;
+}
+
+// A new writer opens the panel after a hang-up, as a driver that comes back
+// does; write_record then writes through it.
+inline testing::AssertionResult panel_comes_back(stand_in_devices &devices)
+{
+    devices.touch_fd = open(devices.touch_path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (devices.touch_fd < 0)
+        return testing::AssertionFailure()
+               << "cannot open the stand-in panel " << devices.touch_path
+               << " for writing again: " << strerror(errno);
+    return testing::AssertionSuccess();
+}
+
+// Waits until the utility's standard error is `text` written at least
+// `times` times over and nothing else.
+inline testing::AssertionResult error_output_holds_at_least(const utility_run &run,
+                                                            const std::string &text, size_t times,
+                                                            int timeout_ms = default_wait_ms)
+{
+    long long deadline = now_ms() + timeout_ms;
     std::string seen;
     do {
         seen = standard_error(run);
-        if (seen == expected)
+        size_t whole = seen.size() / text.size();
+        bool only_text = seen.size() % text.size() == 0;
+        for (size_t i = 0; only_text && i < whole; ++i)
+            only_text = seen.compare(i * text.size(), text.size(), text) == 0;
+        if (!only_text)
+            return testing::AssertionFailure() << "standard error was to hold only \"" << text
+                                               << "\", over and over; it is \"" << seen << "\"";
+        if (whole >= times)
             return testing::AssertionSuccess();
-        usleep(5000);
-    } while (monotonic_ms() < deadline);
+        pause_ms(5);
+    } while (now_ms() < deadline);
     return testing::AssertionFailure()
-           << "waited " << timeout_ms << " ms for standard error to be \"" << expected
-           << "\"; it is \"" << seen << "\"";
+           << "waited " << timeout_ms << " ms for standard error to hold \"" << text << "\" "
+           << times << " times; it is \"" << seen << "\"";
 }
 
 // Words to put before the utility so that it runs without the capabilities

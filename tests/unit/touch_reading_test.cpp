@@ -1,19 +1,114 @@
-// Reading records over a pipe, as from the device node: whole records,
-// records split across reads, and the end of the stream.
+// Reading records: how the bytes of the reads make up records (whole,
+// split across reads, cut by the end of the stream), and the device's read
+// step over a pipe or FIFO, as from the device node: the bounded wait, the
+// end of the stream, a signal, a writer that comes back.
 #include <gtest/gtest.h>
 
+#include <errno.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <string>
 #include <vector>
 
 #include "../../tools/touchpanel/script.h"
+#include "case_name.h"
 #include "touch_sample.h"
 #include "touch_state.h"
 
 namespace
 {
+
+std::vector<uint8_t> record_bytes(uint16_t pressure, uint16_t x, uint16_t y, uint16_t pad)
+{
+    std::vector<uint8_t> bytes(16);
+    encode_record(pressure, x, y, pad, bytes.data());
+    return bytes;
+}
+
+// --- Records from the bytes of the reads -----------------------------------
+
+const int end_of_stream = 0; // a read step that met the end
+const int nothing = -1;      // one that got nothing (no bytes in time, a signal, a failure)
+
+struct assembly_case {
+    const char *what;
+    std::vector<int> reads; // bytes taken from the stream by each read step, or the above
+    // For each read step: the offset in the stream of the record that
+    // arrived with it, or -1 when none did.
+    std::vector<int> arrived;
+};
+
+void PrintTo(const assembly_case &c, std::ostream *out)
+{
+    *out << c.what;
+}
+
+const assembly_case assembly_cases[] = {
+    {"whole records one a read", {16, 16}, {0, 16}},
+    {"a record split in three", {5, 10, 1}, {-1, -1, 0}},
+    {"nothing between its parts keeps them", {5, nothing, nothing, 11}, {-1, -1, -1, 0}},
+    {"the end drops a cut record", {16, 8, end_of_stream, 16}, {0, -1, -1, 24}},
+    {"the end drops one byte", {1, end_of_stream, 16}, {-1, -1, 1}},
+    {"the end drops all but one byte", {15, end_of_stream, 16}, {-1, -1, 15}},
+    {"the end after a whole record drops nothing", {16, end_of_stream, 16}, {0, -1, 16}},
+    {"ends one after another", {4, end_of_stream, end_of_stream, 16}, {-1, -1, -1, 4}},
+    {"a new stream is framed from its own start", {3, end_of_stream, 7, 9}, {-1, -1, -1, 3}},
+};
+
+class touch_assembly : public testing::TestWithParam<assembly_case>
+{
+};
+
+TEST_P(touch_assembly, makes_records_from_the_bytes_of_the_reads)
+{
+    reset_touch_state();
+    std::vector<uint8_t> stream(256);
+    for (size_t i = 0; i < stream.size(); ++i)
+        stream[i] = (uint8_t)(i * 7 + 1);
+    touch_sample sample = {};
+    touch_sample before = sample;
+    size_t at = 0;
+    const assembly_case &c = GetParam();
+    ASSERT_EQ(c.reads.size(), c.arrived.size());
+    for (size_t step = 0; step < c.reads.size(); ++step) {
+        int arrived;
+        if (c.reads[step] > 0) {
+            ASSERT_LE((size_t)c.reads[step], touch_bytes_wanted()) << "step " << step;
+            arrived = take_touch_bytes(stream.data() + at, c.reads[step], &sample);
+            at += (size_t)c.reads[step];
+        } else {
+            arrived = take_touch_bytes(nullptr, c.reads[step], &sample);
+        }
+        if (c.arrived[step] < 0) {
+            EXPECT_EQ(arrived, 0) << "step " << step;
+            EXPECT_EQ(memcmp(&sample, &before, 16), 0) << "step " << step << " changed the record";
+        } else {
+            EXPECT_EQ(arrived, 1) << "step " << step;
+            EXPECT_EQ(memcmp(&sample, stream.data() + c.arrived[step], 16), 0)
+                << "step " << step << ": not the record at byte " << c.arrived[step];
+            before = sample;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(touch_reading, touch_assembly, testing::ValuesIn(assembly_cases),
+                         case_name<assembly_case>{&assembly_case::what});
+
+// --- The device's read step ------------------------------------------------
+
+long long now_us()
+{
+    struct timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return (long long)t.tv_sec * 1000000 + t.tv_nsec / 1000;
+}
 
 struct pipe_device {
     int read_end = -1, write_end = -1;
@@ -42,13 +137,6 @@ struct pipe_device {
         write_end = -1;
     }
 };
-
-std::vector<uint8_t> record_bytes(uint16_t pressure, uint16_t x, uint16_t y, uint16_t pad)
-{
-    std::vector<uint8_t> bytes(16);
-    encode_record(pressure, x, y, pad, bytes.data());
-    return bytes;
-}
 
 TEST(touch_reading, whole_records_arrive_one_a_read)
 {
@@ -99,26 +187,136 @@ TEST(touch_reading, split_record_is_completed_by_later_reads)
     EXPECT_EQ(memcmp(&sample, next.data(), 16), 0);
 }
 
-TEST(touch_reading, eof_keeps_the_last_whole_record)
+// A read step that gets nothing lasts the whole bound, however soon the
+// device answers (an end or an error comes at once), and no longer than a
+// few seconds.
+void expect_wait_of_the_bound(long long started_us, const char *what)
+{
+    long long waited_us = now_us() - started_us;
+    EXPECT_GE(waited_us, touch_wait_ms * 1000LL) << what << " returned before the bound";
+    EXPECT_LT(waited_us, 5000000LL) << what << " did not end within 5 s";
+}
+
+TEST(touch_reading, a_silent_device_gives_nothing_after_the_bound)
+{
+    pipe_device device;
+    uint8_t buffer[16];
+    long long start = now_us();
+    errno = 0;
+    EXPECT_EQ(read_touch_device(device.read_end, buffer, sizeof buffer), -1);
+    EXPECT_EQ(errno, EAGAIN);
+    expect_wait_of_the_bound(start, "the wait on a silent pipe");
+}
+
+TEST(touch_reading, after_the_end_every_read_waits_out_the_bound)
 {
     pipe_device device;
     auto last = record_bytes(42, 500, 600, 1);
-    touch_sample sample = {};
     device.write_bytes(last.data(), 16);
     device.write_bytes(last.data(), 3); // a record cut off by the end
     device.hang_up();
 
+    touch_sample sample = {};
     EXPECT_EQ(read_touch_sample(device.read_end, &sample), 1);
     EXPECT_EQ(read_touch_sample(device.read_end, &sample), 0);
     for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(read_touch_sample(device.read_end, &sample), 0) << "EOF delivers nothing";
+        long long start = now_us();
+        EXPECT_EQ(read_touch_sample(device.read_end, &sample), 0) << "the end delivers nothing";
+        expect_wait_of_the_bound(start, "a read step at the end");
         EXPECT_EQ(memcmp(&sample, last.data(), 16), 0);
     }
+    EXPECT_EQ(touch_bytes_wanted(), 16u) << "the end did not drop the cut record";
+}
+
+TEST(touch_reading, a_failing_read_waits_out_the_bound)
+{
+    // A directory is always ready to read, and its reads fail at once.
+    int directory = open(".", O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(directory, 0);
+    uint8_t buffer[16];
+    long long start = now_us();
+    EXPECT_EQ(read_touch_device(directory, buffer, sizeof buffer), -1);
+    EXPECT_EQ(errno, EISDIR);
+    expect_wait_of_the_bound(start, "a failing read");
+    close(directory);
+}
+
+void on_alarm(int) {}
+
+TEST(touch_reading, a_signal_cuts_the_wait_short_and_keeps_the_record_under_way)
+{
+    pipe_device device;
+    auto split = record_bytes(9, 1111, 2222, 33);
+    touch_sample sample = {};
+    device.write_bytes(split.data(), 5);
+    ASSERT_EQ(read_touch_sample(device.read_end, &sample), 0);
+
+    struct sigaction action = {}, before;
+    action.sa_handler = on_alarm; // no SA_RESTART: the wait is interrupted
+    sigaction(SIGALRM, &action, &before);
+    struct itimerval soon = {{0, 0}, {0, 5000}};
+    setitimer(ITIMER_REAL, &soon, nullptr);
+    uint8_t buffer[16];
+    errno = 0;
+    ssize_t got = read_touch_device(device.read_end, buffer, touch_bytes_wanted());
+    int error = errno;
+    sigaction(SIGALRM, &before, nullptr);
+    EXPECT_EQ(got, -1);
+    EXPECT_EQ(error, EINTR);
+    EXPECT_EQ(take_touch_bytes(buffer, got, &sample), 0);
+
+    device.write_bytes(split.data() + 5, 11);
+    EXPECT_EQ(read_touch_sample(device.read_end, &sample), 1);
+    EXPECT_EQ(memcmp(&sample, split.data(), 16), 0) << "the interrupted read lost the bytes";
+}
+
+TEST(touch_reading, a_writer_that_comes_back_is_read_from_its_first_byte)
+{
+    reset_touch_state();
+    const char *temporary = getenv("TMPDIR");
+    std::string folder =
+        std::string(temporary && *temporary ? temporary : "/tmp") + "/touchtest-unit-XXXXXX";
+    ASSERT_NE(mkdtemp(&folder[0]), nullptr);
+    std::string fifo = folder + "/wm97xx";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    // The device blocks, as the utility opens it; opened without waiting for
+    // a writer, then made blocking.
+    int device = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(device, 0);
+    fcntl(device, F_SETFL, fcntl(device, F_GETFL) & ~O_NONBLOCK);
+
+    auto pen_up = record_bytes(0, 0, 0, 0);
+    auto cut = record_bytes(300, 2000, 2000, 1);
+    auto first = record_bytes(500, 2000, 2000, 7);
+    auto second = record_bytes(600, 1000, 1000, 3);
+    int writer = open(fifo.c_str(), O_WRONLY);
+    ASSERT_GE(writer, 0);
+    ASSERT_EQ(write(writer, pen_up.data(), 16), 16);
+    ASSERT_EQ(write(writer, cut.data(), 8), 8);
+    close(writer);
+
+    touch_sample sample = {};
+    EXPECT_EQ(read_touch_sample(device, &sample), 1);
+    EXPECT_EQ(read_touch_sample(device, &sample), 0); // the 8 bytes
+    EXPECT_EQ(read_touch_sample(device, &sample), 0); // the end
+
+    writer = open(fifo.c_str(), O_WRONLY);
+    ASSERT_GE(writer, 0);
+    ASSERT_EQ(write(writer, first.data(), 16), 16);
+    ASSERT_EQ(write(writer, second.data(), 16), 16);
+    EXPECT_EQ(read_touch_sample(device, &sample), 1);
+    EXPECT_EQ(memcmp(&sample, first.data(), 16), 0) << "the new writer's record is framed off";
+    EXPECT_EQ(read_touch_sample(device, &sample), 1);
+    EXPECT_EQ(memcmp(&sample, second.data(), 16), 0);
+
+    close(writer);
+    close(device);
+    unlink(fifo.c_str());
+    rmdir(folder.c_str());
 }
 
 TEST(touch_reading, eof_before_any_record_does_not_calibrate)
 {
-    reset_touch_state();
     pipe_device device;
     device.hang_up();
     touch_sample sample = {};
