@@ -6,8 +6,10 @@
 // the touch record that comes, and repaint the screen with one status line.
 #include <SDL.h>
 #include <SDL_ttf.h>
+#include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include "draw_text.h"
 #include "quit_event.h"
@@ -24,6 +26,36 @@
     exit(status);
 }
 
+// Opens /dev/null on whichever of descriptors 0, 1 and 2 is closed. Left
+// closed, the first descriptor that a library opens would take its place:
+// the X connection as descriptor 2 would receive our messages, and SDL_Quit
+// would then wait for an answer that never comes.
+static void keep_standard_descriptors_open()
+{
+    for (;;) {
+        int fd = open("/dev/null", O_RDWR);
+        if (fd < 0)
+            return;
+        if (fd > 2) {
+            close(fd);
+            return;
+        }
+    }
+}
+
+// SDL_Init stops at the first subsystem that fails and leaves the ones after
+// it down. Bringing each up on its own keeps a failing one (the timer's
+// thread, say) from taking the joystick with it, and with the joystick
+// button 8, the device's only way to quit. The video left down is brought up
+// by setting the mode.
+static void start_each_sdl_subsystem()
+{
+    SDL_InitSubSystem(SDL_INIT_TIMER);
+    SDL_InitSubSystem(SDL_INIT_AUDIO);
+    SDL_InitSubSystem(SDL_INIT_VIDEO);
+    SDL_InitSubSystem(SDL_INIT_JOYSTICK);
+}
+
 int main(int, char **)
 {
     SDL_Surface *screen;
@@ -32,8 +64,12 @@ int main(int, char **)
     touch_sample sample = {};
     char status_text[1024];
 
-    if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_AUDIO | SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) < 0)
-        fputs("Couldn't initialize SDL", stderr); // setting the mode below retries the video
+    keep_standard_descriptors_open();
+
+    if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_AUDIO | SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) < 0) {
+        fputs("Couldn't initialize SDL", stderr);
+        start_each_sdl_subsystem();
+    }
 
     screen = SDL_SetVideoMode(320, 240, 16, 0);
     if (screen == NULL) {
@@ -44,6 +80,12 @@ int main(int, char **)
     SDL_JoystickOpen(0); // SDL_Quit closes it
     TTF_Init();
     font = TTF_OpenFont("./arial.ttf", 12);
+    // A font that opens may still have no glyphs to draw (a file cut short
+    // keeps its tables): it would show a blank screen as if all were well.
+    if (font != NULL && !font_draws_status_text()) {
+        TTF_CloseFont(font);
+        font = NULL;
+    }
     if (font == NULL) {
         fputs("Couldn't open font", stderr);
         shut_down(screen, 1);
