@@ -231,12 +231,17 @@ void print_help()
            "                               --help' shows the options of a command\n"
            "  -V, --version                show the version and exit\n"
            "\n"
+           "Files and devices:\n"
            "A file argument of '-' is standard input or output. An output that exists\n"
            "is replaced only with --force, never when it is one of the inputs, and is\n"
-           "written under a temporary name and renamed once it is complete. DEVICE is a\n"
-           "FIFO or a character device (or '-'), never a new regular file.\n"
+           "written under a temporary name and renamed once it is complete, so that an\n"
+           "interrupted command leaves no half-written file. DEVICE is a FIFO or a\n"
+           "character device (or '-'), never a new regular file. A recording is timed\n"
+           "(as touchpanel record makes it), a plain copy of the node, or text (as\n"
+           "touchpanel dump prints it), told apart by its content.\n"
            "\n"
-           "Exit status: 0 done, 1 failed (with a message), 2 a bad command line.\n");
+           "Exit status:\n"
+           "0 done, 1 failed (with a message on standard error), 2 a bad command line.\n");
 }
 
 void print_version()
