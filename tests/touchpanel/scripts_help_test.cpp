@@ -34,7 +34,7 @@ const script_case scripts[] = {
     {"test_arm", "scripts/test-arm", "scripts/test-arm"},
     {"test_sanitize", "scripts/test-sanitize", "scripts/test-sanitize [DIR]"},
     {"make_recording", "tools/touchpanel/make-recording",
-     "tools/touchpanel/make-recording BUILD_DIR [OUTPUT]"},
+     "tools/touchpanel/make-recording [--force] BUILD_DIR [OUTPUT]"},
     {"bench_run", "bench/run", "bench/run --touchtest-build DIR --bench-build DIR"},
 };
 
