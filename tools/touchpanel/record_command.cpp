@@ -226,7 +226,7 @@ const command record_command = {
     "terminal a line shows the records so far, their rate and the last one, raw and\n"
     "where the utility shows it; at the end a line sums the recording up.",
     {
-        {opt_plain, "no timing: the bytes as the node gave them, the same as\n"
+        {opt_plain, "no timing: the bytes as the node gave them, the same as "
                     "'cat DEVICE > RECORDING' on the device"},
         {opt_seconds, "stop after S seconds (0: no limit, the default)"},
         {opt_records, "stop after N records (0: no limit, the default)"},
