@@ -38,7 +38,7 @@ endif()
 if(NOT DEFINED TOUCHTEST_QEMU_CPU)
   set(TOUCHTEST_QEMU_CPU arm926)
 endif()
-# A relative sysroot is taken from the source folder (where the README's
+# A relative sysroot is taken from the source folder (where the documented
 # commands run); qemu and the compiler need it absolute.
 if(NOT TOUCHTEST_SYSROOT STREQUAL "")
   get_filename_component(TOUCHTEST_SYSROOT "${TOUCHTEST_SYSROOT}" ABSOLUTE)

@@ -36,7 +36,7 @@ runs)
     ;;
 illegal-instruction)
     [ $status -eq 132 ] && grep -q "Illegal instruction" "$err" ||
-        report "under qemu-arm -cpu $cpu, an ARMv4T core, the Debian armel build should die with an illegal instruction, since Debian's armel needs ARMv5TE; if it no longer does, correct what the README says"
+        report "under qemu-arm -cpu $cpu, an ARMv4T core, the Debian armel build should die with an illegal instruction, since Debian's armel needs ARMv5TE; if it no longer does, correct what docs/arm.md says"
     echo "qemu-arm -cpu $cpu: died with an illegal instruction, as expected: Debian armel needs ARMv5TE or later"
     ;;
 *) echo "$0: expectation must be runs or illegal-instruction, not $expect" >&2; exit 2 ;;
