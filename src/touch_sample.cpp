@@ -42,14 +42,13 @@ ssize_t read_touch_device(int touch_fd, void *buffer, size_t room)
 
     struct pollfd device = {touch_fd, POLLIN, 0};
     int ready = poll(&device, 1, touch_wait_ms);
-    if (ready < 0)
-        return -1; // EINTR: a signal, perhaps the quit; let the pass go on
     if (ready == 0) {
         errno = EAGAIN;
         return -1;
     }
-    // Bytes, the end of the stream or an error: the read does not wait.
-    ssize_t got = read(touch_fd, buffer, room);
+    // Ready: bytes, the end of the stream or an error, and the read does not
+    // wait. A signal (perhaps the quit) lets the pass go on at once.
+    ssize_t got = ready < 0 ? -1 : read(touch_fd, buffer, room);
     if (got > 0 || (got < 0 && errno == EINTR))
         return got;
     // A FIFO whose writer has gone reports the end again at once on every

@@ -38,9 +38,9 @@ const int touch_wait_ms = 100;
 // most touch_wait_ms for them. Returns the count as soon as there are bytes,
 // with no added wait; 0 when the stream has ended (EOF); -1 with errno set
 // when nothing came: EAGAIN when the wait passed without a byte, EINTR when a
-// signal cut the wait short, another error when the read failed. At an end
-// or a failure it returns only once the wait has passed, so that a device
-// that has gone does not make the loop spin.
+// signal cut the wait short, another error when the poll or the read
+// failed. At an end or a failure it returns only once the wait has passed,
+// so that a device that has gone does not make the loop spin.
 ssize_t read_touch_device(int touch_fd, void *buffer, size_t room);
 
 // How many bytes the next read asks for: the rest of the record under way,
