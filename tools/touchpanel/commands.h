@@ -10,6 +10,8 @@ int run_dump(int argc, char **argv);
 int run_play(int argc, char **argv);
 int run_plot(int argc, char **argv);
 int run_window(int argc, char **argv);
+int run_stats(int argc, char **argv);
+int run_watch(int argc, char **argv);
 
 extern const char write_usage[];
 extern const char record_usage[];
@@ -17,5 +19,7 @@ extern const char dump_usage[];
 extern const char play_usage[];
 extern const char plot_usage[];
 extern const char window_usage[];
+extern const char stats_usage[];
+extern const char watch_usage[];
 
 #endif
