@@ -15,16 +15,23 @@
 #endif
 
 const char plot_usage[] =
-    "usage: touchpanel plot [--scale N] [--font FILE.ttf] [--rate HZ] RECORDING PICTURE.png\n"
+    "usage: touchpanel plot [--scale N] [--font FILE.ttf] [--rate HZ] [--outlier-px PX]\n"
+    "                       RECORDING PICTURE.png\n"
     "\n"
     "Draws RECORDING (timed, a plain copy of the node, or text) as the utility maps\n"
-    "it: the screen with a margin around it, the pen's path with pen-ups as\n"
-    "gaps and pressure as the weight of the line, each record as a dot, and the\n"
-    "calibration point (where the first pen-up record lands) as a red cross.\n"
+    "it, a picture to go with a repair report: the screen with a margin around it,\n"
+    "axes in screen pixels (top, left) and raw units (bottom, right), the pen's path\n"
+    "with pen-ups as gaps and pressure as the weight of the line, each record as a\n"
+    "dot, the raw span the utility assumes (dashed) and the raw extent of the\n"
+    "pressed records as boxes, the holds numbered and their outliers ringed, the\n"
+    "calibration point (where the first pen-up record lands) as a red cross, and\n"
+    "beside it the main figures of touchpanel stats. Readings off the picture are\n"
+    "cut off at its edge and counted in the caption.\n"
     "\n"
-    "  --scale N      picture pixels per screen pixel (default 2)\n"
-    "  --font FILE    font for the labels (default " TOUCHPANEL_FONT ")\n"
-    "  --rate HZ      records a second of a plain copy (default 100)\n";
+    "  --scale N        picture pixels per screen pixel (default 2)\n"
+    "  --font FILE      font for the labels (default " TOUCHPANEL_FONT ")\n"
+    "  --rate HZ        records a second of a plain copy (default 100)\n"
+    "  --outlier-px PX  as for touchpanel stats (default 10)\n";
 
 int run_plot(int argc, char **argv)
 {
@@ -42,6 +49,8 @@ int run_plot(int argc, char **argv)
             settings.scale = (int)parse_whole(argv[++i], 8, "scale", plot_usage);
             if (settings.scale == 0)
                 fail_usage("the scale must be at least 1", plot_usage);
+        } else if (arg == "--outlier-px" && has_value) {
+            settings.outlier_px = parse_positive(argv[++i], 100000, "outlier distance", plot_usage);
         } else if (arg == "--font" && has_value) {
             settings.font_path = argv[++i];
         } else if (arg == "--rate" && has_value) {

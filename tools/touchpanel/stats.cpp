@@ -115,6 +115,11 @@ static hold_stats figures_of(const hold_records &hold, bool timed, double outlie
     return stats;
 }
 
+bool hold_moved(const hold_stats &hold)
+{
+    return hold.outliers * 2 > hold.records;
+}
+
 static void timing_of(const recording &played, recording_stats &stats)
 {
     const std::vector<timed_record> &records = played.records;

@@ -52,6 +52,11 @@ struct hold_stats {
     int outlier_pressure_min = 0;
 };
 
+// Whether the pen moved during the hold (a stroke or a drag): most of its
+// positions are outliers, so its spread is not jitter and its outliers are
+// not jumps.
+bool hold_moved(const hold_stats &hold);
+
 struct recording_stats {
     recording_format format = recording_timed;
     double outlier_px = 10;

@@ -222,7 +222,7 @@ static std::string hold_notes(const recording_stats &stats)
         }
         ++named;
         std::string name = hold_name(hold, i + 1);
-        if (hold.outliers * 2 > hold.records)
+        if (hold_moved(hold))
             text += note(printed("%s: %zu of its %zu positions lie more than %g px from its "
                                  "median: the pen moved (a stroke or a drag), so its spread of "
                                  "%.1f px says nothing about jitter.",
