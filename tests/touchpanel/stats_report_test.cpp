@@ -272,13 +272,17 @@ TEST_F(stats_command, says_what_is_wrong_with_its_command_line_or_its_recording)
         int status;
         std::string message; // the start of standard error
     } cases[] = {
-        {{"stats"}, 2, "touchpanel: give one recording (or - for standard input)"},
-        {{"stats", "a", "b"}, 2, "touchpanel: give one recording"},
-        {{"stats", "--outlier-px", "0", "x"}, 2, "touchpanel: bad outlier distance '0'"},
-        {{"stats", "--frobnicate", "x"}, 2, "touchpanel: unknown option"},
+        {{"stats"},
+         2,
+         "touchpanel stats: too few arguments: give one recording (or - for standard input); "
+         "try 'touchpanel stats --help'\n"},
+        {{"stats", "a", "b"}, 2, "touchpanel stats: too many arguments"},
+        {{"stats", "--outlier-px", "-1", "x"}, 2, "touchpanel stats: bad --outlier-px '-1'"},
+        {{"stats", "--plain", "x"}, 2, "touchpanel stats: stats takes no --plain"},
         {{"stats", folder + "/missing.tps"},
          1,
          "touchpanel stats: " + folder + "/missing.tps: cannot open the recording"},
+        {{"stats", folder}, 1, "touchpanel stats: " + folder + " is a folder, not a recording"},
     };
     for (const failing &c : cases) {
         std::vector<std::string> words = {touchpanel};

@@ -153,18 +153,21 @@ TEST_F(watch_command, reads_the_node_or_a_timed_recording_from_standard_input_an
 
     // A timed recording through a pipe keeps its own times.
     command_result piped =
-        run_command({"sh", "-c", "exec \"$0\" watch - < \"$1\"", touchpanel, timed});
+        run_command({"sh", "-c", "cat \"$1\" | \"$0\" watch -", touchpanel, timed});
     EXPECT_EQ(piped.status, 0) << piped.errors;
     EXPECT_EQ(piped.output, whole);
-    // So do the files, in every form.
+    // So do the files, in every form, also as standard input.
     for (const std::string &file : {fixtures + "/gap.txt", timed}) {
         command_result watched = run_command({touchpanel, "watch", file});
         EXPECT_EQ(watched.status, 0) << watched.errors;
         EXPECT_EQ(watched.output, whole) << file;
     }
+    command_result redirected =
+        run_command({"sh", "-c", "exec \"$0\" watch - < \"$1\"", touchpanel, timed});
+    EXPECT_EQ(redirected.output, whole) << redirected.errors;
     // The node's bare records through a pipe, stopped after three.
     command_result three =
-        run_command({"sh", "-c", "exec \"$0\" watch --records 3 - < \"$1\"", touchpanel, plain});
+        run_command({"sh", "-c", "cat \"$1\" | \"$0\" watch --records 3 -", touchpanel, plain});
     EXPECT_EQ(three.status, 0) << three.errors;
     std::vector<std::string> got = lines_of(three.output), want = lines_of(whole);
     ASSERT_EQ(got.size(), 3u) << three.output;

@@ -14,29 +14,10 @@
 
 #include "clock.h"
 #include "commands.h"
-#include "options.h"
+#include "device_input.h"
+#include "messages.h"
 #include "recording.h"
 #include "watch_line.h"
-
-const char watch_usage[] =
-    "usage: touchpanel watch [--hold] [--records N] [--seconds S] [--outlier-px PX]\n"
-    "                        [--rate HZ] [DEVICE|RECORDING|-]\n"
-    "\n"
-    "Prints a line for each record of the panel as it arrives: the time in seconds\n"
-    "since the first record, the raw pressure, x, y and pad, and where the utility\n"
-    "shows it (its own mapping and calibration). Reads DEVICE (default\n"
-    "/dev/touchscreen/wm97xx, or the stand-in's FIFO), standard input for -\n"
-    "(the node's records, or a timed recording), or a recording file. Ends at the\n"
-    "end of the input, on SIGINT (Ctrl-C) or SIGTERM, or at a limit.\n"
-    "\n"
-    "  --hold            add the running figures of the hold under way (its records,\n"
-    "                    rate, spread and outliers) and a line when it ends\n"
-    "  --records N       stop after N records\n"
-    "  --seconds S       stop after S seconds (of the recording's time, for a file)\n"
-    "  --outlier-px PX   for --hold: the distance from the hold's median that makes\n"
-    "                    a position an outlier (default 10)\n"
-    "  --rate HZ         records a second of a plain copy, which has no timing\n"
-    "                    (default 100)\n";
 
 static const char default_device[] = "/dev/touchscreen/wm97xx";
 
@@ -61,7 +42,7 @@ static bool print_text(const std::string &text, bool flush)
 
 static int output_failed()
 {
-    fprintf(stderr, "touchpanel watch: cannot write to standard output: %s\n", strerror(errno));
+    report(std::string("cannot write to standard output: ") + strerror(errno));
     return 1;
 }
 
@@ -69,20 +50,29 @@ static int output_failed()
 static int watch_file(const std::string &path, int64_t plain_period_us, watch_state &state,
                       const watch_limits &limits)
 {
-    recording played;
+    recording_reader reader;
     std::string error;
-    if (!load_recording(path, plain_period_us, played, error)) {
-        fprintf(stderr, "touchpanel watch: %s\n", error.c_str());
+    if (!open_recording(path, plain_period_us, reader, error)) {
+        report(error);
         return 1;
     }
     size_t shown = 0;
-    for (const timed_record &record : played.records) {
-        if (stop_requested || (limits.records && shown == limits.records) ||
-            (limits.seconds > 0 && (double)record.time_us / 1e6 > limits.seconds))
+    timed_record record;
+    int got = 0;
+    while (!stop_requested && (limits.records == 0 || shown < limits.records) &&
+           (got = read_record(reader, record, error)) > 0) {
+        if (limits.seconds > 0 && (double)record.time_us / 1e6 > limits.seconds)
             break;
-        if (!print_text(watch_record(state, record), false))
+        if (!print_text(watch_record(state, record), false)) {
+            close_recording(reader);
             return output_failed();
+        }
         ++shown;
+    }
+    close_recording(reader);
+    if (got < 0) {
+        report(error);
+        return 1;
     }
     if (fflush(stdout) != 0)
         return output_failed();
@@ -117,8 +107,7 @@ static int watch_stream(int fd, const std::string &name, watch_state &state,
         if (polled < 0 && errno == EINTR)
             continue;
         if (polled < 0) {
-            fprintf(stderr, "touchpanel watch: cannot wait for %s: %s\n", name.c_str(),
-                    strerror(errno));
+            report("cannot wait for " + name + ": " + strerror(errno));
             return 1;
         }
         if (polled == 0)
@@ -128,8 +117,7 @@ static int watch_stream(int fd, const std::string &name, watch_state &state,
         if (got < 0 && (errno == EINTR || errno == EAGAIN))
             continue;
         if (got < 0) {
-            fprintf(stderr, "touchpanel watch: cannot read %s: %s\n", name.c_str(),
-                    strerror(errno));
+            report("cannot read " + name + ": " + strerror(errno));
             return 1;
         }
         if (got == 0) // the last writer has gone
@@ -172,69 +160,75 @@ static int watch_stream(int fd, const std::string &name, watch_state &state,
     }
     size_t left_over = decided ? pending.size() % (timed ? 24 : 16) : pending.size();
     if (left_over != 0 && !(limits.records && shown >= limits.records))
-        fprintf(stderr, "touchpanel watch: %s ended inside a record; its %zu bytes are left out\n",
-                name.c_str(), left_over);
+        report(name + " ended inside a record; its " + std::to_string(left_over) +
+               " bytes are left out");
     return 0;
 }
 
-int run_watch(int argc, char **argv)
+static int run_watch(const option_values &values)
 {
-    bool hold = false;
-    double outlier_px = 10;
-    unsigned long rate = 100;
     watch_limits limits;
-    std::vector<std::string> positional;
-    for (int i = 0; i < argc; ++i) {
-        std::string arg = argv[i];
-        bool has_value = i + 1 < argc;
-        if (arg == "--help" || arg == "-h") {
-            fputs(watch_usage, stdout);
-            return 0;
-        } else if (arg == "--hold") {
-            hold = true;
-        } else if (arg == "--records" && has_value) {
-            limits.records = parse_whole(argv[++i], 1000000000UL, "records", watch_usage);
-        } else if (arg == "--seconds" && has_value) {
-            limits.seconds = parse_positive(argv[++i], 86400 * 365, "seconds", watch_usage);
-        } else if (arg == "--outlier-px" && has_value) {
-            outlier_px = parse_positive(argv[++i], 100000, "outlier distance", watch_usage);
-        } else if (arg == "--rate" && has_value) {
-            rate = parse_whole(argv[++i], 1000000, "rate", watch_usage);
-            if (rate == 0)
-                fail_usage("the rate must be at least 1", watch_usage);
-        } else if (arg.size() > 1 && arg[0] == '-') {
-            fail_usage("unknown option or missing value: " + arg, watch_usage);
-        } else {
-            positional.push_back(arg);
-        }
-    }
-    if (positional.size() > 1)
-        fail_usage("give at most one device or recording to watch", watch_usage);
-    std::string input = positional.empty() ? default_device : positional[0];
+    limits.records = (unsigned long)number_or(values, opt_records, 0);
+    limits.seconds = number_or(values, opt_seconds, 0);
+    const int64_t period = 1000000 / (int64_t)number_or(values, opt_rate, 100);
+    const std::string input = values.arguments.empty() ? default_device : values.arguments[0];
 
+    // A signal ends the watch, as the end of the input does.
     struct sigaction stop = {};
     stop.sa_handler = request_stop; // no SA_RESTART: poll() returns
-    sigaction(SIGINT, &stop, nullptr);
-    sigaction(SIGTERM, &stop, nullptr);
+    sigemptyset(&stop.sa_mask);
+    for (int each : {SIGINT, SIGTERM, SIGHUP})
+        sigaction(each, &stop, nullptr);
 
     watch_state state;
-    start_watching(state, hold, outlier_px);
-    if (input == "-")
-        return watch_stream(0, "standard input", state, limits);
+    start_watching(state, flag(values, opt_hold), number_or(values, opt_outlier_px, 10));
+    // A regular file (also as standard input, from '< FILE') is a recording
+    // with its own times; anything else is a stream, timed as it comes.
     struct stat about;
-    if (stat(input.c_str(), &about) == 0 && S_ISREG(about.st_mode))
-        return watch_file(input, 1000000 / (int64_t)rate, state, limits);
-    // Not blocking: a FIFO without a writer yet must not hold up the time
-    // limit; poll() waits for the records.
-    int fd = open(input.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+    bool regular = input == "-" ? fstat(STDIN_FILENO, &about) == 0 && S_ISREG(about.st_mode)
+                                : stat(input.c_str(), &about) == 0 && S_ISREG(about.st_mode);
+    if (regular)
+        return watch_file(input, period, state, limits);
+    std::string name, error;
+    int fd = open_device_input(input, name, error);
     if (fd < 0) {
-        fprintf(stderr, "touchpanel watch: cannot open %s: %s%s\n", input.c_str(), strerror(errno),
-                positional.empty() ? " (is the panel's driver loaded? or name a device or a "
-                                     "recording to watch)"
-                                   : "");
+        report(error + (values.arguments.empty()
+                            ? " (is the panel's driver loaded? or name a device or a recording)"
+                            : ""));
         return 1;
     }
-    int status = watch_stream(fd, input, state, limits);
-    close(fd);
+    int status = watch_stream(fd, name, state, limits);
+    if (fd != STDIN_FILENO)
+        close(fd);
     return status;
 }
+
+const command watch_command = {
+    "watch",
+    "[DEVICE|RECORDING|-]",
+    0,
+    1,
+    "give at most one device or recording to watch",
+    "each record live, and where the utility shows it",
+    "Prints a line for each record of the panel as it arrives: the time in seconds\n"
+    "since the first record, the raw pressure, x, y and pad, and where the utility\n"
+    "shows it (its own mapping and calibration). Reads DEVICE (default\n"
+    "/dev/touchscreen/wm97xx, or the stand-in's FIFO), standard input for - (the\n"
+    "node's records, e.g. from ssh DEVICE cat NODE, or a timed recording), or a\n"
+    "recording file at its own times. Ends at the end of the input, on SIGINT\n"
+    "(Ctrl-C) or SIGTERM, or at a limit.",
+    {
+        {opt_hold, "add the running figures of the hold under way\n"
+                   "(records, rate, spread, outliers) and a line at its end"},
+        {opt_records, "stop after N records (0: no limit)"},
+        {opt_seconds, "stop after S seconds (0: no limit); for a file,\n"
+                      "of the recording's own time"},
+        {opt_outlier_px, "for --hold: a position further than PX from its\n"
+                         "hold's median is an outlier (default 10)"},
+        {opt_rate,
+         "records a second of a plain copy, which has no\n"
+         "timing (default 100)",
+         1},
+    },
+    run_watch,
+};
