@@ -1,127 +1,59 @@
 #include "command_runner.h"
 
-#include <dirent.h>
-#include <errno.h>
-#include <fcntl.h>
-#include <signal.h>
 #include <stdlib.h>
-#include <string.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
-#include <fstream>
-#include <sstream>
-
-std::string make_scratch_folder()
-{
-    const char *tmp = getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/touchpanel-test-XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    if (mkdtemp(name.data()) == nullptr)
-        return "";
-    return name.data();
-}
-
-std::vector<std::string> folder_entries(const std::string &path)
-{
-    std::vector<std::string> names;
-    DIR *folder = opendir(path.c_str());
-    if (folder == nullptr)
-        return names;
-    while (struct dirent *entry = readdir(folder)) {
-        std::string name = entry->d_name;
-        if (name != "." && name != "..")
-            names.push_back(name);
-    }
-    closedir(folder);
-    return names;
-}
-
-void remove_folder(const std::string &path)
-{
-    if (path.empty())
-        return;
-    for (const std::string &name : folder_entries(path)) {
-        std::string inside = path + "/" + name;
-        struct stat about;
-        if (lstat(inside.c_str(), &about) == 0 && S_ISDIR(about.st_mode))
-            remove_folder(inside);
-        else
-            unlink(inside.c_str());
-    }
-    rmdir(path.c_str());
-}
-
-std::string read_whole_file(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream data;
-    data << in.rdbuf();
-    return data.str();
-}
-
-void write_whole_file(const std::string &path, const std::string &data)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << data;
-}
-
-bool file_exists(const std::string &path)
-{
-    struct stat about;
-    return stat(path.c_str(), &about) == 0;
-}
+#include "child_process.h"
 
 bool start_command(const std::vector<std::string> &words, running_command &command,
                    std::string &error, const std::vector<std::string> &environment)
 {
-    const char *tmp = getenv("TMPDIR");
-    std::string base = std::string(tmp && *tmp ? tmp : "/tmp") + "/touchpanel-command-" +
-                       std::to_string(getpid()) + "-" + std::to_string(now_ms()) + "-" +
-                       std::to_string(rand());
+    std::string base = temporary_directory() + "/touchpanel-command-" + std::to_string(getpid()) +
+                       "-" + std::to_string(now_ms()) + "-" + std::to_string(rand());
     command.output_path = base + ".out";
     command.error_path = base + ".err";
     command.finished = false;
-    pid_t pid = start_as_from_shell(words, command.output_path, command.error_path, "", environment,
-                                    -1, error);
+    start_request request;
+    request.words = words;
+    request.output_path = command.output_path;
+    request.error_path = command.error_path;
+    request.environment = environment;
+    pid_t pid = start_as_from_shell(request, error);
     if (pid < 0)
         return false;
     command.pid = pid;
     return true;
 }
 
-static bool reap(running_command &command, int flags)
+// The kit's view of the command, and back.
+static child_status as_child(const running_command &command)
 {
-    if (command.finished || command.pid <= 0)
-        return true;
-    int status;
-    if (waitpid(command.pid, &status, flags) != command.pid)
-        return false;
-    command.finished = true;
-    command.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return true;
+    child_status child;
+    child.pid = command.pid;
+    child.ended = command.finished || command.pid <= 0;
+    child.status = command.status;
+    return child;
+}
+
+static void take_status(running_command &command, const child_status &child)
+{
+    command.finished = child.ended;
+    command.status = child.status;
 }
 
 bool wait_command(running_command &command, int timeout_ms)
 {
-    long long deadline = now_ms() + timeout_ms;
-    while (!reap(command, WNOHANG)) {
-        if (now_ms() > deadline)
-            return false;
-        pause_ms(5);
-    }
-    return true;
+    child_status child = as_child(command);
+    bool ended = wait_child(child, timeout_ms);
+    take_status(command, child);
+    return ended;
 }
 
 void end_command(running_command &command)
 {
-    if (!command.finished && command.pid > 0) {
-        kill(command.pid, SIGKILL);
-        reap(command, 0);
-    }
+    child_status child = as_child(command);
+    kill_child(child);
+    take_status(command, child);
     if (!command.output_path.empty())
         unlink(command.output_path.c_str());
     if (!command.error_path.empty())

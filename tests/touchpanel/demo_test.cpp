@@ -5,6 +5,7 @@
 
 #include <set>
 
+#include "case_name.h"
 #include "command_runner.h"
 #include "harness.h"
 #include "recording.h"
@@ -91,8 +92,6 @@ TEST_P(touchpanel_demo, without_a_display_it_saves_a_screenshot_of_it_and_ends_c
 }
 
 INSTANTIATE_TEST_SUITE_P(touchpanel_demo, touchpanel_demo, testing::ValuesIn(demo_cases),
-                         [](const testing::TestParamInfo<demo_case> &info) {
-                             return std::string(info.param.name);
-                         });
+                         case_name<demo_case>{&demo_case::name});
 
 } // namespace
