@@ -1,7 +1,8 @@
-// Running touchpanel (and other programs) from the tests as a user would:
-// with arguments, standard output and error kept, a bounded wait.
-#ifndef TOUCHPANEL_TESTS_COMMAND_RUNNER_H
-#define TOUCHPANEL_TESTS_COMMAND_RUNNER_H
+// Running touchpanel, the project's scripts and other programs from the
+// tests as a user would: with arguments, standard output and error kept, a
+// bounded wait.
+#ifndef TOUCHTEST_SUPPORT_COMMAND_RUNNER_H
+#define TOUCHTEST_SUPPORT_COMMAND_RUNNER_H
 
 #include <sys/types.h>
 
