@@ -10,10 +10,6 @@
 #include "recording.h"
 #include "rgb_image.h"
 
-#ifndef TOUCHPANEL_FONT
-#define TOUCHPANEL_FONT "arial.ttf"
-#endif
-
 const char plot_usage[] =
     "usage: touchpanel plot [--scale N] [--font FILE.ttf] [--rate HZ] RECORDING PICTURE.png\n"
     "\n"

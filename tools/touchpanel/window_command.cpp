@@ -8,10 +8,6 @@
 #include "options.h"
 #include "panel_window.h"
 
-#ifndef TOUCHPANEL_FONT
-#define TOUCHPANEL_FONT "arial.ttf"
-#endif
-
 const char window_usage[] =
     "usage: touchpanel window [--buttons FIFO] [--rate HZ] [--pen-up X,Y] [--pressure P]\n"
     "                         [--jitter N] [--demo RECORDING] [--seconds S] [--font FILE]\n"
