@@ -158,9 +158,7 @@ std::string run_pass(stream_model &model, int fd, touch_sample &sample)
 
 std::string check_record_path(const uint8_t *data, size_t size)
 {
-    calibration_pending = 1;
-    offset_x = offset_y = screen_x = screen_y = 0;
-    reset_touch_reader();
+    reset_touch_state();
 
     device_pipe device;
     int ends[2];

@@ -33,8 +33,10 @@ int read_touch_sample(int touch_fd, touch_sample *sample)
     return 1;
 }
 
-void reset_touch_reader()
+void reset_touch_state()
 {
+    calibration_pending = 1;
+    offset_x = offset_y = screen_x = screen_y = 0;
     partial_length = 0;
 }
 

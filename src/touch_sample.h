@@ -37,8 +37,9 @@ int open_touch_device();
 // interrupted read, EOF, an error).
 int read_touch_sample(int touch_fd, touch_sample *sample);
 
-// Forgets a partly read record; for tests that start a new stream.
-void reset_touch_reader();
+// Puts the mapping state and the partly read record back as a fresh
+// process has them, for tests and checks that start over in one process.
+void reset_touch_state();
 
 // Updates the mapping state from `sample`. `record_arrived` says whether
 // `sample` is a record that has just come from the device: only such a

@@ -3,6 +3,8 @@
 // more, and a wait for any of that fails at once, saying how it ended and
 // what it wrote, instead of running out its time. Here the utility finds no
 // font in its working directory and ends at start-up with status 1.
+#include <sys/wait.h>
+
 #include <functional>
 
 #include "case_name.h"
@@ -56,6 +58,19 @@ const wait_case wait_cases[] = {
      }},
 };
 
+// Waits until the sandbox has ended, leaving it to be reaped (and the end to
+// be seen) by the kit.
+bool ended_unseen(const utility_run &run)
+{
+    for (long long deadline = now_ms() + default_wait_ms; now_ms() < deadline; pause_ms(5)) {
+        siginfo_t info = {};
+        if (waitid(P_PID, (id_t)run.sandbox_pid, &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+            info.si_pid == run.sandbox_pid)
+            return true;
+    }
+    return false;
+}
+
 class utility_ended : public e2e_test, public testing::WithParamInterface<wait_case>
 {
 };
@@ -69,6 +84,10 @@ TEST_P(utility_ended, fails_the_wait_at_once_with_its_status_and_output)
         ASSERT_NO_FATAL_FAILURE(with_display());
     }
     ASSERT_NO_FATAL_FAILURE(start());
+    // Ended before the wait starts, so that nothing it does on its way (an
+    // emulator reading the program as it loads it) passes for what the wait
+    // awaits.
+    ASSERT_TRUE(ended_unseen(run)) << "the utility did not end without its font";
 
     testing::AssertionResult waited = GetParam().wait(devices, run, xvfb.display);
     remove_folder(empty_folder);

@@ -142,25 +142,4 @@ TEST(touchpanel_recording, missing_file_is_named)
     EXPECT_NE(error.find("/nonexistent/recording.tps: cannot open"), std::string::npos) << error;
 }
 
-TEST(touchpanel_recording, whole_file_write_replaces_the_file_and_leaves_nothing_else)
-{
-    std::string folder = make_scratch_folder();
-    ASSERT_FALSE(folder.empty());
-    std::string path = folder + "/s.tps";
-    write_whole_file(path, "old");
-    std::string error;
-    std::string data = encode_recording(sample_records(), recording_timed);
-    ASSERT_TRUE(write_file_whole(path, data, error)) << error;
-    EXPECT_EQ(read_whole_file(path), data);
-    EXPECT_EQ(folder_entries(folder), std::vector<std::string>{"s.tps"});
-    remove_folder(folder);
-}
-
-TEST(touchpanel_recording, whole_file_write_into_a_missing_folder_fails_with_its_name)
-{
-    std::string error;
-    EXPECT_FALSE(write_file_whole("/nonexistent/folder/s.tps", "data", error));
-    EXPECT_NE(error.find("/nonexistent/folder/s.tps"), std::string::npos) << error;
-}
-
 } // namespace

@@ -46,15 +46,15 @@ TEST_P(touchpanel_writer, fills_the_time_between_scripted_records_at_its_rate)
     std::string folder = make_scratch_folder();
     ASSERT_FALSE(folder.empty());
     write_whole_file(folder + "/tap.txt", "0 400 2075 2075 7\n200 0 0 0 0\n");
-    std::vector<std::string> words = {touchpanel, "--once"};
+    std::vector<std::string> words = {touchpanel, "write", "--once"};
     words.insert(words.end(), GetParam().options.begin(), GetParam().options.end());
-    words.insert(words.end(), {folder + "/stream.raw", folder + "/tap.txt"});
+    words.insert(words.end(), {"-", folder + "/tap.txt"});
     command_result written = run_command(words);
     ASSERT_EQ(written.status, 0) << written.errors;
 
     recording stream;
     std::string error;
-    ASSERT_TRUE(load_recording(folder + "/stream.raw", 10000, stream, error)) << error;
+    ASSERT_TRUE(parse_recording(written.output, "standard output", 10000, stream, error)) << error;
     // The press, about 20 records in its 200 ms at 100 a second, the lift.
     ASSERT_GE(stream.records.size(), 12u);
     ASSERT_LE(stream.records.size(), 24u);

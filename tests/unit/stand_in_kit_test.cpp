@@ -14,7 +14,6 @@
 #include "reference_mapping.h"
 #include "stand_in_events.h"
 #include "touch_sample.h"
-#include "touch_state.h"
 
 namespace
 {
@@ -91,7 +90,7 @@ TEST(reference_mapping, says_what_the_utility_shows_for_every_pass)
         return std::uniform_int_distribution<int>(low, high)(random);
     };
     for (int stream = 0; stream < 40; ++stream) {
-        reset_mapping_state();
+        reset_touch_state();
         reference_mapping reference;
         touch_sample shown = {};
         for (int pass = 0; pass < 1000; ++pass) {

@@ -6,8 +6,8 @@
 
 #include <string>
 
+#include "stand_in_events.h"
 #include "touch_sample.h"
-#include "touch_state.h"
 
 namespace
 {
@@ -70,7 +70,7 @@ TEST(status_text, small_buffer_is_cut_and_terminated)
 
 TEST(status_text, follows_the_mapping_of_the_record)
 {
-    reset_mapping_state();
+    reset_touch_state();
     touch_sample pen_up = sample_of(0, 0, 0);
     map_touch_sample(&pen_up, 1); // offsets (-4, -3)
     touch_sample pressed = sample_of(1, 200, 200);

@@ -2,8 +2,8 @@
 
 #include "case_name.h"
 
+#include "stand_in_events.h"
 #include "touch_sample.h"
-#include "touch_state.h"
 
 namespace
 {
@@ -38,7 +38,7 @@ class uncalibrated_mapping : public testing::TestWithParam<mapping_case>
 
 TEST_P(uncalibrated_mapping, maps_raw_reading_to_screen)
 {
-    reset_mapping_state();
+    reset_touch_state();
     const mapping_case &c = GetParam();
     touch_sample pressed = sample_of(1, c.x, c.y);
     map_touch_sample(&pressed, 1);
@@ -82,7 +82,7 @@ class calibration : public testing::TestWithParam<calibration_case>
 
 TEST_P(calibration, first_pen_up_sets_offsets_once)
 {
-    reset_mapping_state();
+    reset_touch_state();
     const calibration_case &c = GetParam();
 
     touch_sample pen_up = sample_of(0, c.pen_up_x, c.pen_up_y);
@@ -110,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(touch_mapping, calibration, testing::ValuesIn(calibrati
 
 TEST(touch_mapping, pressed_records_before_first_pen_up_leave_calibration_pending)
 {
-    reset_mapping_state();
+    reset_touch_state();
     touch_sample pressed = sample_of(300, 2075, 2075);
     for (int i = 0; i < 3; ++i) {
         map_touch_sample(&pressed, 1);
@@ -129,7 +129,7 @@ TEST(touch_mapping, pressed_records_before_first_pen_up_leave_calibration_pendin
 
 TEST(touch_mapping, only_an_arrived_record_calibrates)
 {
-    reset_mapping_state();
+    reset_touch_state();
     // The all-zero buffer before the first record, seen on a pass whose read
     // delivered nothing, is mapped but does not calibrate.
     touch_sample nothing_yet = {};
@@ -150,7 +150,7 @@ TEST(touch_mapping, only_an_arrived_record_calibrates)
 
 TEST(touch_mapping, the_pad_and_trailing_bytes_play_no_part)
 {
-    reset_mapping_state();
+    reset_touch_state();
     touch_sample pressed = sample_of(1, 2075, 2075, 0xffff);
     for (uint8_t &byte : pressed.unused)
         byte = 0xff;

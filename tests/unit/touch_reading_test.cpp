@@ -10,7 +10,6 @@
 
 #include "stand_in_events.h"
 #include "touch_sample.h"
-#include "touch_state.h"
 
 namespace
 {
@@ -24,7 +23,7 @@ struct pipe_device {
             read_end = ends[0];
             write_end = ends[1];
         }
-        reset_touch_reader();
+        reset_touch_state();
     }
     ~pipe_device()
     {
@@ -118,7 +117,7 @@ TEST(touch_reading, eof_keeps_the_last_whole_record)
 
 TEST(touch_reading, eof_before_any_record_does_not_calibrate)
 {
-    reset_mapping_state();
+    reset_touch_state();
     pipe_device device;
     device.hang_up();
     touch_sample sample = {};
@@ -132,7 +131,7 @@ TEST(touch_reading, eof_before_any_record_does_not_calibrate)
 
 TEST(touch_reading, a_failing_read_delivers_nothing)
 {
-    reset_mapping_state();
+    reset_touch_state();
     touch_sample sample = sample_of(3, 1, 2, 4);
     EXPECT_EQ(read_touch_sample(-1, &sample), 0);
     EXPECT_EQ(sample.pressure, 3);

@@ -18,3 +18,13 @@ void sleep_until_us(int64_t moment_us)
     while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &t, nullptr) == EINTR) {
     }
 }
+
+bool sleep_until_us_unless(int64_t moment_us, const volatile sig_atomic_t &stop)
+{
+    struct timespec t;
+    t.tv_sec = (time_t)(moment_us / 1000000);
+    t.tv_nsec = (long)(moment_us % 1000000) * 1000;
+    while (!stop && clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &t, nullptr) == EINTR) {
+    }
+    return !stop;
+}

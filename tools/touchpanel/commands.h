@@ -1,21 +1,58 @@
-// The touchpanel commands. Each takes the arguments after its name and
-// returns the exit status: 0 done, 1 failed (with a message), 2 bad usage.
+// The touchpanel commands, as a table: each entry names the command, its
+// arguments, the options it takes with what its help says about each, and
+// the function that runs it. The command line is parsed from the entry
+// (getopt_long over the option table), and `touchpanel --help`,
+// `touchpanel CMD --help` and the usage errors are made from it.
+//
+// Adding a command: a `const command NAME_command` in its own file, a line
+// below, and a line in all_commands (commands.cpp).
 #ifndef TOUCHPANEL_COMMANDS_H
 #define TOUCHPANEL_COMMANDS_H
 
-// touchpanel [options] DEVICE [SCRIPT]: the record writer.
-int run_write(int argc, char **argv);
-int run_record(int argc, char **argv);
-int run_dump(int argc, char **argv);
-int run_play(int argc, char **argv);
-int run_plot(int argc, char **argv);
-int run_window(int argc, char **argv);
+#include <vector>
 
-extern const char write_usage[];
-extern const char record_usage[];
-extern const char dump_usage[];
-extern const char play_usage[];
-extern const char plot_usage[];
-extern const char window_usage[];
+#include "options.h"
+
+struct command_option {
+    option_id id;
+    const char *help; // lines after the first start with '\n'
+    // The least value this command takes, when it is above the table's.
+    double minimum = -1;
+};
+
+struct command {
+    const char *name;
+    const char *arguments; // "DEVICE [SCRIPT]"
+    size_t fewest_arguments, most_arguments;
+    const char *what_to_give; // for a wrong number of arguments
+    const char *summary;      // one line for `touchpanel --help`
+    const char *description;  // the paragraphs of its --help
+    std::vector<command_option> options;
+    // Runs the command; returns the exit status: 0 done, 1 failed.
+    int (*run)(const option_values &values);
+};
+
+extern const command write_command;
+extern const command window_command;
+extern const command record_command;
+extern const command dump_command;
+extern const command play_command;
+extern const command plot_command;
+
+// Every command, in the order of `touchpanel --help`; a null at the end.
+extern const command *const all_commands[];
+
+// The command called `name`, or null.
+const command *find_command(const char *name);
+
+// Parses the arguments after the command's name into `values`. Prints the
+// help or the version and exits 0 when asked for; ends a bad command line
+// with a usage error (exit 2).
+void parse_command_line(const command &which, int argc, char **argv, option_values &values);
+
+// `touchpanel CMD --help` and `touchpanel --help`, on standard output.
+void print_command_help(const command &which);
+void print_help();
+void print_version();
 
 #endif

@@ -12,19 +12,56 @@
 
 #include "clock.h"
 
-bool open_device_output(device_output &output, const std::string &path, std::string &error)
+bool open_device_output(device_output &output, const std::string &path, bool make_fifo,
+                        std::string &error)
 {
     output.path = path;
+    output.is_fifo = false;
+    if (path == "-") {
+        if (isatty(STDOUT_FILENO)) {
+            error = "standard output is a terminal, which is no place for records: "
+                    "redirect it to a file or a pipe, or give the stand-in panel's FIFO";
+            return false;
+        }
+        output.path = "standard output";
+        output.fd = STDOUT_FILENO;
+        signal(SIGPIPE, SIG_IGN);
+        return true;
+    }
     struct stat about;
     bool exists = stat(path.c_str(), &about) == 0;
-    output.is_fifo = exists && S_ISFIFO(about.st_mode);
-    if (exists && (S_ISFIFO(about.st_mode) || S_ISCHR(about.st_mode)))
-        output.fd = open(path.c_str(), O_RDWR | O_NOCTTY | (output.is_fifo ? O_NONBLOCK : 0));
-    else // a file to keep the stream in
-        output.fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (!exists && errno == ENOENT && make_fifo) {
+        if (mkfifo(path.c_str(), 0666) != 0) {
+            error = "cannot make the FIFO " + path + ": " + strerror(errno);
+            return false;
+        }
+        exists = stat(path.c_str(), &about) == 0;
+    }
+    if (!exists) {
+        error = "cannot use " + path + ": " + strerror(errno) +
+                (errno == ENOENT ? " (make the stand-in panel's FIFO first: mkfifo " + path +
+                                       ", or give --make-fifo)"
+                                 : std::string());
+        return false;
+    }
+    if (S_ISDIR(about.st_mode)) {
+        error = path + " is a folder, not a device: give the stand-in panel's FIFO";
+        return false;
+    }
+    if (S_ISREG(about.st_mode)) {
+        error = path + " is a regular file, not a device: give the stand-in panel's FIFO " +
+                "(mkfifo PATH, or --make-fifo), a character device, or - for standard output";
+        return false;
+    }
+    if (!S_ISFIFO(about.st_mode) && !S_ISCHR(about.st_mode)) {
+        error = path + " is neither a FIFO nor a character device";
+        return false;
+    }
+    output.is_fifo = S_ISFIFO(about.st_mode);
+    output.fd = output.is_fifo ? open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK)
+                               : open(path.c_str(), O_WRONLY | O_NOCTTY);
     if (output.fd < 0) {
-        error = "cannot open " + path + ": " + strerror(errno) +
-                "\n  (make the stand-in panel's FIFO first, e.g. mkfifo " + path + ")";
+        error = "cannot open " + path + ": " + strerror(errno);
         return false;
     }
     // A reader that has gone shows as a failed write, not as a signal.
@@ -49,8 +86,8 @@ bool write_device(device_output &output, const void *bytes, size_t count, std::s
         ssize_t written = write(output.fd, bytes, count);
         if (written == (ssize_t)count)
             return true;
-        if (written >= 0) { // only a plain file can take part of it
-            error = "cannot write a record to " + output.path + ": the disk is full?";
+        if (written >= 0) {
+            error = "cannot write a record to " + output.path + ": it took only part of one";
             return false;
         }
         if (errno == EINTR)
@@ -84,7 +121,7 @@ bool write_device(device_output &output, const void *bytes, size_t count, std::s
 
 void close_device_output(device_output &output)
 {
-    if (output.fd >= 0)
+    if (output.fd >= 0 && output.fd != STDOUT_FILENO)
         close(output.fd);
     output.fd = -1;
 }

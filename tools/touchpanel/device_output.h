@@ -1,5 +1,6 @@
-// Writing records into the stand-in panel: its FIFO, or a character device,
-// or a plain file that keeps the stream.
+// Writing records into the stand-in panel: its FIFO, a character device, or
+// standard output ("-"). Never a regular file: a mistyped device name must
+// not become a file that fills up with records (nor replace a recording).
 //
 // A FIFO is opened read-write, so that opening it does not wait for the
 // utility and the utility never reads EOF while this writer runs. A FIFO that
@@ -21,8 +22,10 @@ struct device_output {
     int stall_timeout_ms = 10000; // 0: wait for ever
 };
 
-// Opens `path` for writing. Returns false with `error` saying what to try.
-bool open_device_output(device_output &output, const std::string &path, std::string &error);
+// Opens `path` for writing; with `make_fifo` a path that is not there is
+// made a FIFO first. Returns false with `error` saying what to try.
+bool open_device_output(device_output &output, const std::string &path, bool make_fifo,
+                        std::string &error);
 
 // Writes `count` bytes (at most PIPE_BUF, so that they go into a FIFO whole).
 // Returns false with `error` set when the device cannot take them.

@@ -1,65 +1,91 @@
 // touchpanel dump: a recording as text, to read, diff, edit and play again.
+#include <errno.h>
 #include <stdio.h>
+#include <string.h>
 
 #include <string>
 #include <vector>
 
 #include "commands.h"
 #include "dump_text.h"
-#include "options.h"
+#include "messages.h"
+#include "output_file.h"
 #include "recording.h"
 
-const char dump_usage[] =
-    "usage: touchpanel dump [--rate HZ] RECORDING [TEXT]\n"
-    "\n"
-    "Prints RECORDING (timed, a plain copy of the node, or text) one record a line:\n"
-    "'delay_ms pressure x y pad', then in a comment the time and where the\n"
-    "utility shows the record (its own mapping and calibration). The text plays\n"
-    "back as it is: touchpanel play DEVICE TEXT. With TEXT, writes it there\n"
-    "instead of standard output. The last 8 bytes of each record are not kept.\n"
-    "\n"
-    "  --rate HZ   how many records a second a plain copy, which has no timing,\n"
-    "              is taken to have come at (default 100)\n";
-
-int run_dump(int argc, char **argv)
+static bool put(FILE *stream, const std::string &text)
 {
-    unsigned long rate = 100;
-    std::vector<std::string> positional;
-    for (int i = 0; i < argc; ++i) {
-        std::string arg = argv[i];
-        if (arg == "--help" || arg == "-h") {
-            fputs(dump_usage, stdout);
-            return 0;
-        } else if (arg == "--rate" && i + 1 < argc) {
-            rate = parse_whole(argv[++i], 1000000, "rate", dump_usage);
-            if (rate == 0)
-                fail_usage("the rate must be at least 1", dump_usage);
-        } else if (arg.size() > 1 && arg[0] == '-') {
-            fail_usage("unknown option or missing value: " + arg, dump_usage);
-        } else {
-            positional.push_back(arg);
-        }
-    }
-    if (positional.empty() || positional.size() > 2)
-        fail_usage("give the recording, and at most one file to write the text to", dump_usage);
+    return fwrite(text.data(), 1, text.size(), stream) == text.size();
+}
 
-    recording played;
+static int run_dump(const option_values &values)
+{
+    const int64_t period = 1000000 / (int64_t)number_or(values, opt_rate, 100);
+    const std::string &path = values.arguments[0];
+    const std::string target = values.arguments.size() == 2 ? values.arguments[1] : "-";
+
     std::string error;
-    if (!load_recording(positional[0], 1000000 / (int64_t)rate, played, error)) {
-        fprintf(stderr, "touchpanel: %s\n", error.c_str());
+    recording_reader reader;
+    if (!open_recording(path, period, reader, error)) {
+        report(error);
         return 1;
     }
-    std::string text = dump_recording(played, positional[0]);
-    if (positional.size() == 2) {
-        if (!write_file_whole(positional[1], text, error)) {
-            fprintf(stderr, "touchpanel: %s\n", error.c_str());
-            return 1;
-        }
-        return 0;
+    std::vector<file_identity> inputs(1);
+    identify_fd(reader.fd, reader.name, inputs[0]);
+    output_file output;
+    if (!open_output(target, inputs, flag(values, opt_force), output_text, output, error)) {
+        report(error);
+        close_recording(reader);
+        return 1;
     }
-    if (fwrite(text.data(), 1, text.size(), stdout) != text.size() || fflush(stdout) != 0) {
-        perror("touchpanel: cannot write the text");
+    // Records that come through a pipe are shown as they come.
+    reader.flush_before_read = output.stream;
+
+    bool write_failed = !put(output.stream, dump_heading(reader.name, reader.format));
+    start_dump();
+    int64_t previous_ms = 0;
+    timed_record record;
+    int got = 0;
+    while (!write_failed && (got = read_record(reader, record, error)) > 0)
+        write_failed = !put(output.stream, dump_line(record, previous_ms));
+    close_recording(reader);
+    if (!write_failed && got == 0)
+        write_failed = !put(output.stream, dump_ending(reader.records));
+    if (write_failed)
+        error = "cannot write the text to " + (target == "-" ? "standard output" : target) + ": " +
+                strerror(errno);
+    if (write_failed || got < 0) {
+        // On standard output the records up to the fault are out; a file is
+        // written whole or not at all.
+        abandon_output(output);
+        report(error);
+        return 1;
+    }
+    if (!finish_output(output, error)) {
+        report(error);
         return 1;
     }
     return 0;
 }
+
+const command dump_command = {
+    "dump",
+    "RECORDING [TEXT]",
+    1,
+    2,
+    "give the recording, and at most one file to write the text to",
+    "a recording as text, and where each record shows",
+    "Prints RECORDING (timed, a plain copy of the node, or text; - reads standard\n"
+    "input, record by record as it comes) one record a line: 'delay_ms pressure x y\n"
+    "pad', then in a comment the time and where the utility shows the record (its\n"
+    "own mapping and calibration). The text plays back as it is: touchpanel play\n"
+    "DEVICE TEXT. With TEXT, writes it there instead of standard output. The last 8\n"
+    "bytes of each record are not kept.",
+    {
+        {opt_rate,
+         "how many records a second a plain copy, which has no timing,\n"
+         "is taken to have come at (default 100)",
+         1},
+        {opt_force, "replace TEXT if it exists"},
+    },
+    run_dump,
+};

@@ -4,13 +4,25 @@
 #ifndef TOUCHPANEL_DUMP_TEXT_H
 #define TOUCHPANEL_DUMP_TEXT_H
 
+#include <stdint.h>
+
 #include <string>
 
 #include "recording.h"
 
-// `name` goes into the heading. The positions come from the utility's own
-// mapping, started afresh as in a new process, so the first pen-up record
-// calibrates.
+// The comment lines above the records; `name` is the recording's.
+std::string dump_heading(const std::string &name, recording_format format);
+
+// Line by line, with the utility's own mapping started afresh as in a new
+// process (so the first pen-up record calibrates). `previous_ms` carries the
+// time of the line before, from one call to the next: start it at 0.
+void start_dump();
+std::string dump_line(const timed_record &record, int64_t &previous_ms);
+
+// The comment line below the records.
+std::string dump_ending(size_t records);
+
+// All of it at once.
 std::string dump_recording(const recording &played, const std::string &name);
 
 #endif

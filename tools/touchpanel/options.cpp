@@ -1,47 +1,28 @@
 #include "options.h"
 
-#include <errno.h>
-#include <stdio.h>
-#include <stdlib.h>
-
-void fail_usage(const std::string &message, const char *usage)
-{
-    fprintf(stderr, "touchpanel: %s\n\n%s", message.c_str(), usage);
-    exit(2);
-}
-
-unsigned long parse_whole(const char *text, unsigned long limit, const char *what,
-                          const char *usage)
-{
-    char *end = nullptr;
-    errno = 0;
-    unsigned long value = strtoul(text, &end, 10);
-    if (errno != 0 || end == text || *end != '\0' || value > limit || text[0] == '-' ||
-        text[0] == '+' || text[0] == ' ')
-        fail_usage(std::string("bad ") + what + " '" + text + "': a whole number from 0 to " +
-                       std::to_string(limit),
-                   usage);
-    return value;
-}
-
-double parse_positive(const char *text, double limit, const char *what, const char *usage)
-{
-    char *end = nullptr;
-    errno = 0;
-    double value = strtod(text, &end);
-    if (errno != 0 || end == text || *end != '\0' || !(value > 0) || value > limit)
-        fail_usage(std::string("bad ") + what + " '" + text + "': a number above 0, at most " +
-                       std::to_string((long)limit),
-                   usage);
-    return value;
-}
-
-void parse_point(const char *text, uint16_t &x, uint16_t &y, const char *what, const char *usage)
-{
-    std::string value = text;
-    size_t comma = value.find(',');
-    if (comma == std::string::npos)
-        fail_usage(std::string("bad ") + what + " '" + value + "': give it as X,Y", usage);
-    x = (uint16_t)parse_whole(value.substr(0, comma).c_str(), 65535, what, usage);
-    y = (uint16_t)parse_whole(value.substr(comma + 1).c_str(), 65535, what, usage);
-}
+// One line an option: its long name, short form, kind, the name of its
+// value, and the range of its value. A limit of 0 (--records, --seconds,
+// --stall-timeout) means no limit, wherever the option is taken.
+const option_spec option_table[option_count] = {
+    {"help", 'h', option_flag, nullptr, 0, 0},
+    {"version", 'V', option_flag, nullptr, 0, 0},
+    {"force", 'f', option_flag, nullptr, 0, 0},
+    {"quiet", 'q', option_flag, nullptr, 0, 0},
+    {"make-fifo", 0, option_flag, nullptr, 0, 0},
+    {"rate", 0, option_whole, "HZ", 0, 100000},
+    {"pen-up", 0, option_point, "X,Y", 0, 65535},
+    {"hold", 0, option_flag, nullptr, 0, 0},
+    {"loop", 0, option_flag, nullptr, 0, 0},
+    {"once", 0, option_flag, nullptr, 0, 0},
+    {"stall-timeout", 0, option_whole, "S", 0, 86400},
+    {"plain", 0, option_flag, nullptr, 0, 0},
+    {"seconds", 0, option_decimal, "S", 0, 86400 * 366},
+    {"records", 0, option_whole, "N", 0, 1000000000},
+    {"speed", 0, option_decimal, "F", 0.001, 1000},
+    {"scale", 0, option_whole, "N", 1, 8},
+    {"font", 0, option_text, "FILE", 0, 0},
+    {"buttons", 0, option_text, "FIFO", 0, 0},
+    {"pressure", 0, option_whole, "P", 1, 65535},
+    {"jitter", 0, option_whole, "N", 0, 1000},
+    {"demo", 0, option_text, "RECORDING", 0, 0},
+};

@@ -10,7 +10,9 @@
 #include "buttons.h"
 #include "clock.h"
 #include "device_output.h"
+#include "display_check.h"
 #include "geometry.h"
+#include "messages.h"
 #include "recording.h"
 #include "script.h"
 
@@ -43,7 +45,7 @@ static bool write_touch_record(uint16_t record_pressure, uint16_t x, uint16_t y,
     std::string error;
     if (write_device(panel, bytes, sizeof bytes, error))
         return true;
-    fprintf(stderr, "touchpanel: %s\n", error.c_str());
+    report(error);
     return false;
 }
 
@@ -63,13 +65,13 @@ static bool press_button(SDLKey key, bool pressed)
     if (button < 0)
         return true;
     if (buttons.fd < 0) {
-        fprintf(stderr, "touchpanel: no --buttons FIFO, so button %d goes nowhere\n", button);
+        report("no --buttons FIFO, so button " + std::to_string(button) + " goes nowhere");
         return true;
     }
     std::string error;
     if (send_button(buttons, (uint8_t)button, pressed, error))
         return true;
-    fprintf(stderr, "touchpanel: %s\n", error.c_str());
+    report(error);
     return false;
 }
 
@@ -139,7 +141,7 @@ static bool send_records(const window_settings &settings, int64_t now)
             demo_held = demo.records[demo_next];
             std::string error;
             if (!write_device(panel, demo_held.bytes, sizeof demo_held.bytes, error)) {
-                fprintf(stderr, "touchpanel: %s\n", error.c_str());
+                report(error);
                 return false;
             }
             sent = true;
@@ -151,7 +153,7 @@ static bool send_records(const window_settings &settings, int64_t now)
         if (!sent) {
             std::string error;
             if (!write_device(panel, demo_held.bytes, sizeof demo_held.bytes, error)) {
-                fprintf(stderr, "touchpanel: %s\n", error.c_str());
+                report(error);
                 return false;
             }
         }
@@ -258,10 +260,14 @@ static int finish(int status)
 int run_panel_window(const window_settings &settings)
 {
     std::string error;
+    if (!check_display(error)) {
+        report(error);
+        return 1;
+    }
     const int64_t period = 1000000 / settings.rate;
     if (!settings.demo_script.empty()) {
         if (!load_recording(settings.demo_script, period, demo, error)) {
-            fprintf(stderr, "touchpanel: %s\n", error.c_str());
+            report(error);
             return 1;
         }
         demo_playing = !demo.records.empty();
@@ -273,27 +279,26 @@ int run_panel_window(const window_settings &settings)
     // Both stand-ins are opened before the window, so that a utility
     // started beside it finds their writer.
     panel.stall_timeout_ms = buttons.stall_timeout_ms = settings.stall_timeout_ms;
-    if (!open_device_output(panel, settings.device, error) ||
-        (!settings.buttons.empty() && !open_device_output(buttons, settings.buttons, error))) {
-        fprintf(stderr, "touchpanel: %s\n", error.c_str());
+    if (!open_device_output(panel, settings.device, settings.make_fifo, error) ||
+        (!settings.buttons.empty() &&
+         !open_device_output(buttons, settings.buttons, settings.make_fifo, error))) {
+        report(error);
         return finish(1);
     }
     if (SDL_Init(SDL_INIT_VIDEO) < 0) {
-        fprintf(stderr, "touchpanel: cannot start SDL: %s (is DISPLAY set?)\n", SDL_GetError());
+        report(std::string("cannot start SDL: ") + SDL_GetError() + " (is DISPLAY right?)");
         return finish(1);
     }
     window = SDL_SetVideoMode(panel_width, panel_height, 0, SDL_SWSURFACE);
     if (window == nullptr) {
-        fprintf(stderr, "touchpanel: cannot open the window: %s (is DISPLAY set?)\n",
-                SDL_GetError());
+        report(std::string("cannot open the window: ") + SDL_GetError() + " (is DISPLAY right?)");
         return finish(1);
     }
     SDL_WM_SetCaption("touchpanel: Return = button 8", "touchpanel");
     if (TTF_Init() == 0)
         font = TTF_OpenFont(settings.font_path.c_str(), 11);
     if (font == nullptr)
-        fprintf(stderr, "touchpanel: no hints in the window: cannot open the font %s\n",
-                settings.font_path.c_str());
+        report("no hints in the window: cannot open the font " + settings.font_path);
     pressure = settings.pressure;
 
     const int64_t started = now_us();

@@ -15,6 +15,7 @@ struct window_settings {
     std::string buttons;     // the button stand-in; empty: no buttons
     std::string demo_script; // played in a loop until the first press
     std::string font_path;   // for the hints in the window
+    bool make_fifo = false;  // make the device and the buttons' FIFO when missing
     int rate = 100;          // records a second
     uint16_t pen_up_x = 0, pen_up_y = 0;
     int pressure = 400; // of a press; the wheel changes it

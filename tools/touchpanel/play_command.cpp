@@ -1,95 +1,117 @@
 // touchpanel play: a recording into the stand-in panel with its own timing.
+#include <signal.h>
 #include <stdio.h>
 
 #include <string>
-#include <vector>
 
 #include "clock.h"
 #include "commands.h"
 #include "device_output.h"
-#include "options.h"
+#include "messages.h"
 #include "recording.h"
 
-const char play_usage[] =
-    "usage: touchpanel play [--speed F] [--loop] [--rate HZ] [--stall-timeout S]\n"
-    "                       DEVICE RECORDING\n"
-    "\n"
-    "Writes the records of RECORDING (timed, a plain copy of the node, or text) to\n"
-    "DEVICE at the times they were recorded, and nothing else: the pen-up\n"
-    "records are those of the recording. Ends after the last record (closing\n"
-    "DEVICE, so that a recorder on it ends too).\n"
-    "\n"
-    "  --speed F          F times as fast (0.5: half as fast; default 1)\n"
-    "  --loop             again and again, the next round one record interval\n"
-    "                     after the last record\n"
-    "  --rate HZ          records a second of a plain copy, which has no timing\n"
-    "                     (default 100)\n"
-    "  --stall-timeout S  give up when nobody has read DEVICE for S seconds while\n"
-    "                     it is full (default 10; 0 waits for ever)\n";
+static volatile sig_atomic_t stop_requested = 0;
 
-int run_play(int argc, char **argv)
+static void request_stop(int)
 {
-    double speed = 1;
-    bool loop = false;
-    unsigned long rate = 100, stall_timeout_s = 10;
-    std::vector<std::string> positional;
-    for (int i = 0; i < argc; ++i) {
-        std::string arg = argv[i];
-        bool has_value = i + 1 < argc;
-        if (arg == "--help" || arg == "-h") {
-            fputs(play_usage, stdout);
-            return 0;
-        } else if (arg == "--speed" && has_value) {
-            speed = parse_positive(argv[++i], 1000, "speed", play_usage);
-        } else if (arg == "--loop") {
-            loop = true;
-        } else if (arg == "--rate" && has_value) {
-            rate = parse_whole(argv[++i], 1000000, "rate", play_usage);
-            if (rate == 0)
-                fail_usage("the rate must be at least 1", play_usage);
-        } else if (arg == "--stall-timeout" && has_value) {
-            stall_timeout_s = parse_whole(argv[++i], 86400, "stall timeout", play_usage);
-        } else if (arg.size() > 1 && arg[0] == '-') {
-            fail_usage("unknown option or missing value: " + arg, play_usage);
-        } else {
-            positional.push_back(arg);
-        }
-    }
-    if (positional.size() != 2)
-        fail_usage("give the device to write to and the recording to play", play_usage);
+    stop_requested = 1;
+}
+
+static int run_play(const option_values &values)
+{
+    const double speed = number_or(values, opt_speed, 1);
+    const bool loop = flag(values, opt_loop);
+    const int64_t period = 1000000 / (int64_t)number_or(values, opt_rate, 100);
+    const std::string &path = values.arguments[1];
 
     // The whole recording is read and checked before the first record goes out.
     recording played;
     std::string error;
-    const int64_t period = 1000000 / (int64_t)rate;
-    if (!load_recording(positional[1], period, played, error)) {
-        fprintf(stderr, "touchpanel: %s\n", error.c_str());
+    if (!load_recording(path, period, played, error)) {
+        report(error);
         return 1;
     }
+    const std::string name = path == "-" ? "standard input" : path;
     if (played.records.empty()) {
-        fprintf(stderr, "touchpanel: %s has no records to play\n", positional[1].c_str());
+        report(name + " has no records to play");
         return 1;
     }
     device_output device;
-    device.stall_timeout_ms = (int)stall_timeout_s * 1000;
-    if (!open_device_output(device, positional[0], error)) {
-        fprintf(stderr, "touchpanel: %s\n", error.c_str());
+    device.stall_timeout_ms = (int)number_or(values, opt_stall_timeout, 10) * 1000;
+    if (!open_device_output(device, values.arguments[0], flag(values, opt_make_fifo), error)) {
+        report(error);
         return 1;
     }
+    // A signal ends the playing between two records.
+    struct sigaction stop = {};
+    stop.sa_handler = request_stop;
+    sigemptyset(&stop.sa_mask);
+    for (int each : {SIGINT, SIGTERM, SIGHUP})
+        sigaction(each, &stop, nullptr);
 
     // Due times from the start of each round, so that waits do not add up.
     const int64_t round_us = played.records.back().time_us + period;
-    int64_t round_start = now_us();
+    const int64_t started = now_us();
+    int64_t round_start = started;
+    size_t sent = 0, rounds = 0;
     do {
         for (const timed_record &record : played.records) {
-            sleep_until_us(round_start + (int64_t)((double)record.time_us / speed));
+            if (!sleep_until_us_unless(round_start + (int64_t)((double)record.time_us / speed),
+                                       stop_requested))
+                break;
             if (!write_device(device, record.bytes, sizeof record.bytes, error)) {
-                fprintf(stderr, "touchpanel: %s\n", error.c_str());
+                report(error);
                 return 1;
             }
+            ++sent;
         }
+        if (!stop_requested)
+            ++rounds;
         round_start += (int64_t)((double)round_us / speed);
-    } while (loop);
+    } while (loop && !stop_requested);
     close_device_output(device);
+
+    if (!flag(values, opt_quiet)) {
+        char summary[512];
+        double seconds = (double)(now_us() - started) / 1e6;
+        if (loop || stop_requested)
+            snprintf(summary, sizeof summary,
+                     "played %zu records (%zu whole rounds of %zu) of %s into %s in %.2f s%s", sent,
+                     rounds, played.records.size(), name.c_str(), device.path.c_str(), seconds,
+                     stop_requested ? ", then stopped by a signal" : "");
+        else
+            snprintf(summary, sizeof summary, "played the %zu records of %s into %s in %.2f s",
+                     sent, name.c_str(), device.path.c_str(), seconds);
+        report(summary);
+    }
     return 0;
 }
+
+const command play_command = {
+    "play",
+    "DEVICE RECORDING",
+    2,
+    2,
+    "give the device to write to and the recording to play",
+    "play a recording into a device at its own times",
+    "Writes the records of RECORDING (timed, a plain copy of the node, or text; -\n"
+    "reads standard input) to DEVICE (a FIFO, a character device, or - for standard\n"
+    "output) at the times they were recorded, and nothing else: the pen-up records\n"
+    "are those of the recording. Ends after the last record (closing DEVICE, so\n"
+    "that a recorder on it ends too), or on SIGINT, SIGTERM or SIGHUP, and says\n"
+    "what it played.",
+    {
+        {opt_speed, "F times as fast (0.5: half as fast; default 1)"},
+        {opt_loop, "again and again, the next round one record interval after\n"
+                   "the last record"},
+        {opt_rate,
+         "records a second of a plain copy, which has no timing\n"
+         "(default 100)",
+         1},
+        {opt_stall_timeout, "give up when nobody has read DEVICE for S seconds while it\n"
+                            "is full (default 10; 0 waits for ever)"},
+        {opt_make_fifo, "make DEVICE as a FIFO when it is not there (it stays)"},
+        {opt_quiet, "do not say what was played"},
+    },
+    run_play,
+};

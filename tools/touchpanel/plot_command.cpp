@@ -1,70 +1,87 @@
 // touchpanel plot: a recording as a PNG picture.
-#include <stdio.h>
+#include <png.h>
+#include <string.h>
 
 #include <string>
 #include <vector>
 
 #include "commands.h"
-#include "options.h"
+#include "messages.h"
+#include "output_file.h"
 #include "plot.h"
 #include "recording.h"
 #include "rgb_image.h"
 
-const char plot_usage[] =
-    "usage: touchpanel plot [--scale N] [--font FILE.ttf] [--rate HZ] RECORDING PICTURE.png\n"
-    "\n"
-    "Draws RECORDING (timed, a plain copy of the node, or text) as the utility maps\n"
-    "it: the screen with a margin around it, the pen's path with pen-ups as\n"
-    "gaps and pressure as the weight of the line, each record as a dot, and the\n"
-    "calibration point (where the first pen-up record lands) as a red cross.\n"
-    "\n"
-    "  --scale N      picture pixels per screen pixel (default 2)\n"
-    "  --font FILE    font for the labels (default " TOUCHPANEL_FONT ")\n"
-    "  --rate HZ      records a second of a plain copy (default 100)\n";
+static bool write_png_to(FILE *stream, const rgb_image &picture, std::string &error)
+{
+    png_image png;
+    memset(&png, 0, sizeof png);
+    png.version = PNG_IMAGE_VERSION;
+    png.width = (png_uint_32)picture.width;
+    png.height = (png_uint_32)picture.height;
+    png.format = PNG_FORMAT_RGB;
+    if (png_image_write_to_stdio(&png, stream, 0, picture.rgb.data(), 0, nullptr) != 0)
+        return true;
+    error = png.message;
+    return false;
+}
 
-int run_plot(int argc, char **argv)
+static int run_plot(const option_values &values)
 {
     plot_settings settings;
-    settings.font_path = TOUCHPANEL_FONT;
-    unsigned long rate = 100;
-    std::vector<std::string> positional;
-    for (int i = 0; i < argc; ++i) {
-        std::string arg = argv[i];
-        bool has_value = i + 1 < argc;
-        if (arg == "--help" || arg == "-h") {
-            fputs(plot_usage, stdout);
-            return 0;
-        } else if (arg == "--scale" && has_value) {
-            settings.scale = (int)parse_whole(argv[++i], 8, "scale", plot_usage);
-            if (settings.scale == 0)
-                fail_usage("the scale must be at least 1", plot_usage);
-        } else if (arg == "--font" && has_value) {
-            settings.font_path = argv[++i];
-        } else if (arg == "--rate" && has_value) {
-            rate = parse_whole(argv[++i], 1000000, "rate", plot_usage);
-            if (rate == 0)
-                fail_usage("the rate must be at least 1", plot_usage);
-        } else if (arg.size() > 1 && arg[0] == '-') {
-            fail_usage("unknown option or missing value: " + arg, plot_usage);
-        } else {
-            positional.push_back(arg);
-        }
-    }
-    if (positional.size() != 2)
-        fail_usage("give the recording and the picture to write", plot_usage);
+    settings.font_path = text_or(values, opt_font, TOUCHPANEL_FONT);
+    settings.scale = (int)number_or(values, opt_scale, settings.scale);
+    const int64_t period = 1000000 / (int64_t)number_or(values, opt_rate, 100);
+    const std::string &path = values.arguments[0], &target = values.arguments[1];
 
     recording played;
     std::string error, warning;
-    if (!load_recording(positional[0], 1000000 / (int64_t)rate, played, error)) {
-        fprintf(stderr, "touchpanel: %s\n", error.c_str());
+    if (!load_recording(path, period, played, error)) {
+        report(error);
         return 1;
     }
-    rgb_image picture = plot_recording(played, positional[0], settings, warning);
+    std::vector<file_identity> inputs;
+    file_identity input;
+    if (path == "-" ? identify_fd(0, "standard input", input) : identify_path(path, input))
+        inputs.push_back(input);
+    output_file output;
+    if (!open_output(target, inputs, flag(values, opt_force), output_binary, output, error)) {
+        report(error);
+        return 1;
+    }
+    rgb_image picture = plot_recording(played, path, settings, warning);
     if (!warning.empty())
-        fprintf(stderr, "touchpanel: %s\n", warning.c_str());
-    if (!write_png(positional[1], picture, error)) {
-        fprintf(stderr, "touchpanel: %s\n", error.c_str());
+        report(warning);
+    if (!write_png_to(output.stream, picture, error)) {
+        abandon_output(output);
+        report("cannot write the picture " + target + ": " + error);
+        return 1;
+    }
+    if (!finish_output(output, error)) {
+        report(error);
         return 1;
     }
     return 0;
 }
+
+const command plot_command = {
+    "plot",
+    "RECORDING PICTURE.png",
+    2,
+    2,
+    "give the recording and the picture to write",
+    "draw a recording as a PNG picture",
+    "Draws RECORDING (timed, a plain copy of the node, or text; - reads standard\n"
+    "input) as the utility maps it: the screen with a margin around it, the pen's\n"
+    "path with pen-ups as gaps and pressure as the weight of the line, each record\n"
+    "as a dot, and the calibration point (where the first pen-up record lands) as a\n"
+    "red cross. PICTURE.png may be - for standard output.",
+    {
+        {opt_scale, "picture pixels per screen pixel (default 2)"},
+        {opt_font, "font for the labels (default: the font the build gives the\n"
+                   "utility, Liberation Sans)"},
+        {opt_rate, "records a second of a plain copy (default 100)", 1},
+        {opt_force, "replace PICTURE.png if it exists"},
+    },
+    run_plot,
+};

@@ -1,7 +1,6 @@
 // touchpanel record: keeps what a touch device node delivers, with the time
 // each record arrived, as a recording file.
 #include <errno.h>
-#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <stdio.h>
@@ -13,21 +12,11 @@
 
 #include "clock.h"
 #include "commands.h"
-#include "options.h"
+#include "device_input.h"
+#include "messages.h"
+#include "output_file.h"
 #include "recording.h"
-
-const char record_usage[] =
-    "usage: touchpanel record [--plain] [--seconds S] [--records N] DEVICE RECORDING\n"
-    "\n"
-    "Reads 16-byte records from DEVICE (the panel's node, or the stand-in's FIFO)\n"
-    "until it ends (EOF: the last writer has gone), SIGINT or SIGTERM arrives, or\n"
-    "a limit is reached, and saves them with the time of each one in RECORDING. The\n"
-    "file appears only once the recording is complete.\n"
-    "\n"
-    "  --plain        no timing: the bytes as the node gave them, the same as\n"
-    "                 'cat DEVICE > RECORDING' on the device\n"
-    "  --seconds S    stop after S seconds (counted from the start)\n"
-    "  --records N    stop after N records\n";
+#include "utility_mapping.h"
 
 static volatile sig_atomic_t stop_requested = 0;
 
@@ -36,69 +25,106 @@ static void request_stop(int)
     stop_requested = 1;
 }
 
-int run_record(int argc, char **argv)
-{
-    bool plain = false;
-    double seconds = 0;
-    unsigned long limit = 0;
-    std::vector<std::string> positional;
-    for (int i = 0; i < argc; ++i) {
-        std::string arg = argv[i];
-        bool has_value = i + 1 < argc;
-        if (arg == "--help" || arg == "-h") {
-            fputs(record_usage, stdout);
-            return 0;
-        } else if (arg == "--plain") {
-            plain = true;
-        } else if (arg == "--seconds" && has_value) {
-            seconds = parse_positive(argv[++i], 86400 * 365, "seconds", record_usage);
-        } else if (arg == "--records" && has_value) {
-            limit = parse_whole(argv[++i], 1000000000UL, "records", record_usage);
-        } else if (arg.size() > 1 && arg[0] == '-') {
-            fail_usage("unknown option or missing value: " + arg, record_usage);
-        } else {
-            positional.push_back(arg);
-        }
-    }
-    if (positional.size() != 2)
-        fail_usage("give the device to read and the recording file to write", record_usage);
-    const std::string &device = positional[0], &output = positional[1];
+// What has come so far, for the live line and the summary.
+struct record_progress {
+    size_t records = 0;
+    int64_t first_us = -1, last_us = -1;
+    timed_record last;
+    mapped_record last_shown;
+};
 
-    // Not blocking: a FIFO without a writer yet must not hold up the time
-    // limit; poll() waits for the records.
-    int fd = open(device.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+static double rate_of(const record_progress &progress)
+{
+    double seconds = (double)(progress.last_us - progress.first_us) / 1e6;
+    return progress.records > 1 && seconds > 0 ? (double)(progress.records - 1) / seconds : 0;
+}
+
+// One line on the terminal, written over again as records come.
+static void show_live_line(const record_progress &progress, const std::string &device)
+{
+    if (progress.records == 0) {
+        fprintf(stderr, "\r\033[Kwaiting for records from %s ...", device.c_str());
+    } else {
+        const timed_record &last = progress.last;
+        fprintf(stderr, "\r\033[K%zu records, %.1f a second; last: raw %u,%u pressure %u pad %u",
+                progress.records, rate_of(progress), record_field(last, 1), record_field(last, 2),
+                record_field(last, 0), record_field(last, 3));
+        if (progress.last_shown.pressure != 0)
+            fprintf(stderr, " -> X:%d,Y:%d", progress.last_shown.x, progress.last_shown.y);
+        else
+            fprintf(stderr, " (not pressed)");
+    }
+    fflush(stderr);
+}
+
+static void clear_live_line()
+{
+    fprintf(stderr, "\r\033[K");
+}
+
+static int run_record(const option_values &values)
+{
+    const bool plain = flag(values, opt_plain);
+    const double seconds = number_or(values, opt_seconds, 0);
+    const size_t limit = (size_t)number_or(values, opt_records, 0);
+    const std::string &device = values.arguments[0], &path = values.arguments[1];
+    const bool live = !flag(values, opt_quiet) && isatty(STDERR_FILENO);
+
+    std::string error, device_name;
+    int fd = open_device_input(device, device_name, error);
     if (fd < 0) {
-        fprintf(stderr, "touchpanel: cannot open %s: %s\n", device.c_str(), strerror(errno));
+        report(error);
         return 1;
     }
+    std::vector<file_identity> inputs(1);
+    identify_fd(fd, device_name, inputs[0]);
+    output_file output;
+    if (!open_output(path, inputs, flag(values, opt_force), output_binary, output, error)) {
+        report(error);
+        return 1;
+    }
+    const std::string output_name = path == "-" ? "standard output" : path;
+    const recording_format format = plain ? recording_plain : recording_timed;
+    std::string header = recording_header(format);
+    fwrite(header.data(), 1, header.size(), output.stream);
+
+    // A signal ends the recording, which is then kept.
     struct sigaction stop = {};
     stop.sa_handler = request_stop; // no SA_RESTART: poll() returns
-    sigaction(SIGINT, &stop, nullptr);
-    sigaction(SIGTERM, &stop, nullptr);
+    sigemptyset(&stop.sa_mask);
+    for (int each : {SIGINT, SIGTERM, SIGHUP})
+        sigaction(each, &stop, nullptr);
 
+    start_mapping_afresh();
     const int64_t started = now_us();
     const int64_t deadline = seconds > 0 ? started + (int64_t)(seconds * 1e6) : -1;
-    std::vector<timed_record> records;
+    record_progress progress;
     uint8_t partial[16];
     size_t partial_length = 0;
-    int64_t first_us = -1;
-    bool ended = false;
-    while (!stop_requested && !ended && (limit == 0 || records.size() < limit)) {
-        int wait_ms = -1;
+    int64_t next_show = started;
+    bool ended = false, failed = false;
+    while (!stop_requested && !ended && (limit == 0 || progress.records < limit)) {
+        int64_t now = now_us();
+        if (live && now >= next_show) {
+            show_live_line(progress, device_name);
+            next_show = now + 200000;
+        }
+        int wait_ms = live ? 200 : -1;
         if (deadline >= 0) {
-            int64_t left = deadline - now_us();
+            int64_t left = deadline - now;
             if (left <= 0)
                 break;
-            wait_ms = (int)((left + 999) / 1000);
+            int until_deadline = (int)((left + 999) / 1000);
+            wait_ms = wait_ms < 0 || until_deadline < wait_ms ? until_deadline : wait_ms;
         }
         struct pollfd ready = {fd, POLLIN, 0};
         int polled = poll(&ready, 1, wait_ms);
         if (polled < 0 && errno == EINTR)
             continue;
         if (polled < 0) {
-            fprintf(stderr, "touchpanel: cannot wait for %s: %s\n", device.c_str(),
-                    strerror(errno));
-            return 1;
+            error = "cannot wait for " + device_name + ": " + strerror(errno);
+            failed = true;
+            break;
         }
         if (polled == 0)
             continue;
@@ -107,8 +133,9 @@ int run_record(int argc, char **argv)
         if (got < 0 && (errno == EINTR || errno == EAGAIN))
             continue;
         if (got < 0) {
-            fprintf(stderr, "touchpanel: cannot read %s: %s\n", device.c_str(), strerror(errno));
-            return 1;
+            error = "cannot read " + device_name + ": " + strerror(errno);
+            failed = true;
+            break;
         }
         if (got == 0) { // the last writer has gone
             ended = true;
@@ -117,33 +144,80 @@ int run_record(int argc, char **argv)
         partial_length += (size_t)got;
         if (partial_length < sizeof partial)
             continue;
-        if (first_us < 0)
-            first_us = arrived;
+        if (progress.first_us < 0)
+            progress.first_us = arrived;
         timed_record record;
-        record.time_us = arrived - first_us;
+        record.time_us = arrived - progress.first_us;
         memcpy(record.bytes, partial, sizeof partial);
-        records.push_back(record);
         partial_length = 0;
+        std::string entry = encode_timed_record(record, format);
+        if (fwrite(entry.data(), 1, entry.size(), output.stream) != entry.size() ||
+            fflush(output.stream) != 0) {
+            error = "cannot write " + output_name + ": " + strerror(errno);
+            failed = true;
+            break;
+        }
+        progress.records++;
+        progress.last_us = arrived;
+        progress.last = record;
+        progress.last_shown = map_like_the_utility(record);
     }
-    close(fd);
+    if (fd != STDIN_FILENO)
+        close(fd);
+    if (live)
+        clear_live_line();
 
+    if (failed) {
+        abandon_output(output);
+        report(error + "; nothing was saved in " + output_name);
+        return 1;
+    }
     if (partial_length != 0)
-        fprintf(stderr, "touchpanel: %s ended inside a record; its %zu bytes are left out\n",
-                device.c_str(), partial_length);
-    if (records.empty()) {
-        fprintf(stderr,
-                "touchpanel: no record came from %s, so %s was not written\n"
-                "  (is a writer running on it? e.g. touchpanel %s SCRIPT)\n",
-                device.c_str(), output.c_str(), device.c_str());
+        report(device_name + " ended inside a record; its " + std::to_string(partial_length) +
+               " bytes are left out");
+    if (progress.records == 0) {
+        abandon_output(output);
+        report("no record came from " + device_name + ", so " + output_name +
+               " was not written\n  (is a writer running on it? e.g. touchpanel write " + device +
+               " SCRIPT)");
         return 1;
     }
-    std::string error;
-    if (!write_file_whole(
-            output, encode_recording(records, plain ? recording_plain : recording_timed), error)) {
-        fprintf(stderr, "touchpanel: %s\n", error.c_str());
+    if (!finish_output(output, error)) {
+        report(error);
         return 1;
     }
-    fprintf(stderr, "touchpanel: %zu records in %.2f s saved in %s\n", records.size(),
-            (double)records.back().time_us / 1e6, output.c_str());
+    if (!flag(values, opt_quiet)) {
+        char summary[256];
+        snprintf(summary, sizeof summary, "%zu records in %.2f s (%.1f a second) saved in %s",
+                 progress.records, (double)(progress.last_us - progress.first_us) / 1e6,
+                 rate_of(progress), output_name.c_str());
+        report(summary);
+    }
     return 0;
 }
+
+const command record_command = {
+    "record",
+    "DEVICE RECORDING",
+    2,
+    2,
+    "give the device to read and the recording file to write",
+    "keep what a device delivers, with timing",
+    "Reads 16-byte records from DEVICE (the panel's node, the stand-in's FIFO, or -\n"
+    "for standard input, e.g. from ssh HOST cat /dev/touchscreen/wm97xx) until it\n"
+    "ends (EOF: the last writer has gone), SIGINT, SIGTERM or SIGHUP arrives, or a\n"
+    "limit is reached, and saves them with the time of each one in RECORDING (- for\n"
+    "standard output). The file appears under its name only once the recording is\n"
+    "complete; until then it grows beside it as RECORDING.partial-XXXXXX. On a\n"
+    "terminal a line shows the records so far, their rate and the last one, raw and\n"
+    "where the utility shows it; at the end a line sums the recording up.",
+    {
+        {opt_plain, "no timing: the bytes as the node gave them, the same as\n"
+                    "'cat DEVICE > RECORDING' on the device"},
+        {opt_seconds, "stop after S seconds (0: no limit, the default)"},
+        {opt_records, "stop after N records (0: no limit, the default)"},
+        {opt_force, "replace RECORDING if it exists"},
+        {opt_quiet, "no live line and no summary"},
+    },
+    run_record,
+};

@@ -1,12 +1,15 @@
 #include "script.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
-#include <fstream>
-#include <iostream>
 #include <sstream>
+
+#include "file_kind.h"
 
 // Reads one unsigned decimal number from `line` at `pos` and checks that it
 // fits `limit`. Returns false when there is no number there or it is too big.
@@ -27,42 +30,54 @@ static bool take_number(const std::string &line, size_t &pos, unsigned long limi
     return pos >= line.size() || line[pos] == ' ' || line[pos] == '\t';
 }
 
+int parse_script_line(std::string line, const std::string &name, int number, script_record &record,
+                      std::string &error)
+{
+    static const char *const fields[] = {"delay_ms", "pressure", "x", "y", "pad"};
+    size_t hash = line.find('#');
+    if (hash != std::string::npos)
+        line.erase(hash);
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+    if (line.find_first_not_of(" \t") == std::string::npos)
+        return 0;
+
+    unsigned long values[5];
+    size_t pos = 0;
+    for (int field = 0; field < 5; ++field) {
+        unsigned long limit = field == 0 ? 86400000UL : 65535UL;
+        if (!take_number(line, pos, limit, values[field])) {
+            error = name + ":" + std::to_string(number) + ": bad " + fields[field] + " in '" +
+                    line + "': a line is 'delay_ms pressure x y pad', " +
+                    "whole numbers, delay_ms up to 86400000, the others 0 to 65535";
+            return -1;
+        }
+    }
+    if (line.find_first_not_of(" \t", pos) != std::string::npos) {
+        error = name + ":" + std::to_string(number) + ": more than five numbers in '" + line +
+                "': a line is 'delay_ms pressure x y pad'";
+        return -1;
+    }
+    record = {(uint32_t)values[0], (uint16_t)values[1], (uint16_t)values[2], (uint16_t)values[3],
+              (uint16_t)values[4]};
+    return 1;
+}
+
 bool parse_script(const std::string &text, const std::string &name,
                   std::vector<script_record> &records, std::string &error)
 {
     std::vector<script_record> parsed;
     std::istringstream lines(text);
     std::string line;
-    static const char *const fields[] = {"delay_ms", "pressure", "x", "y", "pad"};
     for (int number = 1; std::getline(lines, line); ++number) {
-        size_t hash = line.find('#');
-        if (hash != std::string::npos)
-            line.erase(hash);
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        if (line.find_first_not_of(" \t") == std::string::npos)
-            continue;
-
-        unsigned long values[5];
-        size_t pos = 0;
-        for (int field = 0; field < 5; ++field) {
-            unsigned long limit = field == 0 ? 86400000UL : 65535UL;
-            if (!take_number(line, pos, limit, values[field])) {
-                error = name + ":" + std::to_string(number) + ": bad " + fields[field] + " in '" +
-                        line + "': a line is 'delay_ms pressure x y pad', " +
-                        "whole numbers, delay_ms up to 86400000, the others 0 to 65535";
-                records.clear();
-                return false;
-            }
-        }
-        if (line.find_first_not_of(" \t", pos) != std::string::npos) {
-            error = name + ":" + std::to_string(number) + ": more than five numbers in '" + line +
-                    "': a line is 'delay_ms pressure x y pad'";
+        script_record record;
+        int got = parse_script_line(line, name, number, record, error);
+        if (got < 0) {
             records.clear();
             return false;
         }
-        parsed.push_back({(uint32_t)values[0], (uint16_t)values[1], (uint16_t)values[2],
-                          (uint16_t)values[3], (uint16_t)values[4]});
+        if (got > 0)
+            parsed.push_back(record);
     }
     records.swap(parsed);
     return true;
@@ -70,16 +85,51 @@ bool parse_script(const std::string &text, const std::string &name,
 
 bool load_script(const std::string &path, std::vector<script_record> &records, std::string &error)
 {
-    std::ostringstream text;
-    if (path == "-") {
-        text << std::cin.rdbuf();
-        return parse_script(text.str(), "standard input", records, error);
-    }
-    std::ifstream file(path);
-    if (!file) {
+    const bool from_input = path == "-";
+    const std::string name = from_input ? "standard input" : path;
+    int fd = from_input ? STDIN_FILENO : open(path.c_str(), O_RDONLY | O_NOCTTY);
+    if (fd < 0) {
         error = path + ": cannot open the script: " + strerror(errno);
         return false;
     }
-    text << file.rdbuf();
-    return parse_script(text.str(), path, records, error);
+    struct stat about;
+    if (fstat(fd, &about) == 0 && S_ISDIR(about.st_mode)) {
+        error = name + " is a folder, not a script";
+        close(fd);
+        return false;
+    }
+    std::string text;
+    char chunk[65536];
+    for (;;) {
+        ssize_t got = read(fd, chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            error = name + ": cannot read the script: " + strerror(errno);
+            if (!from_input)
+                close(fd);
+            return false;
+        }
+        if (got == 0)
+            break;
+        text.append(chunk, (size_t)got);
+    }
+    if (!from_input)
+        close(fd);
+
+    std::string foreign = describe_foreign_content(text.substr(0, 512), name);
+    if (text.empty()) {
+        error = name + " is empty: a script has one record a line, 'delay_ms pressure x y pad'";
+        return false;
+    }
+    if (!foreign.empty()) {
+        error = name + " is " + foreign + ", not a script";
+        return false;
+    }
+    if (!looks_like_text(text)) {
+        error = name + " is not text, so not a script: if it is a recording, play it with " +
+                "'touchpanel play DEVICE " + name + "'";
+        return false;
+    }
+    return parse_script(text, name, records, error);
 }

@@ -23,13 +23,19 @@ struct script_record {
     uint16_t pad;
 };
 
+// Parses line `number` of `name`. Returns 1 with `record` filled in, 0 for
+// a blank or comment line, -1 with `error` naming the line and what is wrong.
+int parse_script_line(std::string line, const std::string &name, int number, script_record &record,
+                      std::string &error);
+
 // Parses a whole script. On success fills `records` and returns true; on the
 // first malformed line returns false with `error` saying which line of
 // `name` is wrong and why, and leaves `records` empty.
 bool parse_script(const std::string &text, const std::string &name,
                   std::vector<script_record> &records, std::string &error);
 
-// Reads and parses the script file `path` ("-" is standard input).
+// Reads and parses the script file `path` ("-" is standard input). A
+// folder, an empty file and one that is not text are refused.
 bool load_script(const std::string &path, std::vector<script_record> &records, std::string &error);
 
 #endif

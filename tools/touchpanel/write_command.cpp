@@ -1,7 +1,6 @@
-// The record writer: 16-byte records into the stand-in panel from a text
+// touchpanel write: 16-byte records into the stand-in panel from a text
 // script, and pen-up records at a steady rate between the scripted ones and
 // after them, as a panel that reports continuously does.
-#include <stdio.h>
 #include <unistd.h>
 
 #include <string>
@@ -10,27 +9,8 @@
 #include "clock.h"
 #include "commands.h"
 #include "device_output.h"
-#include "options.h"
+#include "messages.h"
 #include "script.h"
-
-const char write_usage[] =
-    "usage: touchpanel [--rate HZ] [--pen-up X,Y] [--hold] [--loop | --once]\n"
-    "                  [--stall-timeout S] DEVICE [SCRIPT]\n"
-    "\n"
-    "Writes 16-byte touch records to DEVICE, the stand-in panel's FIFO (or a file).\n"
-    "SCRIPT has one record a line, 'delay_ms pressure x y pad' ('#' starts a\n"
-    "comment; - reads standard input). Between the scripted records, and after\n"
-    "them until stopped, pen-up records go out at a steady rate.\n"
-    "\n"
-    "  --rate HZ          pen-up records a second (default 100; 0 sends none)\n"
-    "  --pen-up X,Y       the raw x and y that a pen-up record carries (default 0,0)\n"
-    "  --hold             between the scripted records repeat the last one (a pen\n"
-    "                     held where it is) instead of sending pen-ups; the script\n"
-    "                     lifts the pen with a line of pressure 0\n"
-    "  --loop             play the script again and again\n"
-    "  --once             end after the script instead of going on with pen-ups\n"
-    "  --stall-timeout S  give up when nobody has read DEVICE for S seconds while\n"
-    "                     it is full (default 10; 0 waits for ever)\n";
 
 static device_output device;
 
@@ -40,69 +20,40 @@ static void write_record(uint16_t pressure, uint16_t x, uint16_t y, uint16_t pad
     encode_record(pressure, x, y, pad, bytes);
     std::string error;
     if (!write_device(device, bytes, sizeof bytes, error)) {
-        fprintf(stderr, "touchpanel: %s\n", error.c_str());
+        report(error);
         _exit(1);
     }
 }
 
-int run_write(int argc, char **argv)
+static int run_write(const option_values &values)
 {
-    unsigned long rate = 100;
-    uint16_t pen_up_x = 0, pen_up_y = 0;
-    bool loop = false, once = false, hold = false;
-    unsigned long stall_timeout_s = 10;
-    std::vector<std::string> positional;
-
-    for (int i = 0; i < argc; ++i) {
-        std::string arg = argv[i];
-        bool has_value = i + 1 < argc;
-        if (arg == "--help" || arg == "-h") {
-            fputs(write_usage, stdout);
-            return 0;
-        } else if (arg == "--rate" && has_value) {
-            rate = parse_whole(argv[++i], 100000, "rate", write_usage);
-        } else if (arg == "--pen-up" && has_value) {
-            parse_point(argv[++i], pen_up_x, pen_up_y, "pen-up", write_usage);
-        } else if (arg == "--stall-timeout" && has_value) {
-            stall_timeout_s = parse_whole(argv[++i], 86400, "stall timeout", write_usage);
-        } else if (arg == "--hold") {
-            hold = true;
-        } else if (arg == "--loop") {
-            loop = true;
-        } else if (arg == "--once") {
-            once = true;
-        } else if (arg.size() > 1 && arg[0] == '-') {
-            fail_usage("unknown option or missing value: " + arg, write_usage);
-        } else {
-            positional.push_back(arg);
-        }
-    }
-    if (positional.empty() || positional.size() > 2)
-        fail_usage("give the device and at most one script", write_usage);
+    const unsigned long rate = (unsigned long)number_or(values, opt_rate, 100);
+    const bool loop = flag(values, opt_loop), once = flag(values, opt_once),
+               hold = flag(values, opt_hold);
     if (loop && once)
-        fail_usage("--loop and --once exclude each other", write_usage);
+        usage_error("--loop and --once exclude each other");
 
     std::vector<script_record> script;
-    if (positional.size() == 2) {
+    if (values.arguments.size() == 2) {
         std::string error;
-        if (!load_script(positional[1], script, error)) {
-            fprintf(stderr, "touchpanel: %s\n", error.c_str());
-            return 2;
+        if (!load_script(values.arguments[1], script, error)) {
+            report(error);
+            return 1;
         }
         if (loop && script.empty())
-            fail_usage("--loop needs a script with at least one record", write_usage);
+            usage_error("--loop needs a script with at least one record");
     }
 
     std::string error;
-    device.stall_timeout_ms = (int)stall_timeout_s * 1000;
-    if (!open_device_output(device, positional[0], error)) {
-        fprintf(stderr, "touchpanel: %s\n", error.c_str());
+    device.stall_timeout_ms = (int)number_or(values, opt_stall_timeout, 10) * 1000;
+    if (!open_device_output(device, values.arguments[0], flag(values, opt_make_fifo), error)) {
+        report(error);
         return 1;
     }
 
     // What goes out between the scripted records: a pen-up record, or with
     // --hold the last scripted one again.
-    script_record between = {0, 0, pen_up_x, pen_up_y, 0};
+    script_record between = {0, 0, values.x[opt_pen_up], values.y[opt_pen_up], 0};
     const int64_t period = rate ? 1000000 / (int64_t)rate : 0;
     int64_t next_pen_up = now_us() + period;
     do {
@@ -121,8 +72,10 @@ int run_write(int argc, char **argv)
         }
     } while (loop);
 
-    if (once)
+    if (once) {
+        close_device_output(device);
         return 0;
+    }
     if (!period) {
         // Nothing more to send, but stay: the FIFO keeps a writer, so the
         // utility waits for a record instead of reading EOF.
@@ -135,3 +88,30 @@ int run_write(int argc, char **argv)
         next_pen_up += period;
     }
 }
+
+const command write_command = {
+    "write",
+    "DEVICE [SCRIPT]",
+    1,
+    2,
+    "give the device to write to, and at most one script",
+    "write records from a script, pen-ups between",
+    "Writes 16-byte touch records to DEVICE: the stand-in panel's FIFO, a character\n"
+    "device, or - for standard output. SCRIPT has one record a line, 'delay_ms\n"
+    "pressure x y pad' ('#' starts a comment; - reads standard input). Between the\n"
+    "scripted records, and after them until stopped, pen-up records go out at a\n"
+    "steady rate, as from a panel that reports all the time.",
+    {
+        {opt_rate, "pen-up records a second (default 100; 0 sends none)"},
+        {opt_pen_up, "the raw x and y that a pen-up record carries (default 0,0)"},
+        {opt_hold, "between the scripted records repeat the last one (a pen held\n"
+                   "where it is) instead of sending pen-ups; the script lifts the\n"
+                   "pen with a line of pressure 0"},
+        {opt_loop, "play the script again and again"},
+        {opt_once, "end after the script instead of going on with pen-ups"},
+        {opt_stall_timeout, "give up when nobody has read DEVICE for S seconds while it\n"
+                            "is full (default 10; 0 waits for ever)"},
+        {opt_make_fifo, "make DEVICE as a FIFO when it is not there (it stays)"},
+    },
+    run_write,
+};
