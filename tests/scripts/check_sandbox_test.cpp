@@ -1,8 +1,8 @@
 // scripts/check-sandbox, which scripts/test runs before the suite: where
-// bubblewrap cannot start (a chroot, a container without user namespaces;
-// here a stand-in bwrap on PATH that fails as it does there), one line on
-// standard error that says so and what to do, and status 1; where it can,
-// nothing.
+// bubblewrap cannot start (a chroot, a container without user namespaces),
+// one line on standard error that says so and what to do, and status 1;
+// where it can, nothing. A stand-in bwrap first on PATH answers as bubblewrap
+// does in each place, so the test needs no namespaces itself.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -19,7 +19,7 @@ namespace
 
 struct sandbox_case {
     const char *what;
-    const char *bwrap; // a script put first on PATH as bwrap, or empty for the real one
+    const char *bwrap; // a script put first on PATH as bwrap
     int status;
     const char *error_part; // found in the one line of standard error, or empty for none
 };
@@ -30,7 +30,7 @@ void PrintTo(const sandbox_case &c, std::ostream *out)
 }
 
 const sandbox_case sandbox_cases[] = {
-    {"starts_here", "", 0, ""},
+    {"starts_here", "#!/bin/sh\nexit 0\n", 0, ""},
     {"no_user_namespaces",
      "#!/bin/sh\necho 'bwrap: No permissions to create new namespace, likely because the "
      "kernel does not allow non-privileged user namespaces.' >&2\nexit 1\n",
@@ -51,13 +51,10 @@ TEST_P(check_sandbox, says_in_one_line_when_the_sandbox_cannot_start)
     const sandbox_case &c = GetParam();
     std::string bin = make_scratch_folder("fake-bwrap");
     ASSERT_FALSE(bin.empty());
-    std::vector<std::string> environment;
-    if (*c.bwrap) {
-        write_whole_file(bin + "/bwrap", c.bwrap);
-        chmod((bin + "/bwrap").c_str(), 0755);
-        const char *path = getenv("PATH");
-        environment.push_back("PATH=" + bin + ":" + (path ? path : "/usr/bin:/bin"));
-    }
+    write_whole_file(bin + "/bwrap", c.bwrap);
+    chmod((bin + "/bwrap").c_str(), 0755);
+    const char *path = getenv("PATH");
+    std::vector<std::string> environment = {"PATH=" + bin + ":" + (path ? path : "/usr/bin:/bin")};
     command_result run = run_command(
         {TOUCHTEST_SOURCE_DIR "/scripts/check-sandbox", TOUCHTEST_BUILD_DIR}, 30000, environment);
     remove_folder(bin);
