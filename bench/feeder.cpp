@@ -303,7 +303,6 @@ int main(int argc, char **argv)
     request.sandbox = sandbox;
     request.buttons = buttons;
     request.command = command;
-    request.log_directory = devices.directory;
     long long started = now_ns();
     if (!start_in_sandbox(request, &devices, run, error))
         fail(error + " (run touchtest-sandbox by hand to see why)");

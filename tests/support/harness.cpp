@@ -150,7 +150,6 @@ bool start_utility(const run_options &options, stand_in_devices *devices, utilit
     request.environment.push_back("SDL_AUDIODRIVER=dummy");
     request.environment.insert(request.environment.end(), options.environment.begin(),
                                options.environment.end());
-    request.log_directory = devices != nullptr ? devices->directory : "";
     return start_in_sandbox(request, devices, run, error);
 }
 

@@ -82,8 +82,14 @@ utility_run::~utility_run()
 bool start_in_sandbox(const sandbox_request &request, const stand_in_devices *devices,
                       utility_run &run, std::string &error)
 {
-    std::string logs =
-        !request.log_directory.empty() ? request.log_directory : temporary_directory();
+    std::string logs = !request.log_directory.empty() ? request.log_directory
+                       : devices != nullptr           ? devices->directory
+                                                      : "";
+    if (logs.empty()) {
+        error = "no folder for the command's standard output and error: give the stand-ins or "
+                "a log folder";
+        return false;
+    }
     run.output_path = logs + "/stdout";
     run.error_path = logs + "/stderr";
 

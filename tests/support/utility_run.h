@@ -40,7 +40,7 @@ struct sandbox_request {
     std::vector<std::string> command;     // run inside the sandbox
     std::string directory;                // its working directory (empty: here)
     std::vector<std::string> environment; // NAME=VALUE set, a bare NAME unset
-    std::string log_directory;            // where its standard output and error go
+    std::string log_directory;            // where its output goes (empty: the stand-ins' folder)
 };
 
 // Starts `request.command` in the sandbox with the stand-ins of `devices`
