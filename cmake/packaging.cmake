@@ -1,7 +1,8 @@
 # The archive for the device: `cpack` in the build folder (build-arm for the
 # device) makes touchtest-VERSION-linux-PROCESSOR.tar.gz holding one folder,
 # touchtest/, with the utility, its start script, arial.ttf (Liberation Sans
-# Regular) with the font's licence, and a short text on starting it.
+# Regular) with the font's licence, a short text on starting it and the
+# manual pages.
 
 # The font's licence: Debian's copyright file of the package the font came
 # from (fonts-liberation: GPL 2 with the font exception, which names the GPL's
@@ -40,6 +41,9 @@ install(PROGRAMS ${CMAKE_CURRENT_SOURCE_DIR}/packaging/run-touchtest.sh DESTINAT
 install(FILES ${CMAKE_BINARY_DIR}/arial.ttf ${CMAKE_BINARY_DIR}/packaging/README.txt
         DESTINATION touchtest)
 install(FILES ${TOUCHTEST_FONT_LICENSE} DESTINATION touchtest RENAME arial.ttf-LICENSE.txt)
+# The manual pages (man -l man/touchtest.1); touchpanel's is made from its help.
+install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/man/touchtest.1 ${CMAKE_CURRENT_SOURCE_DIR}/man/touchpanel.1
+        DESTINATION touchtest/man)
 if(touchtest_extra_licences)
   install(FILES ${touchtest_extra_licences} DESTINATION touchtest)
 endif()

@@ -1,7 +1,10 @@
-// The README's run command without a display: it must show the demo on a
-// virtual screen, save a screenshot of it, say where, and end cleanly,
-// leaving nothing running and nothing behind.
+// The README's run command without a display, or with one that does not
+// answer: it must show the demo on a virtual screen, save a screenshot of
+// it, say where, and end cleanly, leaving nothing running and nothing
+// behind. A signal to the demo ends it at once, as cleanly.
 #include <gtest/gtest.h>
+
+#include <signal.h>
 
 #include <set>
 
@@ -36,6 +39,8 @@ struct demo_case {
     const char *name;
     std::vector<std::string> options;
     const char *played;
+    const char *display = ""; // DISPLAY as the demo finds it
+    const char *says = "";    // a line it must print besides
 };
 
 void PrintTo(const demo_case &c, std::ostream *out)
@@ -48,6 +53,11 @@ const demo_case demo_cases[] = {
     {"the_kept_recording",
      {"--play", TOUCHTEST_SOURCE_DIR "/data/recording.tps"},
      TOUCHTEST_SOURCE_DIR "/data/recording.tps"},
+    {"a_display_that_does_not_answer",
+     {},
+     TOUCHTEST_SOURCE_DIR "/data/demo.txt",
+     ":9999",
+     "demo: the display :9999 does not answer; using a virtual screen instead"},
 };
 
 class touchpanel_demo : public testing::TestWithParam<demo_case>
@@ -68,13 +78,15 @@ TEST_P(touchpanel_demo, without_a_display_it_saves_a_screenshot_of_it_and_ends_c
                                       "--screenshot",
                                       shot};
     words.insert(words.end(), GetParam().options.begin(), GetParam().options.end());
-    command_result demo = run_command(words, 60000, {"DISPLAY=", "TMPDIR=" + folder});
+    command_result demo = run_command(
+        words, 60000, {std::string("DISPLAY=") + GetParam().display, "TMPDIR=" + folder});
     ASSERT_TRUE(demo.finished) << "the demo was still running after 60 s";
     EXPECT_EQ(demo.status, 0) << demo.output << demo.errors;
     EXPECT_NE(demo.output.find("screenshot of the utility's screen saved in " + shot),
               std::string::npos)
         << demo.output;
     EXPECT_NE(demo.output.find("demo: ended cleanly"), std::string::npos) << demo.output;
+    EXPECT_NE(demo.output.find(GetParam().says), std::string::npos) << demo.output;
 
     rgb_image picture;
     std::string error;
@@ -93,5 +105,88 @@ TEST_P(touchpanel_demo, without_a_display_it_saves_a_screenshot_of_it_and_ends_c
 
 INSTANTIATE_TEST_SUITE_P(touchpanel_demo, touchpanel_demo, testing::ValuesIn(demo_cases),
                          case_name<demo_case>{&demo_case::name});
+
+struct demo_signal_case {
+    const char *name;
+    int number;
+    int status; // the shell's status for it
+};
+
+void PrintTo(const demo_signal_case &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+const demo_signal_case demo_signals[] = {{"sigterm", SIGTERM, 143}, {"sigint", SIGINT, 130}};
+
+class touchpanel_demo_signalled : public testing::TestWithParam<demo_signal_case>
+{
+  protected:
+    std::string folder;
+    running_command demo;
+
+    void SetUp() override
+    {
+        folder = make_scratch_folder();
+        ASSERT_FALSE(folder.empty());
+    }
+    void TearDown() override
+    {
+        // A demo still running after a failure is asked to end first, so
+        // that it takes its stand-ins and Xvfb with it.
+        if (!demo.finished && demo.pid > 0) {
+            kill(demo.pid, SIGTERM);
+            wait_command(demo, 15000);
+        }
+        end_command(demo);
+        remove_folder(folder);
+    }
+};
+
+TEST_P(touchpanel_demo_signalled, ends_at_once_and_leaves_nothing_running_or_behind)
+{
+    std::string error;
+    ASSERT_TRUE(start_command({TOUCHTEST_SOURCE_DIR "/scripts/demo", "--no-build", "--build",
+                               TOUCHTEST_BUILD_DIR, "--seconds", "300", "--screenshot",
+                               folder + "/shot.png"},
+                              demo, error, {"DISPLAY=", "TMPDIR=" + folder}))
+        << error;
+    // Up: the utility's window shows on the demo's virtual screen, and the
+    // demo waits out its 300 s.
+    std::string work, utility_pid;
+    bool up = false;
+    long long deadline = now_ms() + 30000;
+    while (!up && now_ms() < deadline && !wait_command(demo, 0)) {
+        for (const std::string &name : folder_entries(folder))
+            if (name.rfind("touchtest-demo-", 0) == 0)
+                work = folder + "/" + name;
+        std::string info = work.empty() ? "" : read_whole_file(work + "/info");
+        std::string display = work.empty() ? "" : read_whole_file(work + "/display");
+        size_t at = info.find("\"child-pid\":");
+        if (at != std::string::npos && !display.empty()) {
+            utility_pid = std::to_string(atoi(info.c_str() + at + 12));
+            command_result found =
+                run_command({"xdotool", "search", "--onlyvisible", "--classname", "touchtest"},
+                            10000, {"DISPLAY=:" + display.substr(0, display.find('\n'))});
+            up = found.status == 0;
+        }
+        if (!up)
+            pause_ms(50);
+    }
+    ASSERT_TRUE(up) << "waited 30 s for the demo's utility to show; the demo said: "
+                    << command_output(demo) << command_errors(demo);
+
+    kill(demo.pid, GetParam().number);
+    ASSERT_TRUE(wait_command(demo, 15000))
+        << "the demo was still running 15 s after the signal (it has 300 s to go)";
+    EXPECT_EQ(demo.status, GetParam().status) << command_output(demo) << command_errors(demo);
+    EXPECT_NE(kill(atoi(utility_pid.c_str()), 0), 0) << "the utility runs on";
+    EXPECT_EQ(folder_entries(folder), std::vector<std::string>{})
+        << "its FIFOs and folder are gone with it, and no screenshot was taken";
+}
+
+INSTANTIATE_TEST_SUITE_P(touchpanel_demo, touchpanel_demo_signalled,
+                         testing::ValuesIn(demo_signals),
+                         case_name<demo_signal_case>{&demo_signal_case::name});
 
 } // namespace

@@ -82,7 +82,9 @@ TEST_F(touchpanel_output, an_input_is_never_the_output_even_with_force)
     std::vector<file_identity> inputs(1);
     ASSERT_TRUE(identify_path(path, inputs[0]));
     std::string refused = write(folder + "/other", "new", true, inputs);
-    EXPECT_NE(refused.find(folder + "/other is the same file as " + path), std::string::npos)
+    EXPECT_NE(refused.find("will not write " + folder +
+                           "/other: it is the same file as the input " + path),
+              std::string::npos)
         << refused;
     EXPECT_EQ(read_whole_file(path), "the only copy");
 }

@@ -188,7 +188,7 @@ TEST(touchpanel_plot, the_kept_recordings_picture_in_the_docs_is_up_to_date)
     ASSERT_EQ(fresh.height, kept.height);
     EXPECT_TRUE(fresh.rgb == kept.rgb)
         << "docs/recording.png is not the plot of data/recording.tps any more; make it again with "
-           "build/touchpanel plot data/recording.tps docs/recording.png";
+           "build/touchpanel plot --force data/recording.tps docs/recording.png";
     remove_folder(folder);
 }
 

@@ -169,17 +169,26 @@ void parse_command_line(const command &which, int argc, char **argv, option_valu
                     " arguments: " + which.what_to_give);
 }
 
-// Prints `text` indented by `indent`, each of its lines.
-static void print_indented(const char *text, int indent)
+// The words of `text` in lines of at most `width` characters.
+static std::vector<std::string> wrapped(const std::string &text, size_t width)
 {
-    for (const char *line = text; *line != '\0';) {
-        const char *end = strchr(line, '\n');
-        size_t length = end ? (size_t)(end - line) : strlen(line);
-        printf("%*s%.*s\n", indent, "", (int)length, line);
-        line += length + (end ? 1 : 0);
+    std::vector<std::string> lines(1);
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find_first_of(" \n", at);
+        std::string word = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        at = end == std::string::npos ? text.size() : end + 1;
+        if (word.empty())
+            continue;
+        if (!lines.back().empty() && lines.back().size() + 1 + word.size() > width)
+            lines.emplace_back();
+        lines.back() += (lines.back().empty() ? "" : " ") + word;
     }
+    return lines;
 }
 
+// "  -f, --force           replace ..." with the text wrapped at 79
+// columns under its first line.
 static void print_option(const command_option &option)
 {
     const option_spec &spec = option_table[option.id];
@@ -188,17 +197,13 @@ static void print_option(const command_option &option)
     if (spec.value != nullptr)
         left += std::string(" ") + spec.value;
     const int column = 24;
-    const char *help = option.help;
-    const char *first_end = strchr(help, '\n');
-    size_t first = first_end ? (size_t)(first_end - help) : strlen(help);
-    if ((int)left.size() + 4 <= column) {
-        printf("  %-*s%.*s\n", column - 2, left.c_str(), (int)first, help);
-    } else {
-        printf("  %s\n", left.c_str());
-        printf("%*s%.*s\n", column, "", (int)first, help);
-    }
-    if (first_end != nullptr)
-        print_indented(first_end + 1, column);
+    std::vector<std::string> lines = wrapped(option.help, 79 - column);
+    if ((int)left.size() + 4 <= column)
+        printf("  %-*s%s\n", column - 2, left.c_str(), lines[0].c_str());
+    else
+        printf("  %s\n%*s%s\n", left.c_str(), column, "", lines[0].c_str());
+    for (size_t i = 1; i < lines.size(); ++i)
+        printf("%*s%s\n", column, "", lines[i].c_str());
 }
 
 void print_command_help(const command &which)
@@ -231,12 +236,17 @@ void print_help()
            "                               --help' shows the options of a command\n"
            "  -V, --version                show the version and exit\n"
            "\n"
+           "Files and devices:\n"
            "A file argument of '-' is standard input or output. An output that exists\n"
            "is replaced only with --force, never when it is one of the inputs, and is\n"
-           "written under a temporary name and renamed once it is complete. DEVICE is a\n"
-           "FIFO or a character device (or '-'), never a new regular file.\n"
+           "written under a temporary name and renamed once it is complete, so that an\n"
+           "interrupted command leaves no half-written file. DEVICE is a FIFO or a\n"
+           "character device (or '-'), never a new regular file. A recording is timed\n"
+           "(as touchpanel record makes it), a plain copy of the node, or text (as\n"
+           "touchpanel dump prints it), told apart by its content.\n"
            "\n"
-           "Exit status: 0 done, 1 failed (with a message), 2 a bad command line.\n");
+           "Exit status:\n"
+           "0 done, 1 failed (with a message on standard error), 2 a bad command line.\n");
 }
 
 void print_version()

@@ -15,7 +15,7 @@
 
 struct command_option {
     option_id id;
-    const char *help; // lines after the first start with '\n'
+    const char *help; // wrapped to fit when printed
     // The least value this command takes, when it is above the table's.
     double minimum = -1;
 };

@@ -82,7 +82,7 @@ const command dump_command = {
     "bytes of each record are not kept.",
     {
         {opt_rate,
-         "how many records a second a plain copy, which has no timing,\n"
+         "how many records a second a plain copy, which has no timing, "
          "is taken to have come at (default 100)",
          1},
         {opt_force, "replace TEXT if it exists"},

@@ -7,8 +7,10 @@ static bool starts_with(const std::string &data, const char *prefix, size_t leng
     return data.size() >= length && memcmp(data.data(), prefix, length) == 0;
 }
 
-std::string describe_foreign_content(const std::string &head, const std::string &name)
+std::string describe_foreign_content(const std::string &head, const std::string &name,
+                                     std::string &advice)
 {
+    advice.clear();
     if (starts_with(head,
                     "\x7f"
                     "ELF",

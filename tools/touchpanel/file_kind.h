@@ -6,9 +6,11 @@
 
 #include <string>
 
-// "an ELF program", "gzip-compressed data (unpack it first: ...)", ... or
-// "" when `head` starts as none of the kinds known here.
-std::string describe_foreign_content(const std::string &head, const std::string &name);
+// "an ELF program", "gzip-compressed data", ... or "" when `head` starts as
+// none of the kinds known here. `advice` is set to what to do, if anything
+// helps (unpacking), else emptied.
+std::string describe_foreign_content(const std::string &head, const std::string &name,
+                                     std::string &advice);
 
 // Text is what a person writes: printable characters, tabs and line ends.
 // A record stream always has bytes below 0x20 in it (the high bytes of the

@@ -80,8 +80,10 @@ bool open_output(const std::string &path, const std::vector<file_identity> &inpu
     if (exists) {
         for (const file_identity &input : inputs)
             if (input.device == about.st_dev && input.inode == about.st_ino) {
-                error = shown + " is the same file as " + input.name +
-                        ", which is read: give another file to write";
+                error = "will not write " + shown + ": it is " +
+                        (input.name == shown ? "" : "the same file as ") + "the input " +
+                        (input.name == shown ? "" : input.name + " ") +
+                        "(and would be lost); give another file to write";
                 return false;
             }
     }

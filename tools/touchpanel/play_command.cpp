@@ -102,13 +102,13 @@ const command play_command = {
     "what it played.",
     {
         {opt_speed, "F times as fast (0.5: half as fast; default 1)"},
-        {opt_loop, "again and again, the next round one record interval after\n"
+        {opt_loop, "again and again, the next round one record interval after "
                    "the last record"},
         {opt_rate,
-         "records a second of a plain copy, which has no timing\n"
+         "records a second of a plain copy, which has no timing "
          "(default 100)",
          1},
-        {opt_stall_timeout, "give up when nobody has read DEVICE for S seconds while it\n"
+        {opt_stall_timeout, "give up when nobody has read DEVICE for S seconds while it "
                             "is full (default 10; 0 waits for ever)"},
         {opt_make_fifo, "make DEVICE as a FIFO when it is not there (it stays)"},
         {opt_quiet, "do not say what was played"},

@@ -78,7 +78,7 @@ const command plot_command = {
     "red cross. PICTURE.png may be - for standard output.",
     {
         {opt_scale, "picture pixels per screen pixel (default 2)"},
-        {opt_font, "font for the labels (default: the font the build gives the\n"
+        {opt_font, "font for the labels (default: the font the build gives the "
                    "utility, Liberation Sans)"},
         {opt_rate, "records a second of a plain copy (default 100)", 1},
         {opt_force, "replace PICTURE.png if it exists"},

@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <stdio.h>
 #include <string.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <string>
@@ -39,21 +40,34 @@ static double rate_of(const record_progress &progress)
     return progress.records > 1 && seconds > 0 ? (double)(progress.records - 1) / seconds : 0;
 }
 
-// One line on the terminal, written over again as records come.
+// One line on the terminal, written over again as records come, cut to the
+// terminal's width so that it never wraps.
 static void show_live_line(const record_progress &progress, const std::string &device)
 {
+    char line[512];
+    int length;
     if (progress.records == 0) {
-        fprintf(stderr, "\r\033[Kwaiting for records from %s ...", device.c_str());
+        length = snprintf(line, sizeof line, "%s: waiting for records from %s ...",
+                          speaker().c_str(), device.c_str());
     } else {
         const timed_record &last = progress.last;
-        fprintf(stderr, "\r\033[K%zu records, %.1f a second; last: raw %u,%u pressure %u pad %u",
-                progress.records, rate_of(progress), record_field(last, 1), record_field(last, 2),
-                record_field(last, 0), record_field(last, 3));
-        if (progress.last_shown.pressure != 0)
-            fprintf(stderr, " -> X:%d,Y:%d", progress.last_shown.x, progress.last_shown.y);
-        else
-            fprintf(stderr, " (not pressed)");
+        length = snprintf(
+            line, sizeof line, "%s: %zu records, %.1f/s; last: raw %u,%u pressure %u pad %u",
+            speaker().c_str(), progress.records, rate_of(progress), record_field(last, 1),
+            record_field(last, 2), record_field(last, 0), record_field(last, 3));
+        if (length > 0 && length < (int)sizeof line) {
+            if (progress.last_shown.pressure != 0)
+                snprintf(line + length, sizeof line - (size_t)length, " -> X:%d,Y:%d",
+                         progress.last_shown.x, progress.last_shown.y);
+            else
+                snprintf(line + length, sizeof line - (size_t)length, " (not pressed)");
+        }
     }
+    struct winsize size = {};
+    if (ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 1 &&
+        size.ws_col - 1 < (int)sizeof line)
+        line[size.ws_col - 1] = '\0';
+    fprintf(stderr, "\r\033[K%s", line);
     fflush(stderr);
 }
 
@@ -188,9 +202,9 @@ static int run_record(const option_values &values)
     }
     if (!flag(values, opt_quiet)) {
         char summary[256];
-        snprintf(summary, sizeof summary, "%zu records in %.2f s (%.1f a second) saved in %s",
+        snprintf(summary, sizeof summary, "%zu records in %.2f s (%.1f a second) %s %s",
                  progress.records, (double)(progress.last_us - progress.first_us) / 1e6,
-                 rate_of(progress), output_name.c_str());
+                 rate_of(progress), path == "-" ? "written to" : "saved in", output_name.c_str());
         report(summary);
     }
     return 0;
@@ -212,7 +226,7 @@ const command record_command = {
     "terminal a line shows the records so far, their rate and the last one, raw and\n"
     "where the utility shows it; at the end a line sums the recording up.",
     {
-        {opt_plain, "no timing: the bytes as the node gave them, the same as\n"
+        {opt_plain, "no timing: the bytes as the node gave them, the same as "
                     "'cat DEVICE > RECORDING' on the device"},
         {opt_seconds, "stop after S seconds (0: no limit, the default)"},
         {opt_records, "stop after N records (0: no limit, the default)"},

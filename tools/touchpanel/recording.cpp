@@ -91,9 +91,10 @@ static bool take_format(recording_reader &reader, std::string &error)
         error = reader.name + " is empty: no record in it (a recording holds 16-byte records)";
         return false;
     }
-    std::string foreign = describe_foreign_content(head, reader.name);
+    std::string advice, foreign = describe_foreign_content(head, reader.name, advice);
     if (!foreign.empty()) {
-        error = reader.name + " is " + foreign + ", not a recording";
+        error = reader.name + " is " + foreign + ", not a recording" +
+                (advice.empty() ? "" : ": " + advice);
         return false;
     }
     if (head.size() >= 16 && head.compare(0, 16, recording_magic, 16) == 0) {

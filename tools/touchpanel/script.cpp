@@ -117,13 +117,13 @@ bool load_script(const std::string &path, std::vector<script_record> &records, s
     if (!from_input)
         close(fd);
 
-    std::string foreign = describe_foreign_content(text.substr(0, 512), name);
+    std::string advice, foreign = describe_foreign_content(text.substr(0, 512), name, advice);
     if (text.empty()) {
         error = name + " is empty: a script has one record a line, 'delay_ms pressure x y pad'";
         return false;
     }
     if (!foreign.empty()) {
-        error = name + " is " + foreign + ", not a script";
+        error = name + " is " + foreign + ", not a script" + (advice.empty() ? "" : ": " + advice);
         return false;
     }
     if (!looks_like_text(text)) {

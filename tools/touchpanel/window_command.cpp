@@ -42,13 +42,13 @@ const command window_command = {
         {opt_pen_up, "raw x and y of a pen-up record (default 0,0)"},
         {opt_pressure, "pressure of a press (default 400)"},
         {opt_jitter, "move each reading by up to N raw units (default 0)"},
-        {opt_demo, "play RECORDING (a script, or a recording) in a loop until\n"
-                   "the mouse is first pressed; its pen stays down between its\n"
+        {opt_demo, "play RECORDING (a script, or a recording) in a loop until "
+                   "the mouse is first pressed; its pen stays down between its "
                    "records until one of pressure 0 lifts it"},
         {opt_seconds, "close after S seconds (0: when closed, the default)"},
-        {opt_font, "font for the hints (default: the font the build gives the\n"
+        {opt_font, "font for the hints (default: the font the build gives the "
                    "utility, Liberation Sans)"},
-        {opt_stall_timeout, "give up when nobody has read DEVICE for S seconds while it\n"
+        {opt_stall_timeout, "give up when nobody has read DEVICE for S seconds while it "
                             "is full (default 10; 0 waits for ever)"},
         {opt_make_fifo, "make DEVICE and the --buttons FIFO when they are not there"},
     },

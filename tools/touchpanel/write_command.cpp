@@ -104,12 +104,12 @@ const command write_command = {
     {
         {opt_rate, "pen-up records a second (default 100; 0 sends none)"},
         {opt_pen_up, "the raw x and y that a pen-up record carries (default 0,0)"},
-        {opt_hold, "between the scripted records repeat the last one (a pen held\n"
-                   "where it is) instead of sending pen-ups; the script lifts the\n"
+        {opt_hold, "between the scripted records repeat the last one (a pen held "
+                   "where it is) instead of sending pen-ups; the script lifts the "
                    "pen with a line of pressure 0"},
         {opt_loop, "play the script again and again"},
         {opt_once, "end after the script instead of going on with pen-ups"},
-        {opt_stall_timeout, "give up when nobody has read DEVICE for S seconds while it\n"
+        {opt_stall_timeout, "give up when nobody has read DEVICE for S seconds while it "
                             "is full (default 10; 0 waits for ever)"},
         {opt_make_fifo, "make DEVICE as a FIFO when it is not there (it stays)"},
     },

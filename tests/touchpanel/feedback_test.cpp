@@ -1,0 +1,213 @@
+// What touchpanel says while it works: record shows a live line on a
+// terminal and one line at the end, only that line when standard error is
+// not a terminal, and nothing with --quiet; play says what it played. A
+// terminal on standard output gets no binary data.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <functional>
+
+#include "case_name.h"
+#include "command_runner.h"
+#include "script.h"
+
+namespace
+{
+
+const std::string touchpanel = TOUCHPANEL_BINARY;
+
+class touchpanel_feedback : public testing::Test
+{
+  protected:
+    std::string folder, fifo;
+    int panel = -1;
+
+    void SetUp() override
+    {
+        folder = make_scratch_folder();
+        ASSERT_FALSE(folder.empty());
+        fifo = folder + "/panel";
+        ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+        panel = open(fifo.c_str(), O_RDWR | O_NONBLOCK);
+        ASSERT_GE(panel, 0);
+    }
+    void TearDown() override
+    {
+        if (panel >= 0)
+            close(panel);
+        remove_folder(folder);
+    }
+    void feed(int records)
+    {
+        for (int i = 0; i < records; ++i) {
+            uint8_t bytes[16];
+            encode_record((uint16_t)(i == 0 ? 0 : 400), 2075, 2075, 0, bytes);
+            ASSERT_EQ(write(panel, bytes, 16), 16);
+        }
+    }
+};
+
+// Runs `words` on a terminal of its own (standard output and error), and
+// returns what the terminal showed; `status` gets the exit status. `watch`,
+// if given, sees what the terminal has shown so far each time it shows more.
+std::string run_on_a_terminal(const std::vector<std::string> &words, int &status,
+                              const std::function<void(const std::string &)> &watch = nullptr)
+{
+    std::vector<char *> argv;
+    for (const std::string &word : words)
+        argv.push_back(const_cast<char *>(word.c_str()));
+    argv.push_back(nullptr);
+    int terminal = -1;
+    struct winsize size = {24, 200, 0, 0};
+    pid_t pid = forkpty(&terminal, nullptr, nullptr, &size);
+    if (pid == 0) {
+        signal(SIGINT, SIG_DFL);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    std::string shown;
+    status = -1;
+    if (pid < 0)
+        return shown;
+    long long deadline = now_ms() + 30000;
+    for (;;) {
+        struct pollfd ready = {terminal, POLLIN, 0};
+        if (poll(&ready, 1, 100) > 0) {
+            char chunk[4096];
+            ssize_t got = read(terminal, chunk, sizeof chunk);
+            if (got <= 0)
+                break; // the other end closed: the program has ended
+            shown.append(chunk, (size_t)got);
+            if (watch)
+                watch(shown);
+        } else if (now_ms() > deadline) {
+            kill(pid, SIGKILL);
+            break;
+        }
+    }
+    int wait_status = 0;
+    waitpid(pid, &wait_status, 0);
+    status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
+    close(terminal);
+    return shown;
+}
+
+TEST_F(touchpanel_feedback, record_on_a_terminal_shows_a_live_line_then_a_summary)
+{
+    // Five records, and the other fifteen once the live line has shown those.
+    feed(5);
+    bool fed = false;
+    int status = -1;
+    std::string shown =
+        run_on_a_terminal({touchpanel, "record", "--records", "20", fifo, folder + "/s.tps"},
+                          status, [&](const std::string &so_far) {
+                              if (!fed && so_far.find("5 records, ") != std::string::npos) {
+                                  fed = true;
+                                  feed(15);
+                              }
+                          });
+    EXPECT_TRUE(fed) << "the live line never showed the first five records";
+    EXPECT_EQ(status, 0) << shown;
+    // The live line is written over again in place (carriage return, erase).
+    EXPECT_NE(shown.find("\r\033[Ktouchpanel record: "), std::string::npos) << shown;
+    EXPECT_NE(shown.find("5 records, "), std::string::npos) << shown;
+    // The last reading, raw and where the utility shows it (the first,
+    // a pen-up at the centre, calibrated to offsets 40,30).
+    EXPECT_NE(shown.find("last: raw 2075,2075 pressure 400 pad 0 -> X:120,Y:90"), std::string::npos)
+        << shown;
+    size_t summary = shown.find("touchpanel record: 20 records in ");
+    ASSERT_NE(summary, std::string::npos) << shown;
+    EXPECT_NE(shown.find(" saved in " + folder + "/s.tps", summary), std::string::npos) << shown;
+}
+
+TEST_F(touchpanel_feedback, record_elsewhere_says_only_the_summary_and_with_quiet_nothing)
+{
+    feed(20);
+    command_result recorded =
+        run_command({touchpanel, "record", "--records", "10", fifo, folder + "/s.tps"});
+    EXPECT_EQ(recorded.status, 0) << recorded.errors;
+    EXPECT_EQ(recorded.errors.rfind("touchpanel record: 10 records in ", 0), 0u) << recorded.errors;
+    EXPECT_EQ(std::count(recorded.errors.begin(), recorded.errors.end(), '\n'), 1)
+        << recorded.errors;
+    EXPECT_EQ(recorded.errors.find('\r'), std::string::npos) << "no live line off a terminal";
+
+    command_result quiet = run_command(
+        {touchpanel, "record", "--quiet", "--records", "10", fifo, folder + "/quiet.tps"});
+    EXPECT_EQ(quiet.status, 0) << quiet.errors;
+    EXPECT_EQ(quiet.errors, "");
+    EXPECT_TRUE(file_exists(folder + "/quiet.tps"));
+}
+
+TEST_F(touchpanel_feedback, play_says_what_it_played)
+{
+    write_whole_file(folder + "/tap.txt", "0 0 0 0 0\n10 400 2075 2075 0\n10 0 0 0 0\n");
+    command_result played = run_command({touchpanel, "play", fifo, folder + "/tap.txt"});
+    EXPECT_EQ(played.status, 0) << played.errors;
+    EXPECT_EQ(played.errors.rfind("touchpanel play: played the 3 records of " + folder +
+                                      "/tap.txt into " + fifo + " in ",
+                                  0),
+              0u)
+        << played.errors;
+    command_result quiet = run_command({touchpanel, "play", "-q", fifo, folder + "/tap.txt"});
+    EXPECT_EQ(quiet.status, 0) << quiet.errors;
+    EXPECT_EQ(quiet.errors, "");
+}
+
+struct terminal_case {
+    const char *name;
+    std::vector<std::string> words; // after touchpanel; {dir} is the folder
+    const char *says;
+};
+
+void PrintTo(const terminal_case &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+const terminal_case binary_to_terminal[] = {
+    {"plot",
+     {"plot", "{dir}/s.tps", "-"},
+     "touchpanel plot: standard output is a terminal, which is no place for binary data"},
+    {"record",
+     {"record", "{dir}/panel", "-"},
+     "touchpanel record: standard output is a terminal, which is no place for binary data"},
+    {"write",
+     {"write", "--once", "-", "{dir}/tap.txt"},
+     "touchpanel write: standard output is a terminal, which is no place for records"},
+};
+
+class touchpanel_binary_to_terminal : public touchpanel_feedback,
+                                      public testing::WithParamInterface<terminal_case>
+{
+};
+
+TEST_P(touchpanel_binary_to_terminal, is_refused)
+{
+    write_whole_file(folder + "/s.tps",
+                     read_whole_file(TOUCHTEST_SOURCE_DIR "/data/recording.tps"));
+    write_whole_file(folder + "/tap.txt", "0 0 0 0 0\n");
+    std::vector<std::string> words = {touchpanel};
+    for (std::string word : GetParam().words) {
+        if (word.rfind("{dir}", 0) == 0)
+            word = folder + word.substr(5);
+        words.push_back(word);
+    }
+    int status = -1;
+    std::string shown = run_on_a_terminal(words, status);
+    EXPECT_EQ(status, 1) << shown;
+    EXPECT_EQ(shown.rfind(GetParam().says, 0), 0u) << shown;
+}
+
+INSTANTIATE_TEST_SUITE_P(touchpanel, touchpanel_binary_to_terminal,
+                         testing::ValuesIn(binary_to_terminal),
+                         case_name<terminal_case>{&terminal_case::name});
+
+} // namespace
