@@ -23,12 +23,12 @@ TEST_F(messages, missing_device_is_reported_on_standard_output)
 
 TEST_F(messages, missing_font_is_reported_and_ends_the_run)
 {
-    char folder[] = "/tmp/touchtest-nofont-XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
+    std::string folder = make_scratch_folder("no-font");
+    ASSERT_FALSE(folder.empty());
     options.working_directory = folder;
     ASSERT_NO_FATAL_FAILURE(start());
     bool ended = wait_for_exit(run);
-    rmdir(folder);
+    remove_folder(folder);
     ASSERT_TRUE(ended) << "the utility did not end without its font";
     EXPECT_EQ(run.exit_status, 1);
     EXPECT_EQ(standard_error(run), "Couldn't open font");

@@ -5,6 +5,7 @@
 
 #include <functional>
 
+#include "case_name.h"
 #include "harness.h"
 #include "x11_capture.h"
 
@@ -83,9 +84,7 @@ TEST_P(quit, ends_after_the_pass_that_takes_it_and_one_more_record)
 }
 
 INSTANTIATE_TEST_SUITE_P(quit_ways, quit, testing::ValuesIn(quit_cases),
-                         [](const testing::TestParamInfo<quit_case> &info) {
-                             return std::string(info.param.what);
-                         });
+                         case_name<quit_case>{&quit_case::what});
 
 class buttons : public e2e_test
 {

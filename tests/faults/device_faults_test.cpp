@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include "case_name.h"
 #include "fault_helpers.h"
 #include "harness.h"
 
@@ -55,8 +56,7 @@ TEST_P(device_end, keeps_showing_the_last_whole_record_and_still_quits)
         write_record(devices, 5, 200, 200, 1);
     } else {
         ASSERT_TRUE(panel_drained(devices));
-        close(devices.touch_fd); // the last writer: the utility's reads now return 0
-        devices.touch_fd = -1;
+        hang_up(devices.touch); // the last writer: the utility's reads now return 0
     }
     ASSERT_TRUE(screen_keeps_showing(xvfb.display, "X:120,Y:90,pressure:300,pad:7", 1000));
     ASSERT_TRUE(still_running(run)) << "the utility ended on its own after the device fault";
@@ -72,9 +72,7 @@ TEST_P(device_end, keeps_showing_the_last_whole_record_and_still_quits)
 }
 
 INSTANTIATE_TEST_SUITE_P(device_faults, device_end, testing::ValuesIn(device_end_cases),
-                         [](const testing::TestParamInfo<device_end_case> &info) {
-                             return std::string(info.param.what);
-                         });
+                         case_name<device_end_case>{&device_end_case::what});
 
 class device_silence : public e2e_test
 {
@@ -94,11 +92,11 @@ TEST_F(device_silence, waits_without_spinning_and_keeps_the_quit)
     ASSERT_TRUE(waiting_for_a_record(run));
 
     double cpu_before = main_thread_cpu_seconds(run.utility_pid);
-    long long start_ms = monotonic_ms();
+    long long start_ms = now_ms();
     write_button(devices, 8, true);
     ASSERT_TRUE(screen_keeps_showing(xvfb.display, "Touchscreen not pressed", silence_ms));
     double cpu_used = main_thread_cpu_seconds(run.utility_pid) - cpu_before;
-    double elapsed = (double)(monotonic_ms() - start_ms) / 1000.0;
+    double elapsed = (double)(now_ms() - start_ms) / 1000.0;
     ASSERT_GE(cpu_before, 0) << "cannot read the main thread's times from /proc";
     EXPECT_LT(cpu_used, 0.05 * elapsed)
         << "the main thread used " << cpu_used << " s of processor time in " << elapsed

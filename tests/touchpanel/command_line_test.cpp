@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <map>
 
+#include "case_name.h"
 #include "command_runner.h"
 #include "script.h"
 
@@ -346,8 +347,6 @@ TEST_P(touchpanel_command_line, ends_as_expected_and_leaves_only_what_was_asked_
 }
 
 INSTANTIATE_TEST_SUITE_P(touchpanel, touchpanel_command_line, testing::ValuesIn(cases),
-                         [](const testing::TestParamInfo<command_line_case> &info) {
-                             return std::string(info.param.name);
-                         });
+                         case_name<command_line_case>{&command_line_case::name});
 
 } // namespace

@@ -8,9 +8,8 @@
 
 #include <vector>
 
-#include "../../tools/touchpanel/script.h"
+#include "stand_in_events.h"
 #include "touch_sample.h"
-#include "touch_state.h"
 
 namespace
 {

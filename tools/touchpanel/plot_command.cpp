@@ -12,10 +12,6 @@
 #include "recording.h"
 #include "rgb_image.h"
 
-#ifndef TOUCHPANEL_FONT
-#define TOUCHPANEL_FONT "arial.ttf"
-#endif
-
 static bool write_png_to(FILE *stream, const rgb_image &picture, std::string &error)
 {
     png_image png;
