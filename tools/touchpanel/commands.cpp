@@ -9,10 +9,6 @@
 
 #include "messages.h"
 
-#ifndef TOUCHPANEL_VERSION
-#define TOUCHPANEL_VERSION "unknown"
-#endif
-
 // The window and plot are not in a build for the device (see
 // tools/CMakeLists.txt).
 const command *const all_commands[] = {&write_command,
