@@ -1,35 +1,38 @@
 // touchtest-bench-feeder: runs one command (the utility, or the floor) in
 // touchtest's sandbox and feeds it touch records through the stand-in panel.
 //
-// The feeder makes the two FIFOs (touch panel and buttons), keeps them open
-// for writing, starts touchtest-sandbox with them, and then, depending on the
-// mode, writes records as fast as the utility takes them (timing the passes
-// and reading the utility's memory on the way), or at a fixed rate (checking
-// that none stay queued), or only waits for the command to end. It ends the
+// The stand-ins, the start in the sandbox and the waits are the test kit's
+// (tests/support), so the benchmark drives the utility exactly as the tests
+// do. Depending on the mode, the feeder writes records as fast as the
+// utility takes them (timing the passes and reading the utility's memory on
+// the way), or at a fixed rate (checking that none stay queued), or leaves
+// the panel silent and then hangs it up (reading the processor time the
+// utility uses meanwhile), or only waits for the command to end. It ends the
 // utility with SIGTERM and counts the passes exactly: every pass reads one
 // record, so the passes are the records written less those still queued in
 // the FIFO when the utility has gone.
 //
-// Results go to standard output as key=value lines; the benchmark's driver
-// script reads them.
+// Results go to standard output as key=value lines, after what the command
+// itself wrote there; the benchmark's driver script reads them.
 #include <errno.h>
-#include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/ioctl.h>
 #include <sys/prctl.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <time.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <string>
 #include <vector>
+
+#include "monotonic_clock.h"
+#include "process_stats.h"
+#include "stand_in_events.h"
+#include "stand_ins.h"
+#include "utility_run.h"
+#include "waits.h"
 
 static const char usage_text[] =
     "usage: touchtest-bench-feeder --sandbox PATH [MODE] [-- COMMAND [ARG...]]\n"
@@ -44,6 +47,11 @@ static const char usage_text[] =
     "        taken (percentiles), how many were not taken before the next was\n"
     "        due (late), the most found queued, and how many were still\n"
     "        queued P ns (one pass) after the last\n"
+    "  --idle S\n"
+    "        one record, then S seconds of a silent panel, then S seconds after\n"
+    "        the panel is hung up (end of file); for each, the processor time\n"
+    "        the command used (all its threads, and its main thread alone) and\n"
+    "        how often its main thread woke\n"
     "  --first-flip\n"
     "        two records queued before the start; the time until both are\n"
     "        taken (start-up, first pass and its flip)\n"
@@ -54,65 +62,35 @@ static const char usage_text[] =
 
 // The record every pass shows: pressed at the middle of the panel. The
 // floor renders the status line the utility makes of it.
-static const uint16_t record_fields[4] = {500, 2075, 2075, 7}; // pressure, x, y, pad
+static const touch_sample shown_record = sample_of(500, 2075, 2075, 7);
 
-static int touch_fd = -1;
+static stand_in_devices devices;
+static utility_run run;
 static long long records_written = 0;
-static pid_t sandbox_pid = -1; // bwrap, our child
-static pid_t command_pid = -1; // the command inside, as bwrap reports it
-static int sandbox_status = -1;
 // How long the waits for the utility look at the FIFO without sleeping.
 static long long spin_ns = 1000000LL;
 
+// What the command wrote, passed on: the floor's figures are on its
+// standard output.
+static void pass_on_output()
+{
+    fputs(standard_output(run).c_str(), stdout);
+    fputs(standard_error(run).c_str(), stderr);
+}
+
 [[noreturn]] static void fail(const std::string &message)
 {
+    kill_utility(run);
+    pass_on_output();
     fprintf(stderr, "touchtest-bench-feeder: %s\n", message.c_str());
-    if (sandbox_pid > 0)
-        kill(sandbox_pid, SIGKILL);
+    remove_stand_ins(devices);
     exit(1);
 }
 
-static long long monotonic_ns()
-{
-    struct timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return (long long)t.tv_sec * 1000000000LL + t.tv_nsec;
-}
-
-static void sleep_ns(long long ns)
-{
-    struct timespec t = {(time_t)(ns / 1000000000LL), (long)(ns % 1000000000LL)};
-    while (nanosleep(&t, &t) == -1 && errno == EINTR) {
-    }
-}
-
-static void sleep_until_ns(long long when)
-{
-    struct timespec t = {(time_t)(when / 1000000000LL), (long)(when % 1000000000LL)};
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &t, nullptr) == EINTR) {
-    }
-}
-
-// Bytes written into the touch FIFO and not yet read by the utility.
+// Records written into the touch FIFO and not yet read by the utility.
 static long long queued_records()
 {
-    int bytes = 0;
-    if (ioctl(touch_fd, FIONREAD, &bytes) != 0)
-        fail(std::string("FIONREAD on the touch FIFO failed: ") + strerror(errno));
-    return bytes / 16;
-}
-
-static bool sandbox_ended()
-{
-    if (sandbox_status >= 0)
-        return true;
-    int status;
-    pid_t got = waitpid(sandbox_pid, &status, WNOHANG);
-    if (got == sandbox_pid) {
-        sandbox_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        return true;
-    }
-    return false;
+    return queued_bytes(devices.touch) / (long long)touch_record_size;
 }
 
 static void write_records(long long count)
@@ -120,48 +98,35 @@ static void write_records(long long count)
     static std::vector<uint8_t> batch;
     const long long per_batch = 256;
     if (batch.empty()) {
-        batch.assign((size_t)per_batch * 16, 0);
+        batch.assign((size_t)per_batch * touch_record_size, 0);
         for (long long i = 0; i < per_batch; ++i)
-            memcpy(&batch[(size_t)i * 16], record_fields, sizeof record_fields);
+            encode_touch_sample(shown_record, &batch[(size_t)i * touch_record_size]);
     }
     while (count > 0) {
-        size_t bytes = (size_t)(count < per_batch ? count : per_batch) * 16;
-        size_t done = 0;
-        while (done < bytes) {
-            ssize_t put = write(touch_fd, &batch[done], bytes - done);
-            if (put < 0 && errno == EINTR)
-                continue;
-            if (put <= 0)
-                fail(std::string("cannot write to the touch FIFO: ") + strerror(errno));
-            done += (size_t)put;
-        }
-        records_written += (long long)(bytes / 16);
-        count -= (long long)(bytes / 16);
+        long long records = count < per_batch ? count : per_batch;
+        std::string error;
+        if (!write_stand_in(devices.touch, batch.data(), (size_t)records * touch_record_size, error,
+                            600000))
+            fail(error);
+        records_written += records;
+        count -= records;
     }
 }
 
 // Waits until the utility has taken every record written so far. Polls: a
 // FIFO tells its writer nothing when the reader takes bytes. The first
 // `spin_ns` are polled without sleeping, so that short waits are timed
-// closely; after that it sleeps between looks.
-static void wait_until_taken(double timeout_s, const char *while_doing)
+// closely; after that it looks every 20 us.
+static void wait_until_taken(int timeout_s, const char *while_doing)
 {
-    long long start = monotonic_ns();
-    long long deadline = start + (long long)(timeout_s * 1e9);
-    while (queued_records() > 0) {
-        long long now = monotonic_ns();
-        if (now - start < spin_ns)
-            continue;
-        if (sandbox_ended())
-            fail(std::string("the command ended (status ") + std::to_string(sandbox_status) +
-                 ") before it took all records, " + while_doing +
-                 "; run it by hand in the sandbox to see why");
-        if (now > deadline)
-            fail(std::string("the records were not taken within ") +
-                 std::to_string((int)timeout_s) + " s, " + while_doing +
-                 "; is the command reading /dev/touchscreen/wm97xx?");
-        sleep_ns(20000);
-    }
+    std::string why;
+    if (wait_until([] { return queued_records() == 0; }, timeout_s * 1000, why,
+                   wait_pace{spin_ns, 20000}))
+        return;
+    if (!why.empty())
+        fail(std::string("the records were not all taken ") + while_doing + ": " + why);
+    fail(std::string("the records were not taken within ") + std::to_string(timeout_s) + " s " +
+         while_doing + "; is the command reading /dev/touchscreen/wm97xx?");
 }
 
 // How long after `written` the utility took the record then written (the
@@ -171,69 +136,76 @@ static long long time_to_take(long long written, long long limit)
 {
     for (;;) {
         long long queued = queued_records();
-        long long now = monotonic_ns();
+        long long now = now_ns();
         if (queued == 0)
             return now - written;
         if (now - written >= limit)
             return -1;
         if (now - written >= spin_ns)
-            sleep_ns(20000);
+            pause_ns(20000);
     }
 }
 
 // "VmRSS" or "VmHWM" of the command, in kB.
 static long memory_kb(const char *field)
 {
-    std::string path = "/proc/" + std::to_string(command_pid) + "/status";
-    FILE *status = fopen(path.c_str(), "r");
-    if (status == NULL)
-        fail("cannot read " + path + ": " + strerror(errno));
-    char line[256];
-    long kb = -1;
-    size_t length = strlen(field);
-    while (fgets(line, sizeof line, status))
-        if (strncmp(line, field, length) == 0 && line[length] == ':')
-            kb = strtol(line + length + 1, NULL, 10);
-    fclose(status);
+    long kb = status_kb(run.utility_pid, field);
     if (kb < 0)
-        fail(std::string("no ") + field + " in " + path);
+        fail(std::string("cannot read ") + field + " of pid " + std::to_string(run.utility_pid) +
+             " from /proc");
     return kb;
 }
 
 // Ends the utility: SIGTERM makes SDL queue SDL_QUIT, which the next pass
 // takes from the queue; that pass and the one under way each need a record
 // before the utility gets to its quit test, so one record at a time is given
-// whenever the FIFO is empty, until the utility has ended.
-static void end_utility(double timeout_s)
+// whenever the FIFO is empty (and the panel not hung up), until the utility
+// has ended.
+static void end_utility(int timeout_s)
 {
-    if (kill(command_pid, SIGTERM) != 0 && errno != ESRCH)
+    if (kill(run.utility_pid, SIGTERM) != 0 && errno != ESRCH)
         fail(std::string("cannot signal the command: ") + strerror(errno));
-    long long deadline = monotonic_ns() + (long long)(timeout_s * 1e9);
-    while (!sandbox_ended()) {
-        if (queued_records() == 0)
+    long long deadline = now_ms() + timeout_s * 1000LL;
+    while (still_running(run)) {
+        if (devices.touch.fd >= 0 && queued_records() == 0)
             write_records(1);
-        if (monotonic_ns() > deadline)
-            fail("the command did not end within " + std::to_string((int)timeout_s) +
-                 " s of SIGTERM");
-        sleep_ns(200000);
+        if (now_ms() > deadline)
+            fail("the command did not end within " + std::to_string(timeout_s) + " s of SIGTERM");
+        pause_ns(200000);
     }
 }
 
-static void wait_for_end(double timeout_s)
+// What the command used over `seconds`, printed as PREFIX_cpu_percent (all
+// threads, of one processor), PREFIX_main_cpu_percent and
+// PREFIX_wakeups_per_s (the main thread's context switches).
+static void measure_idle(const char *prefix, int seconds)
 {
-    long long deadline = monotonic_ns() + (long long)(timeout_s * 1e9);
-    while (!sandbox_ended()) {
-        if (monotonic_ns() > deadline)
-            fail("the command did not end within " + std::to_string((int)timeout_s) + " s");
-        sleep_ns(1000000);
-    }
+    pid_t pid = run.utility_pid;
+    double cpu_before = process_cpu_seconds(pid), main_before = main_thread_cpu_seconds(pid);
+    long long switches_before = main_thread_context_switches(pid);
+    long long start = now_ns();
+    // Nothing to wait for but the time; the wait still sees the command end.
+    std::string why;
+    wait_until([] { return false; }, seconds * 1000, why);
+    if (!why.empty())
+        fail(std::string("the command ended while the panel was ") + prefix + ": " + why);
+    double elapsed = (double)(now_ns() - start) / 1e9;
+    double cpu = process_cpu_seconds(pid) - cpu_before;
+    double main_cpu = main_thread_cpu_seconds(pid) - main_before;
+    long long switches = main_thread_context_switches(pid) - switches_before;
+    if (cpu_before < 0 || main_before < 0 || switches_before < 0)
+        fail("cannot read the command's times from /proc");
+    printf("%s_cpu_percent=%.2f\n%s_main_cpu_percent=%.2f\n%s_wakeups_per_s=%.1f\n", prefix,
+           100 * cpu / elapsed, prefix, 100 * main_cpu / elapsed, prefix,
+           (double)switches / elapsed);
 }
 
 // With two or more processors, keeps the feeder on one of them and the
 // command on the others: the feeder looks at the FIFO without sleeping in
-// places, and a woken utility must not have to wait for it to yield.
-static cpu_set_t command_cpus;
-static bool pin_cpus()
+// places, and a woken utility must not have to wait for it to yield. The
+// command inherits the processors the feeder has when it starts it.
+static cpu_set_t feeder_cpu, command_cpus;
+static bool plan_cpus()
 {
     cpu_set_t allowed;
     if (sched_getaffinity(0, sizeof allowed, &allowed) != 0 || CPU_COUNT(&allowed) < 2)
@@ -244,39 +216,9 @@ static bool pin_cpus()
             mine = cpu;
     command_cpus = allowed;
     CPU_CLR(mine, &command_cpus);
-    cpu_set_t feeder_cpu;
     CPU_ZERO(&feeder_cpu);
     CPU_SET(mine, &feeder_cpu);
-    return sched_setaffinity(0, sizeof feeder_cpu, &feeder_cpu) == 0;
-}
-
-static std::string make_fifo(const std::string &dir, const char *name)
-{
-    std::string path = dir + "/" + name;
-    if (mkfifo(path.c_str(), 0600) != 0)
-        fail("cannot make the FIFO " + path + ": " + strerror(errno));
-    return path;
-}
-
-// Reads bwrap's {"child-pid": N} from its info descriptor.
-static pid_t read_child_pid(int info_fd)
-{
-    std::string text;
-    char chunk[256];
-    while (text.find('}') == std::string::npos) {
-        ssize_t got = read(info_fd, chunk, sizeof chunk);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            fail("the sandbox did not report the command's pid (did bwrap start? run "
-                 "touchtest-sandbox by hand to see)");
-        text.append(chunk, (size_t)got);
-    }
-    size_t key = text.find("\"child-pid\"");
-    size_t colon = key == std::string::npos ? key : text.find(':', key);
-    if (colon == std::string::npos)
-        fail("unexpected info from bwrap: " + text);
-    return (pid_t)strtol(text.c_str() + colon + 1, NULL, 10);
+    return true;
 }
 
 static long long parse_number(const char *text, const char *what)
@@ -294,10 +236,10 @@ static long long parse_number(const char *text, const char *what)
 int main(int argc, char **argv)
 {
     std::string sandbox;
-    long long records = -1, warmup = 0, rate = 0, seconds = 0, pass_ns = 0;
+    long long records = -1, warmup = 0, rate = 0, seconds = 0, pass_ns = 0, idle_s = 0;
     bool first_flip = false, wait_only = false, buttons = true;
     std::vector<long long> rss_at;
-    std::vector<char *> command;
+    std::vector<std::string> command;
 
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
@@ -319,6 +261,8 @@ int main(int argc, char **argv)
             pass_ns = parse_number(argv[++i], "pass time");
         } else if (arg == "--seconds" && has_value) {
             seconds = parse_number(argv[++i], "duration");
+        } else if (arg == "--idle" && has_value) {
+            idle_s = parse_number(argv[++i], "duration");
         } else if (arg == "--first-flip") {
             first_flip = true;
         } else if (arg == "--no-buttons") {
@@ -334,73 +278,51 @@ int main(int argc, char **argv)
             return 2;
         }
     }
-    int modes = (records >= 0) + (rate > 0) + first_flip + wait_only;
+    int modes = (records >= 0) + (rate > 0) + (idle_s > 0) + first_flip + wait_only;
     if (sandbox.empty() || command.empty() || modes != 1 || (rate > 0 && seconds <= 0)) {
         fprintf(stderr, "touchtest-bench-feeder: give the sandbox, one mode and a command\n\n%s",
                 usage_text);
         return 2;
     }
 
-    char dir_template[] = "/tmp/touchtest-bench.XXXXXX";
-    if (mkdtemp(dir_template) == NULL)
-        fail(std::string("cannot make a folder in /tmp: ") + strerror(errno));
-    std::string dir = dir_template;
-    std::string touch_path = make_fifo(dir, "touch");
-    std::string buttons_path = make_fifo(dir, "buttons");
-    // Read-write: opening does not wait for the reader, and the reader never
-    // sees EOF while the feeder lives.
-    touch_fd = open(touch_path.c_str(), O_RDWR | O_CLOEXEC);
-    int buttons_fd = open(buttons_path.c_str(), O_RDWR | O_CLOEXEC);
-    if (touch_fd < 0 || buttons_fd < 0)
-        fail(std::string("cannot open the FIFOs: ") + strerror(errno));
+    std::string error;
+    if (!make_stand_ins(devices, error))
+        fail(error);
     signal(SIGPIPE, SIG_IGN);
     prctl(PR_SET_TIMERSLACK, 1UL); // wake on time: the waits here are short
 
     if (first_flip)
         write_records(2);
 
-    int info[2];
-    if (pipe2(info, O_CLOEXEC) != 0)
-        fail(std::string("cannot make a pipe: ") + strerror(errno));
-    bool pinned = pin_cpus();
+    bool pinned = plan_cpus();
     if (!pinned) // one processor: looking without pause would starve the command
         spin_ns = 0;
-    long long started = monotonic_ns();
-    sandbox_pid = fork();
-    if (sandbox_pid < 0)
-        fail(std::string("cannot fork: ") + strerror(errno));
-    if (sandbox_pid == 0) {
-        if (pinned)
-            sched_setaffinity(0, sizeof command_cpus, &command_cpus);
-        dup2(info[1], 3); // dup2 clears close-on-exec on the copy
-        signal(SIGINT, SIG_DFL);
-        signal(SIGQUIT, SIG_DFL);
-        std::vector<char *> args = {(char *)sandbox.c_str(),
-                                    (char *)"--touch",
-                                    (char *)touch_path.c_str(),
-                                    (char *)"--buttons",
-                                    (char *)buttons_path.c_str(),
-                                    (char *)"--info-fd",
-                                    (char *)"3",
-                                    (char *)"--"};
-        if (!buttons)
-            args.erase(args.begin() + 3, args.begin() + 5);
-        args.insert(args.end(), command.begin(), command.end());
-        args.push_back(NULL);
-        execv(args[0], args.data());
-        fprintf(stderr, "touchtest-bench-feeder: cannot run %s: %s\n", args[0], strerror(errno));
-        _exit(127);
-    }
-    close(info[1]);
-    command_pid = read_child_pid(info[0]);
-    close(info[0]);
+    if (pinned)
+        sched_setaffinity(0, sizeof command_cpus, &command_cpus);
+    sandbox_request request;
+    request.sandbox = sandbox;
+    request.buttons = buttons;
+    request.command = command;
+    long long started = now_ns();
+    if (!start_in_sandbox(request, &devices, run, error))
+        fail(error + " (run touchtest-sandbox by hand to see why)");
+    if (pinned)
+        sched_setaffinity(0, sizeof feeder_cpu, &feeder_cpu);
     printf("start_ns=%lld\n", started);
 
     if (wait_only) {
-        wait_for_end(600);
+        if (!wait_for_exit(run, 600000))
+            fail("the command did not end within 600 s");
     } else if (first_flip) {
         wait_until_taken(600, "at start-up");
-        printf("first_flip_ns=%lld\n", monotonic_ns());
+        printf("first_flip_ns=%lld\n", now_ns());
+        end_utility(600);
+    } else if (idle_s > 0) {
+        write_records(1);
+        wait_until_taken(600, "at start-up");
+        measure_idle("silent", (int)idle_s);
+        hang_up(devices.touch);
+        measure_idle("eof", (int)idle_s);
         end_utility(600);
     } else if (rate > 0) {
         // After each record, looks until the utility has taken it or the
@@ -410,14 +332,14 @@ int main(int argc, char **argv)
         const long long count = rate * seconds;
         long long most_queued = 0, late = 0, left_after_pass = 0;
         std::vector<long long> taken_after;
-        long long start = monotonic_ns() + 10000000LL;
+        long long start = now_ns() + 10000000LL;
         for (long long i = 0; i < count; ++i) {
             long long due = start + i * period;
             sleep_until_ns(due);
             long long queued = queued_records();
             if (queued > most_queued)
                 most_queued = queued;
-            long long written = monotonic_ns();
+            long long written = now_ns();
             write_records(1);
             bool last = i + 1 == count;
             long long latency = time_to_take(written, last ? pass_ns : due + period - written);
@@ -441,7 +363,7 @@ int main(int argc, char **argv)
     } else {
         write_records(warmup);
         wait_until_taken(600, "during the warm-up");
-        long long timed_start = monotonic_ns();
+        long long timed_start = now_ns();
         long long fed = warmup;
         for (long long at : rss_at) {
             if (at <= fed || at >= warmup + records)
@@ -454,7 +376,7 @@ int main(int argc, char **argv)
         }
         write_records(warmup + records - fed);
         wait_until_taken(600, "while feeding");
-        long long timed_end = monotonic_ns();
+        long long timed_end = now_ns();
         long long total = warmup + records;
         printf("rss_kb_at_%lld=%ld\nhwm_kb_at_%lld=%ld\n", total, memory_kb("VmRSS"), total,
                memory_kb("VmHWM"));
@@ -463,9 +385,9 @@ int main(int argc, char **argv)
         end_utility(600);
     }
 
-    printf("passes=%lld\nexit_status=%d\n", records_written - queued_records(), sandbox_status);
-    unlink(touch_path.c_str());
-    unlink(buttons_path.c_str());
-    rmdir(dir.c_str());
+    fflush(stdout);
+    pass_on_output();
+    printf("passes=%lld\nexit_status=%d\n", records_written - queued_records(), run.exit_status);
+    remove_stand_ins(devices);
     return 0;
 }

@@ -21,7 +21,7 @@ archives=("$work"/out/touchtest-*.tar.gz)
 mkdir "$work/device"
 tar -xzf "${archives[0]}" -C "$work/device" || fail "cannot unpack ${archives[0]}"
 folder=$work/device/touchtest
-for file in touchtest run-touchtest.sh arial.ttf arial.ttf-LICENSE.txt README.txt; do
+for file in touchtest run-touchtest.sh touchpanel arial.ttf arial.ttf-LICENSE.txt README.txt; do
     [ -s "$folder/$file" ] || fail "the device archive lacks touchtest/$file (it holds: $(tar -tzf "${archives[0]}" | tr '\n' ' '))"
 done
 [ -x "$folder/run-touchtest.sh" ] && [ -x "$folder/touchtest" ] ||

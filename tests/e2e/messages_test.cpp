@@ -1,6 +1,5 @@
 // The fixed messages and exit statuses, on SDL's dummy video driver.
 #include <stdlib.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "harness.h"
@@ -24,13 +23,12 @@ TEST_F(messages, missing_device_is_reported_on_standard_output)
 
 TEST_F(messages, missing_font_is_reported_and_ends_the_run)
 {
-    // A folder of its own beside the stand-ins, without arial.ttf.
-    std::string folder = devices.directory + "/no-font";
-    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    std::string folder = make_scratch_folder("no-font");
+    ASSERT_FALSE(folder.empty());
     options.working_directory = folder;
     ASSERT_NO_FATAL_FAILURE(start());
     bool ended = wait_for_exit(run);
-    rmdir(folder.c_str());
+    remove_folder(folder);
     ASSERT_TRUE(ended) << "the utility did not end without its font";
     EXPECT_EQ(run.exit_status, 1);
     EXPECT_EQ(standard_error(run), "Couldn't open font");

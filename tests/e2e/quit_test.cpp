@@ -111,14 +111,13 @@ TEST_P(quit, ends_the_run_within_a_few_passes_whatever_the_panel_does)
         break;
     case panel_state::streaming:
         write_record(devices, 0, 0, 0, 0); // calibrates: offsets (-4, -3)
-        stream.reset(new record_stream(devices.touch_fd));
+        stream.reset(new record_stream(devices.touch.fd));
         ASSERT_TRUE(screen_shows(xvfb.display, "X:4,Y:243,pressure:1,pad:0"));
         break;
     case panel_state::ended:
         write_record(devices, 0, 0, 0, 0);
         ASSERT_TRUE(panel_drained(devices));
-        close(devices.touch_fd);
-        devices.touch_fd = -1;
+        hang_up(devices.touch);
         break;
     }
     if (state != panel_state::streaming) {

@@ -2,7 +2,7 @@
 // pixel for pixel.
 #include <string.h>
 
-#include "../unit/case_name.h"
+#include "case_name.h"
 #include "harness.h"
 
 namespace

@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include "case_name.h"
 #include "fault_helpers.h"
 #include "harness.h"
 
@@ -57,7 +58,7 @@ TEST_P(device_end, keeps_showing_the_last_whole_record_without_spinning_and_quit
         write_record(devices, 5, 200, 200, 1);
     } else {
         ASSERT_TRUE(panel_drained(devices));
-        hang_up_panel(devices);
+        hang_up(devices.touch);
     }
     ASSERT_TRUE(
         keeps_showing_without_spinning(run, xvfb.display, "X:120,Y:90,pressure:300,pad:7", 1500));
@@ -74,9 +75,7 @@ TEST_P(device_end, keeps_showing_the_last_whole_record_without_spinning_and_quit
 }
 
 INSTANTIATE_TEST_SUITE_P(device_faults, device_end, testing::ValuesIn(device_end_cases),
-                         [](const testing::TestParamInfo<device_end_case> &info) {
-                             return std::string(info.param.what);
-                         });
+                         case_name<device_end_case>{&device_end_case::what});
 
 struct comeback_case {
     const char *what;
@@ -113,7 +112,7 @@ TEST_P(device_comes_back, frames_the_new_stream_from_its_start)
                              0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff};
     write_touch_bytes(devices, cut, GetParam().cut_bytes);
     ASSERT_TRUE(panel_drained(devices));
-    hang_up_panel(devices);
+    hang_up(devices.touch);
     ASSERT_TRUE(keeps_showing_without_spinning(run, xvfb.display, "Touchscreen not pressed"));
 
     ASSERT_TRUE(panel_comes_back(devices));

@@ -10,8 +10,10 @@
 
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "harness.h"
+#include "process_stats.h"
 
 // The read calls that process `pid` has made so far (syscr in
 // /proc/PID/io), of every descriptor: the panel, the buttons, the X
@@ -50,21 +52,14 @@ inline testing::AssertionResult keeps_showing_without_spinning(const utility_run
     return testing::AssertionSuccess();
 }
 
-// The panel's last writer hangs up: the utility's reads of it end (EOF).
-inline void hang_up_panel(stand_in_devices &devices)
-{
-    close(devices.touch_fd);
-    devices.touch_fd = -1;
-}
-
-// A new writer opens the panel after a hang-up, as a driver that comes back
-// does; write_record then writes through it.
+// A new writer opens the panel after a hang-up (hang_up(devices.touch)), as
+// a driver that comes back does; write_record then writes through it.
 inline testing::AssertionResult panel_comes_back(stand_in_devices &devices)
 {
-    devices.touch_fd = open(devices.touch_path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-    if (devices.touch_fd < 0)
+    devices.touch.fd = open(devices.touch.path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (devices.touch.fd < 0)
         return testing::AssertionFailure()
-               << "cannot open the stand-in panel " << devices.touch_path
+               << "cannot open the stand-in panel " << devices.touch.path
                << " for writing again: " << strerror(errno);
     return testing::AssertionSuccess();
 }
@@ -75,24 +70,27 @@ inline testing::AssertionResult error_output_holds_at_least(const utility_run &r
                                                             const std::string &text, size_t times,
                                                             int timeout_ms = default_wait_ms)
 {
-    long long deadline = now_ms() + timeout_ms;
-    std::string seen;
-    do {
-        seen = standard_error(run);
-        size_t whole = seen.size() / text.size();
-        bool only_text = seen.size() % text.size() == 0;
-        for (size_t i = 0; only_text && i < whole; ++i)
-            only_text = seen.compare(i * text.size(), text.size(), text) == 0;
-        if (!only_text)
-            return testing::AssertionFailure() << "standard error was to hold only \"" << text
-                                               << "\", over and over; it is \"" << seen << "\"";
-        if (whole >= times)
-            return testing::AssertionSuccess();
-        pause_ms(5);
-    } while (now_ms() < deadline);
+    std::string seen, why;
+    bool only_text = true;
+    bool held = wait_until(
+        [&] {
+            seen = standard_error(run);
+            size_t whole = seen.size() / text.size();
+            only_text = seen.size() % text.size() == 0;
+            for (size_t i = 0; only_text && i < whole; ++i)
+                only_text = seen.compare(i * text.size(), text.size(), text) == 0;
+            return !only_text || whole >= times;
+        },
+        timeout_ms, why);
+    if (held && only_text)
+        return testing::AssertionSuccess();
+    if (!only_text)
+        return testing::AssertionFailure() << "standard error was to hold only \"" << text
+                                           << "\", over and over; it is \"" << seen << "\"";
     return testing::AssertionFailure()
            << "waited " << timeout_ms << " ms for standard error to hold \"" << text << "\" "
-           << times << " times; it is \"" << seen << "\"";
+           << times << " times" << (why.empty() ? "" : ", but " + why) << "; it is \"" << seen
+           << "\"";
 }
 
 // Words to put before the utility so that it runs without the capabilities

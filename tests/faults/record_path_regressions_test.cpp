@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "case_name.h"
 #include "record_path_check.h"
 
 namespace
@@ -63,10 +64,10 @@ TEST_P(record_path, kept_inputs_hold)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    fuzz_inputs, record_path,
-    testing::Values(input_set{"seeds", TOUCHTEST_FUZZ_DIR "/corpus"},
-                    input_set{"regressions", TOUCHTEST_FUZZ_DIR "/corpus-regressions"}),
-    [](const testing::TestParamInfo<input_set> &info) { return std::string(info.param.what); });
+INSTANTIATE_TEST_SUITE_P(fuzz_inputs, record_path,
+                         testing::Values(input_set{"seeds", TOUCHTEST_FUZZ_DIR "/corpus"},
+                                         input_set{"regressions",
+                                                   TOUCHTEST_FUZZ_DIR "/corpus-regressions"}),
+                         case_name<input_set>{&input_set::what});
 
 } // namespace

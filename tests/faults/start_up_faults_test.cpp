@@ -12,6 +12,7 @@
 #include <functional>
 #include <iterator>
 
+#include "case_name.h"
 #include "fault_helpers.h"
 #include "harness.h"
 
@@ -39,22 +40,15 @@ class start_up : public e2e_test
     void SetUp() override
     {
         e2e_test::SetUp();
-        const char *temporary = getenv("TMPDIR");
-        std::string pattern =
-            std::string(temporary && *temporary ? temporary : "/tmp") + "/touchtest-cwd-XXXXXX";
-        ASSERT_NE(mkdtemp(&pattern[0]), nullptr) << "cannot make a folder from " << pattern;
-        directory = pattern;
+        std::string error;
+        directory = make_scratch_folder("cwd", &error);
+        ASSERT_FALSE(directory.empty()) << error;
         options.working_directory = directory;
     }
     void TearDown() override
     {
         e2e_test::TearDown();
-        chmod(directory.c_str(), 0755);
-        std::string font = directory + "/arial.ttf", trigger = directory + "/flips-fail";
-        unlink(font.c_str());
-        rmdir(font.c_str());
-        unlink(trigger.c_str());
-        rmdir(directory.c_str());
+        remove_folder(directory);
     }
     // Without a font the utility says so and ends with status 1 before it
     // paints anything or opens the device.
@@ -117,9 +111,7 @@ TEST_P(bad_font, is_reported_and_ends_the_run)
 }
 
 INSTANTIATE_TEST_SUITE_P(font_faults, bad_font, testing::ValuesIn(bad_font_cases),
-                         [](const testing::TestParamInfo<bad_font_case> &info) {
-                             return std::string(info.param.what);
-                         });
+                         case_name<bad_font_case>{&bad_font_case::what});
 
 struct directory_case {
     const char *what;
@@ -166,9 +158,7 @@ TEST_P(working_directory, runs_when_the_font_can_be_opened_and_says_so_when_not)
 }
 
 INSTANTIATE_TEST_SUITE_P(directory_faults, working_directory, testing::ValuesIn(directory_cases),
-                         [](const testing::TestParamInfo<directory_case> &info) {
-                             return std::string(info.param.what);
-                         });
+                         case_name<directory_case>{&directory_case::what});
 
 struct closed_streams_case {
     const char *what;

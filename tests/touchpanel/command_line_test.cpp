@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <map>
 
+#include "case_name.h"
 #include "command_runner.h"
 #include "script.h"
 
@@ -67,8 +68,11 @@ const command_line_case cases[] = {
      {"dupm", "{dir}/s.tps"},
      2,
      "touchpanel: no command 'dupm' (did you mean 'dump'?); the commands are write, window, "
-     "record, dump, play, plot; try 'touchpanel --help'"},
-    {"no_command", {}, 2, "touchpanel: give a command (write, window, record, dump, play, plot)"},
+     "record, dump, play, plot, stats, watch; try 'touchpanel --help'"},
+    {"no_command",
+     {},
+     2,
+     "touchpanel: give a command (write, window, record, dump, play, plot, stats, watch)"},
     {"old_writer_form",
      {"--once", "{dir}/new", "{dir}/text.txt"},
      2,
@@ -343,8 +347,6 @@ TEST_P(touchpanel_command_line, ends_as_expected_and_leaves_only_what_was_asked_
 }
 
 INSTANTIATE_TEST_SUITE_P(touchpanel, touchpanel_command_line, testing::ValuesIn(cases),
-                         [](const testing::TestParamInfo<command_line_case> &info) {
-                             return std::string(info.param.name);
-                         });
+                         case_name<command_line_case>{&command_line_case::name});
 
 } // namespace

@@ -8,6 +8,7 @@
 
 #include <set>
 
+#include "case_name.h"
 #include "command_runner.h"
 #include "harness.h"
 #include "recording.h"
@@ -103,9 +104,7 @@ TEST_P(touchpanel_demo, without_a_display_it_saves_a_screenshot_of_it_and_ends_c
 }
 
 INSTANTIATE_TEST_SUITE_P(touchpanel_demo, touchpanel_demo, testing::ValuesIn(demo_cases),
-                         [](const testing::TestParamInfo<demo_case> &info) {
-                             return std::string(info.param.name);
-                         });
+                         case_name<demo_case>{&demo_case::name});
 
 struct demo_signal_case {
     const char *name;
@@ -188,8 +187,6 @@ TEST_P(touchpanel_demo_signalled, ends_at_once_and_leaves_nothing_running_or_beh
 
 INSTANTIATE_TEST_SUITE_P(touchpanel_demo, touchpanel_demo_signalled,
                          testing::ValuesIn(demo_signals),
-                         [](const testing::TestParamInfo<demo_signal_case> &info) {
-                             return std::string(info.param.name);
-                         });
+                         case_name<demo_signal_case>{&demo_signal_case::name});
 
 } // namespace

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "case_name.h"
 #include "command_runner.h"
 #include "script.h"
 
@@ -207,8 +208,6 @@ TEST_P(touchpanel_binary_to_terminal, is_refused)
 
 INSTANTIATE_TEST_SUITE_P(touchpanel, touchpanel_binary_to_terminal,
                          testing::ValuesIn(binary_to_terminal),
-                         [](const testing::TestParamInfo<terminal_case> &info) {
-                             return std::string(info.param.name);
-                         });
+                         case_name<terminal_case>{&terminal_case::name});
 
 } // namespace

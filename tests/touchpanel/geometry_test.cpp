@@ -3,6 +3,7 @@
 // the calibration offsets that the first pen-up record sets.
 #include <gtest/gtest.h>
 
+#include "case_name.h"
 #include "geometry.h"
 #include "touch_sample.h"
 #include "utility_mapping.h"
@@ -77,9 +78,7 @@ TEST_P(panel_geometry, every_column_and_row_comes_back_unchanged)
 }
 
 INSTANTIATE_TEST_SUITE_P(panel_geometry, panel_geometry, testing::ValuesIn(calibrations),
-                         [](const testing::TestParamInfo<calibration_case> &info) {
-                             return std::string(info.param.name);
-                         });
+                         case_name<calibration_case>{&calibration_case::name});
 
 TEST(panel_geometry, readings_span_the_panel_with_y_inverted)
 {

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 
+#include "case_name.h"
 #include "command_runner.h"
 #include "recording.h"
 #include "script.h"
@@ -169,8 +170,6 @@ TEST_P(touchpanel_interrupted, dump_to_standard_output_has_shown_the_records_rea
 }
 
 INSTANTIATE_TEST_SUITE_P(touchpanel, touchpanel_interrupted, testing::ValuesIn(signal_cases),
-                         [](const testing::TestParamInfo<signal_case> &info) {
-                             return std::string(info.param.name);
-                         });
+                         case_name<signal_case>{&signal_case::name});
 
 } // namespace

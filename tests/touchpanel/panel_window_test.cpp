@@ -5,6 +5,7 @@
 // the utility.
 #include <gtest/gtest.h>
 
+#include "case_name.h"
 #include "command_runner.h"
 #include "harness.h"
 #include "x11_capture.h"
@@ -34,9 +35,9 @@ class touchpanel_window : public e2e_test
         start();
         std::string error;
         ASSERT_TRUE(start_xvfb(panel_screen, error)) << error;
-        std::vector<std::string> words = {touchpanel, "window", "--buttons", devices.buttons_path};
+        std::vector<std::string> words = {touchpanel, "window", "--buttons", devices.buttons.path};
         words.insert(words.end(), panel_options.begin(), panel_options.end());
-        words.push_back(devices.touch_path);
+        words.push_back(devices.touch.path);
         ASSERT_TRUE(start_command(
             words, panel, error,
             {"DISPLAY=" + panel_screen.display, "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy"}))
@@ -127,9 +128,7 @@ TEST_P(touchpanel_window_calibrated, presses_show_where_they_were_and_return_end
 
 INSTANTIATE_TEST_SUITE_P(touchpanel_window, touchpanel_window_calibrated,
                          testing::ValuesIn(calibrations),
-                         [](const testing::TestParamInfo<calibration_case> &info) {
-                             return std::string(info.param.name);
-                         });
+                         case_name<calibration_case>{&calibration_case::name});
 
 TEST_F(touchpanel_window, dragging_moves_the_pen_and_the_wheel_changes_the_pressure)
 {

@@ -4,6 +4,7 @@
 
 #include <string.h>
 
+#include "case_name.h"
 #include "command_runner.h"
 #include "recording.h"
 #include "script.h"
@@ -131,9 +132,7 @@ TEST_P(touchpanel_damaged_recording, is_refused_naming_the_file_and_the_place)
 
 INSTANTIATE_TEST_SUITE_P(touchpanel_recording, touchpanel_damaged_recording,
                          testing::ValuesIn(damaged_cases()),
-                         [](const testing::TestParamInfo<damaged_case> &info) {
-                             return std::string(info.param.name);
-                         });
+                         case_name<damaged_case>{&damaged_case::name});
 
 TEST(touchpanel_recording, missing_file_is_named)
 {

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "case_name.h"
 #include "command_runner.h"
 #include "recording.h"
 #include "rgb_image.h"
@@ -314,8 +315,6 @@ TEST_P(touchpanel_bad_input, fails_with_the_place_and_leaves_no_recording_behind
 }
 
 INSTANTIATE_TEST_SUITE_P(touchpanel_recordings, touchpanel_bad_input, testing::ValuesIn(bad_inputs),
-                         [](const testing::TestParamInfo<bad_input_case> &info) {
-                             return std::string(info.param.name);
-                         });
+                         case_name<bad_input_case>{&bad_input_case::name});
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include <sys/stat.h>
 
+#include "case_name.h"
 #include "command_runner.h"
 
 namespace
@@ -25,6 +26,7 @@ void PrintTo(const script_case &c, std::ostream *out)
 const script_case scripts[] = {
     {"bench", "scripts/bench", "scripts/bench [PREVIOUS.csv]"},
     {"build", "scripts/build", "scripts/build [DIR] [CMAKE-OPTION...]"},
+    {"check_sandbox", "scripts/check-sandbox", "scripts/check-sandbox [BUILD]"},
     {"demo", "scripts/demo", "usage: scripts/demo [--play FILE]"},
     {"fuzz", "scripts/fuzz", "scripts/fuzz [SECONDS]"},
     {"install_deps", "scripts/install-deps", "scripts/install-deps [GROUP...]"},
@@ -75,8 +77,6 @@ TEST_P(touchpanel_script_help, prints_its_usage_and_starts_nothing)
 }
 
 INSTANTIATE_TEST_SUITE_P(touchpanel, touchpanel_script_help, testing::ValuesIn(scripts),
-                         [](const testing::TestParamInfo<script_case> &info) {
-                             return std::string(info.param.name);
-                         });
+                         case_name<script_case>{&script_case::name});
 
 } // namespace

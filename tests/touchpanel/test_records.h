@@ -5,7 +5,7 @@
 #include <stdint.h>
 
 #include "recording.h"
-#include "script.h"
+#include "stand_in_events.h"
 
 // A record that arrived `time_us` after the first, with the given fields.
 inline timed_record record_of(int64_t time_us, uint16_t pressure, uint16_t x, uint16_t y,

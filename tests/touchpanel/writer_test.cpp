@@ -3,6 +3,7 @@
 // record again.
 #include <gtest/gtest.h>
 
+#include "case_name.h"
 #include "command_runner.h"
 #include "recording.h"
 #include "script.h"
@@ -62,8 +63,6 @@ TEST_P(touchpanel_writer, fills_the_time_between_scripted_records_at_its_rate)
 }
 
 INSTANTIATE_TEST_SUITE_P(touchpanel_writer, touchpanel_writer, testing::ValuesIn(between_cases),
-                         [](const testing::TestParamInfo<between_case> &info) {
-                             return std::string(info.param.name);
-                         });
+                         case_name<between_case>{&between_case::name});
 
 } // namespace

@@ -6,8 +6,8 @@
 
 #include <string>
 
+#include "stand_in_events.h"
 #include "touch_sample.h"
-#include "touch_state.h"
 
 namespace
 {

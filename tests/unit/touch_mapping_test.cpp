@@ -2,8 +2,8 @@
 
 #include "case_name.h"
 
+#include "stand_in_events.h"
 #include "touch_sample.h"
-#include "touch_state.h"
 
 namespace
 {

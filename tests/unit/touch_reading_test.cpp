@@ -17,10 +17,10 @@
 #include <string>
 #include <vector>
 
-#include "../../tools/touchpanel/script.h"
 #include "case_name.h"
+#include "stand_in_events.h"
+#include "test_files.h"
 #include "touch_sample.h"
-#include "touch_state.h"
 
 namespace
 {
@@ -273,10 +273,8 @@ TEST(touch_reading, a_signal_cuts_the_wait_short_and_keeps_the_record_under_way)
 TEST(touch_reading, a_writer_that_comes_back_is_read_from_its_first_byte)
 {
     reset_touch_state();
-    const char *temporary = getenv("TMPDIR");
-    std::string folder =
-        std::string(temporary && *temporary ? temporary : "/tmp") + "/touchtest-unit-XXXXXX";
-    ASSERT_NE(mkdtemp(&folder[0]), nullptr);
+    std::string error, folder = make_scratch_folder("unit", &error);
+    ASSERT_FALSE(folder.empty()) << error;
     std::string fifo = folder + "/wm97xx";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     // The device blocks, as the utility opens it; opened without waiting for
@@ -311,8 +309,7 @@ TEST(touch_reading, a_writer_that_comes_back_is_read_from_its_first_byte)
 
     close(writer);
     close(device);
-    unlink(fifo.c_str());
-    rmdir(folder.c_str());
+    remove_folder(folder);
 }
 
 TEST(touch_reading, eof_before_any_record_does_not_calibrate)

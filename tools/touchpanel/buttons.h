@@ -9,12 +9,7 @@
 #include <string>
 
 #include "device_output.h"
-
-// The button that ends the utility, as on the device.
-const int quit_button = 8;
-
-// The 8 bytes of one button event.
-void encode_button_event(uint32_t time_ms, uint8_t button, bool pressed, uint8_t out[8]);
+#include "stand_in_events.h" // quit_button, encode_button_event
 
 // Writes one press or release of `button` to `buttons`.
 bool send_button(device_output &buttons, uint8_t button, bool pressed, std::string &error);

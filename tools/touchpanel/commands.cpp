@@ -9,13 +9,17 @@
 
 #include "messages.h"
 
-#ifndef TOUCHPANEL_VERSION
-#define TOUCHPANEL_VERSION "unknown"
+// The window and plot are not in a build for the device (see
+// tools/CMakeLists.txt).
+const command *const all_commands[] = {&write_command,
+#ifdef TOUCHPANEL_WINDOW_COMMAND
+                                       &window_command,
 #endif
-
-const command *const all_commands[] = {&write_command, &window_command, &record_command,
-                                       &dump_command,  &play_command,   &plot_command,
-                                       nullptr};
+                                       &record_command, &dump_command,  &play_command,
+#ifdef TOUCHPANEL_PLOT_COMMAND
+                                       &plot_command,
+#endif
+                                       &stats_command,  &watch_command, nullptr};
 
 const command *find_command(const char *name)
 {

@@ -38,6 +38,8 @@ extern const command record_command;
 extern const command dump_command;
 extern const command play_command;
 extern const command plot_command;
+extern const command stats_command;
+extern const command watch_command;
 
 // Every command, in the order of `touchpanel --help`; a null at the end.
 extern const command *const all_commands[];

@@ -25,4 +25,6 @@ const option_spec option_table[option_count] = {
     {"pressure", 0, option_whole, "P", 1, 65535},
     {"jitter", 0, option_whole, "N", 0, 1000},
     {"demo", 0, option_text, "RECORDING", 0, 0},
+    {"json", 0, option_flag, nullptr, 0, 0},
+    {"outlier-px", 0, option_decimal, "PX", 0, 100000},
 };

@@ -34,6 +34,8 @@ enum option_id {
     opt_pressure,
     opt_jitter,
     opt_demo,
+    opt_json,
+    opt_outlier_px,
     option_count
 };
 

@@ -12,10 +12,6 @@
 #include "recording.h"
 #include "rgb_image.h"
 
-#ifndef TOUCHPANEL_FONT
-#define TOUCHPANEL_FONT "arial.ttf"
-#endif
-
 static bool write_png_to(FILE *stream, const rgb_image &picture, std::string &error)
 {
     png_image png;
@@ -35,6 +31,7 @@ static int run_plot(const option_values &values)
     plot_settings settings;
     settings.font_path = text_or(values, opt_font, TOUCHPANEL_FONT);
     settings.scale = (int)number_or(values, opt_scale, settings.scale);
+    settings.outlier_px = number_or(values, opt_outlier_px, settings.outlier_px);
     const int64_t period = 1000000 / (int64_t)number_or(values, opt_rate, 100);
     const std::string &path = values.arguments[0], &target = values.arguments[1];
 
@@ -76,15 +73,21 @@ const command plot_command = {
     "give the recording and the picture to write",
     "draw a recording as a PNG picture",
     "Draws RECORDING (timed, a plain copy of the node, or text; - reads standard\n"
-    "input) as the utility maps it: the screen with a margin around it, the pen's\n"
-    "path with pen-ups as gaps and pressure as the weight of the line, each record\n"
-    "as a dot, and the calibration point (where the first pen-up record lands) as a\n"
-    "red cross. PICTURE.png may be - for standard output.",
+    "input) as the utility maps it, a picture to go with a repair report: the\n"
+    "screen with a margin around it, axes in screen pixels (top, left) and raw\n"
+    "units (bottom, right), the pen's path with pen-ups as gaps and pressure as\n"
+    "the weight of the line, each record as a dot, the raw span the utility\n"
+    "assumes (dashed) and the raw extent of the pressed records as boxes, the holds\n"
+    "numbered and their outliers ringed, the calibration point (where the first\n"
+    "pen-up record lands) as a red cross, and beside it the main figures of\n"
+    "touchpanel stats. Readings off the picture are cut off at its edge and counted\n"
+    "in the caption. PICTURE.png may be - for standard output.",
     {
         {opt_scale, "picture pixels per screen pixel (default 2)"},
         {opt_font, "font for the labels (default: the font the build gives the "
                    "utility, Liberation Sans)"},
         {opt_rate, "records a second of a plain copy (default 100)", 1},
+        {opt_outlier_px, "as for touchpanel stats (default 10)"},
         {opt_force, "replace PICTURE.png if it exists"},
     },
     run_plot,

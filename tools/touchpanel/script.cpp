@@ -133,13 +133,3 @@ bool load_script(const std::string &path, std::vector<script_record> &records, s
     }
     return parse_script(text, name, records, error);
 }
-
-void encode_record(uint16_t pressure, uint16_t x, uint16_t y, uint16_t pad, uint8_t out[16])
-{
-    const uint16_t fields[4] = {pressure, x, y, pad};
-    memset(out, 0, 16);
-    for (int i = 0; i < 4; ++i) {
-        out[2 * i] = (uint8_t)(fields[i] & 0xff);
-        out[2 * i + 1] = (uint8_t)(fields[i] >> 8);
-    }
-}

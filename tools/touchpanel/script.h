@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "stand_in_events.h" // encode_record: a script record's 16 bytes
+
 struct script_record {
     uint32_t delay_ms;
     uint16_t pressure;
@@ -35,9 +37,5 @@ bool parse_script(const std::string &text, const std::string &name,
 // Reads and parses the script file `path` ("-" is standard input). A
 // folder, an empty file and one that is not text are refused.
 bool load_script(const std::string &path, std::vector<script_record> &records, std::string &error);
-
-// The 16 bytes of a record as the driver delivers them (little-endian, the
-// last 8 bytes zero).
-void encode_record(uint16_t pressure, uint16_t x, uint16_t y, uint16_t pad, uint8_t out[16]);
 
 #endif

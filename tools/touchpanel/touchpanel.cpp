@@ -52,6 +52,12 @@ int main(int argc, char **argv)
         return 0;
     }
     const command *which = find_command(first);
+    if (which == nullptr && (strcmp(first, "window") == 0 || strcmp(first, "plot") == 0)) {
+        report(std::string("this build has no ") + first +
+               " command (a build for the device leaves out what needs SDL, X11 or libpng): "
+               "copy the recording to a desktop and run it there");
+        return 1;
+    }
     if (which == nullptr) {
         if (first[0] == '-')
             usage_error(std::string("unknown option '") + first +

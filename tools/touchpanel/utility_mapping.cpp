@@ -6,8 +6,7 @@
 
 void start_mapping_afresh()
 {
-    calibration_pending = 1;
-    offset_x = offset_y = screen_x = screen_y = 0;
+    reset_touch_state();
 }
 
 mapped_record map_like_the_utility(const timed_record &record)

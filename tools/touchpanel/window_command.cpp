@@ -4,10 +4,6 @@
 #include "commands.h"
 #include "panel_window.h"
 
-#ifndef TOUCHPANEL_FONT
-#define TOUCHPANEL_FONT "arial.ttf"
-#endif
-
 static int run_window(const option_values &values)
 {
     window_settings settings;

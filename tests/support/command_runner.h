@@ -1,14 +1,16 @@
-// Running touchpanel (and other programs) from the tests as a user would:
-// with arguments, standard output and error kept, a bounded wait.
-#ifndef TOUCHPANEL_TESTS_COMMAND_RUNNER_H
-#define TOUCHPANEL_TESTS_COMMAND_RUNNER_H
+// Running touchpanel, the project's scripts and other programs from the
+// tests as a user would: with arguments, standard output and error kept, a
+// bounded wait.
+#ifndef TOUCHTEST_SUPPORT_COMMAND_RUNNER_H
+#define TOUCHTEST_SUPPORT_COMMAND_RUNNER_H
 
 #include <sys/types.h>
 
 #include <string>
 #include <vector>
 
-#include "harness.h" // now_ms, pause_ms, start_as_from_shell
+#include "harness.h"    // the kit: the clock, the utility, the stand-ins
+#include "test_files.h" // scratch folders, whole files
 
 struct running_command {
     pid_t pid = -1;
@@ -39,15 +41,5 @@ struct command_result {
 };
 command_result run_command(const std::vector<std::string> &words, int timeout_ms = 30000,
                            const std::vector<std::string> &environment = {});
-
-// A fresh folder under TMPDIR for one test; removed with everything in it.
-std::string make_scratch_folder();
-void remove_folder(const std::string &path);
-
-std::string read_whole_file(const std::string &path);
-void write_whole_file(const std::string &path, const std::string &data);
-bool file_exists(const std::string &path);
-// The names in a folder (without . and ..).
-std::vector<std::string> folder_entries(const std::string &path);
 
 #endif

@@ -1,6 +1,8 @@
-// End-to-end test harness: runs the real utility as a user would start it,
-// inside the sandbox, against the stand-in panel and buttons, on SDL's dummy
-// video driver or on a 16-bit Xvfb screen, and looks at what it shows.
+// The end-to-end harness, on the kit: runs the real utility as a user would
+// start it, inside the sandbox, against the stand-in panel and buttons, on
+// SDL's dummy video driver or on a 16-bit Xvfb screen, and looks at what it
+// shows. Every wait here is bounded and fails at once, with the utility's
+// status and output, when the utility has ended (waits.h).
 //
 // Settings from the environment, so that the same tests can drive another
 // build of the utility (an ARM binary under an emulator, say):
@@ -9,8 +11,9 @@
 //   TOUCHTEST_RUNNER         words put before the binary inside the sandbox,
 //                            e.g. "qemu-arm -L /sysroot" or "valgrind -q"
 //   TOUCHTEST_JOYSTICK_STUB  the stub library to preload, or "none"
-#ifndef TOUCHTEST_E2E_HARNESS_H
-#define TOUCHTEST_E2E_HARNESS_H
+//   TOUCHTEST_E2E_OUTPUT     where failed screen checks save their pictures
+#ifndef TOUCHTEST_SUPPORT_HARNESS_H
+#define TOUCHTEST_SUPPORT_HARNESS_H
 
 #include <gtest/gtest.h>
 #include <stdint.h>
@@ -19,40 +22,16 @@
 #include <string>
 #include <vector>
 
+#include "monotonic_clock.h"
 #include "rgb_image.h"
-
-// How long a test waits for something the utility should do before it fails.
-constexpr int default_wait_ms = 10000;
-
-// --- Time and programs -----------------------------------------------------
-
-// Milliseconds on the monotonic clock, for bounded waits.
-long long now_ms();
-// A pause between two looks at something awaited (never a wait in itself).
-void pause_ms(int ms);
-
-// Starts `words` as a user's shell would: default signal dispositions (a
-// non-interactive shell's background jobs ignore SIGINT, and SDL then leaves
-// it alone), nothing blocked, standard input from /dev/null, standard output
-// and error into the files named. words[0] is looked up on PATH when it has
-// no slash. It runs in `directory` (empty: this one); `environment` entries
-// NAME=VALUE are set and a bare NAME is unset; `info_fd`, unless -1, is
-// handed on as descriptor 3. Returns the pid, or -1 with `error` set.
-pid_t start_as_from_shell(const std::vector<std::string> &words, const std::string &output_path,
-                          const std::string &error_path, const std::string &directory,
-                          const std::vector<std::string> &environment, int info_fd,
-                          std::string &error);
+#include "stand_in_events.h"
+#include "stand_ins.h"
+#include "test_files.h"
+#include "utility_run.h"
+#include "waits.h"
+#include "xvfb_screen.h"
 
 // --- The screen ------------------------------------------------------------
-
-// An Xvfb server of its own, 320 x 240 at 16 bits, started with -noreset.
-struct xvfb_server {
-    pid_t pid = -1;
-    std::string display; // ":N"
-};
-
-bool start_xvfb(xvfb_server &server, std::string &error);
-void stop_xvfb(xvfb_server &server);
 
 // What the utility's screen looks like with `text` as its status line: a
 // white 320 x 240 16-bit screen with the text rendered in the same font at
@@ -69,19 +48,7 @@ std::string save_for_inspection(const rgb_image &image, const std::string &name)
 
 // --- The stand-in devices --------------------------------------------------
 
-// The two FIFOs, opened read-write by the test so that the utility never
-// waits for a writer nor reads EOF unless the test hangs up.
-struct stand_in_devices {
-    std::string directory;
-    std::string touch_path;
-    std::string buttons_path;
-    int touch_fd = -1;
-    int buttons_fd = -1;
-};
-
-bool make_stand_ins(stand_in_devices &devices, std::string &error);
-void remove_stand_ins(stand_in_devices &devices);
-
+// Writes to the stand-ins; a write that cannot be made fails the test.
 void write_record(stand_in_devices &devices, uint16_t pressure, uint16_t x, uint16_t y,
                   uint16_t pad = 0);
 void write_touch_bytes(stand_in_devices &devices, const void *bytes, size_t count);
@@ -101,27 +68,11 @@ struct run_options {
     std::vector<std::string> runner;      // words before the binary (after TOUCHTEST_RUNNER)
 };
 
-struct utility_run {
-    pid_t sandbox_pid = -1; // bwrap, whose exit status is the utility's
-    pid_t utility_pid = -1; // the utility itself, for signals
-    std::string output_path, error_path;
-    bool exited = false;
-    int exit_status = -1; // exit code, or 128 + signal
-};
-
-// Starts the utility in the sandbox with the given stand-ins. Returns false
-// with `error` set when it could not be started.
+// Starts the utility of this build (or TOUCHTEST_BINARY) in the sandbox with
+// the given stand-ins. Returns false with `error` set when it could not be
+// started.
 bool start_utility(const run_options &options, stand_in_devices *devices, utility_run &run,
                    std::string &error);
-
-// Waits at most `timeout_ms` for the utility to end; true when it has.
-bool wait_for_exit(utility_run &run, int timeout_ms = default_wait_ms);
-// Ends a run that a test left running, and reaps it.
-void kill_utility(utility_run &run);
-bool still_running(utility_run &run);
-
-std::string standard_output(const utility_run &run);
-std::string standard_error(const utility_run &run);
 
 // Waits until the display shows the utility's screen with `text` as its
 // status line, pixel for pixel. On failure the message says what was awaited
@@ -146,6 +97,10 @@ testing::AssertionResult waiting_for_a_record(const utility_run &run,
 // Waits until the utility has read everything written to the panel.
 testing::AssertionResult panel_drained(const stand_in_devices &devices,
                                        int timeout_ms = default_wait_ms);
+
+// Waits until the utility's standard error holds exactly `expected`.
+testing::AssertionResult error_output_is(const utility_run &run, const std::string &expected,
+                                         int timeout_ms = default_wait_ms);
 
 // --- A fixture for the common case -----------------------------------------
 

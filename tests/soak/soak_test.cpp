@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "harness.h"
+#include "reference_mapping.h"
 #include "x11_capture.h"
 
 namespace
@@ -31,44 +32,32 @@ long setting(const char *name, long fallback)
     return value != nullptr && *value != '\0' ? atol(value) : fallback;
 }
 
-// Everything sent to the utility in one run, and what it must show for it.
+// Everything sent to the utility in one run, and the status line it must
+// show for each whole record: the kit's reference mapping, fed the records
+// in the order they arrive.
 struct stream_model {
     std::vector<uint8_t> written;
-    long long calibrating_record = -1;
-    int32_t offset_x = 0, offset_y = 0;
+    reference_mapping mapping;
+    std::vector<std::string> lines;
 
-    uint16_t field(size_t record, int index) const
-    {
-        const uint8_t *at = written.data() + 16 * record + 2 * index;
-        return (uint16_t)(at[0] | (at[1] << 8));
-    }
     size_t records() const
     {
-        return written.size() / 16;
+        return written.size() / touch_record_size;
     }
     void add(const uint8_t *bytes, size_t count)
     {
-        size_t before = records();
         written.insert(written.end(), bytes, bytes + count);
-        for (size_t i = before; i < records() && calibrating_record < 0; ++i)
-            if (field(i, 0) == 0) {
-                calibrating_record = (long long)i;
-                offset_x = ((int32_t)field(i, 1) * 80 - 16000) / 3750;
-                offset_y = ((int32_t)field(i, 2) * 60 - 12000) / 3750;
-            }
+        while (lines.size() < records()) {
+            touch_sample record =
+                decode_touch_sample(written.data() + touch_record_size * lines.size());
+            reference_record_arrived(mapping, record);
+            lines.push_back(reference_status_line(mapping, record));
+        }
     }
-    // The status line of record `i`: the calibrating record and those after
-    // it are mapped with the offsets, those before it without.
-    std::string line(size_t i) const
+    // The status line of record `i`.
+    const std::string &line(size_t i) const
     {
-        if (field(i, 0) == 0)
-            return "Touchscreen not pressed";
-        bool calibrated = calibrating_record >= 0 && (long long)i >= calibrating_record;
-        int32_t x = field(i, 1), y = field(i, 2);
-        int32_t shown_x = (x * 320 - 64000) / 3750 - (calibrated ? offset_x : 0);
-        int32_t shown_y = 240 - (y * 240 - 48000) / 3750 - (calibrated ? offset_y : 0);
-        return "X:" + std::to_string(shown_x) + ",Y:" + std::to_string(shown_y) +
-               ",pressure:" + std::to_string(field(i, 0)) + ",pad:" + std::to_string(field(i, 3));
+        return lines[i];
     }
 };
 
@@ -133,20 +122,21 @@ class soak_run
         write_touch_bytes(devices, bytes, count);
     }
 
-    void random_record(uint8_t out[16])
+    void random_record(uint8_t *out)
     {
         uint16_t pressure = between(0, 2) == 0 ? 0 : (uint16_t)between(1, 1023);
         int range = between(0, 19) == 0 ? 65535 : 4095;
-        uint16_t fields[4] = {pressure, (uint16_t)between(0, range), (uint16_t)between(0, range),
-                              (uint16_t)between(0, 65535)};
-        for (int i = 0; i < 16; ++i)
-            out[i] = i < 8 ? (uint8_t)(fields[i / 2] >> (8 * (i % 2))) : (uint8_t)between(0, 255);
+        uint16_t x = (uint16_t)between(0, range), y = (uint16_t)between(0, range);
+        touch_sample record = sample_of(pressure, x, y, (uint16_t)between(0, 65535));
+        for (uint8_t &byte : record.unused)
+            byte = (uint8_t)between(0, 255);
+        encode_touch_sample(record, out);
     }
 
     // Records consumed by the utility so far.
     size_t records_read()
     {
-        return (model.written.size() - (size_t)queued_touch_bytes(devices)) / 16;
+        return (model.written.size() - (size_t)queued_touch_bytes(devices)) / touch_record_size;
     }
 
     const rgb_image &picture(const std::string &text)
@@ -161,9 +151,9 @@ class soak_run
     {
         int choice = between(0, 99);
         if (choice < 30) {
-            uint8_t record[16];
+            uint8_t record[touch_record_size];
             random_record(record);
-            send(record, 16);
+            send(record, sizeof record);
             ++counts.records;
             pause_ms(between(0, 20));
         } else if (choice < 40) {
@@ -180,11 +170,11 @@ class soak_run
             }
             counts.random_bytes += (long long)bytes.size();
         } else if (choice < 48) {
-            std::vector<uint8_t> burst(16 * (size_t)between(50, 400));
-            for (size_t at = 0; at < burst.size(); at += 16)
+            std::vector<uint8_t> burst(touch_record_size * (size_t)between(50, 400));
+            for (size_t at = 0; at < burst.size(); at += touch_record_size)
                 random_record(burst.data() + at);
             send(burst.data(), burst.size());
-            counts.records += (long long)burst.size() / 16;
+            counts.records += (long long)(burst.size() / touch_record_size);
             ++counts.bursts;
         } else if (choice < 58) {
             pause_ms(between(20, 400));
@@ -255,9 +245,9 @@ class soak_run
         }
         // The pass that takes the quit still reads a record; one more may be
         // needed to end the pass that was waiting when it came.
-        uint8_t pen_up[16] = {};
+        uint8_t pen_up[touch_record_size] = {};
         for (int i = 0; i < 20 && !wait_for_exit(run, 250); ++i)
-            send(pen_up, 16);
+            send(pen_up, sizeof pen_up);
         ASSERT_TRUE(wait_for_exit(run)) << "the utility did not end after a quit";
         EXPECT_EQ(run.exit_status, 0) << standard_error(run);
         EXPECT_EQ(standard_error(run), "");

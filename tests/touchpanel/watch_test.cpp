@@ -1,0 +1,193 @@
+// touchpanel watch as a user runs it: on the panel's FIFO while records
+// arrive, on standard input and on a file; it ends at the end of the input,
+// on SIGINT and at its limits.
+#include <gtest/gtest.h>
+
+#include <errno.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <regex>
+#include <sstream>
+
+#include "command_runner.h"
+#include "recording.h"
+#include "watch_line.h"
+
+namespace
+{
+
+const std::string touchpanel = TOUCHPANEL_BINARY;
+const std::string fixtures = TOUCHTEST_SOURCE_DIR "/tests/touchpanel/recordings";
+
+recording load(const std::string &path)
+{
+    recording played;
+    std::string error;
+    EXPECT_TRUE(load_recording(path, 10000, played, error)) << error;
+    return played;
+}
+
+// What watch prints for `played`, as it would for a file.
+std::string expected_lines(const recording &played, bool hold)
+{
+    watch_state state;
+    start_watching(state, hold, 10);
+    std::string text;
+    for (const timed_record &record : played.records)
+        text += watch_record(state, record);
+    return text;
+}
+
+std::vector<std::string> lines_of(const std::string &text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+// A line without what the moment of arrival sets on a live stream: its
+// time (the first 9 columns) and the duration and rate of the hold.
+std::string untimed(const std::string &line)
+{
+    static const std::regex hold_timing(" in [0-9.]+ s, ([0-9.]+ a second|no rate yet),");
+    return std::regex_replace(line.size() > 9 ? line.substr(9) : line, hold_timing, " in (...),");
+}
+
+class watch_command : public testing::Test
+{
+  protected:
+    std::string folder, fifo;
+    int writer = -1;
+
+    void SetUp() override
+    {
+        folder = make_scratch_folder();
+        ASSERT_FALSE(folder.empty());
+        fifo = folder + "/panel";
+        ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    }
+    void TearDown() override
+    {
+        if (writer >= 0)
+            close(writer);
+        remove_folder(folder);
+    }
+    // Opens the FIFO for writing once the watcher has it open for reading.
+    void open_writer()
+    {
+        long long deadline = now_ms() + 10000;
+        while ((writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK)) < 0 && errno == ENXIO &&
+               now_ms() < deadline)
+            pause_ms(5);
+        ASSERT_GE(writer, 0) << "waited 10 s for watch to open the FIFO: " << strerror(errno);
+    }
+};
+
+TEST_F(watch_command, shows_each_record_from_the_panel_as_it_arrives_and_ends_with_the_stream)
+{
+    recording played = load(fixtures + "/low_pressure_jump.txt");
+    running_command watcher;
+    std::string error;
+    ASSERT_TRUE(start_command({touchpanel, "watch", "--hold", fifo}, watcher, error)) << error;
+    open_writer();
+    for (const timed_record &record : played.records) {
+        ASSERT_EQ(write(writer, record.bytes, 16), 16);
+        pause_ms(10);
+    }
+    close(writer);
+    writer = -1;
+    ASSERT_TRUE(wait_command(watcher, 10000)) << "waited 10 s for watch to see the end";
+    EXPECT_EQ(watcher.status, 0) << command_errors(watcher);
+    std::vector<std::string> got = lines_of(command_output(watcher)),
+                             want = lines_of(expected_lines(played, true));
+    end_command(watcher);
+    ASSERT_EQ(got.size(), want.size());
+    double previous = -1;
+    for (size_t i = 0; i < got.size(); ++i) {
+        EXPECT_EQ(untimed(got[i]), untimed(want[i])) << "line " << i;
+        if (want[i].find("ended") != std::string::npos)
+            continue; // the summary of a hold, after its pen-up's line
+        double time = atof(got[i].substr(0, 9).c_str());
+        EXPECT_GT(time, previous) << "line " << i << ": records came 10 ms apart";
+        previous = time;
+    }
+}
+
+TEST_F(watch_command, ends_on_sigint_while_it_waits_for_records)
+{
+    running_command watcher;
+    std::string error;
+    ASSERT_TRUE(start_command({touchpanel, "watch", fifo}, watcher, error)) << error;
+    open_writer();
+    kill(watcher.pid, SIGINT);
+    ASSERT_TRUE(wait_command(watcher, 10000)) << "watch did not end within 10 s of SIGINT";
+    EXPECT_EQ(watcher.status, 0) << command_errors(watcher);
+    end_command(watcher);
+}
+
+TEST_F(watch_command, stops_after_its_seconds_even_when_no_record_comes)
+{
+    running_command watcher;
+    std::string error;
+    ASSERT_TRUE(start_command({touchpanel, "watch", "--seconds", "0.2", fifo}, watcher, error))
+        << error;
+    open_writer(); // a writer that sends nothing
+    ASSERT_TRUE(wait_command(watcher, 10000)) << "watch --seconds 0.2 still ran after 10 s";
+    EXPECT_EQ(watcher.status, 0) << command_errors(watcher);
+    EXPECT_EQ(command_output(watcher), "");
+    end_command(watcher);
+}
+
+TEST_F(watch_command, reads_the_node_or_a_timed_recording_from_standard_input_and_files)
+{
+    recording played = load(fixtures + "/gap.txt");
+    std::string plain = folder + "/copy.raw", timed = folder + "/gap.tps";
+    write_whole_file(plain, encode_recording(played.records, recording_plain));
+    write_whole_file(timed, encode_recording(played.records, recording_timed));
+    std::string whole = expected_lines(played, false);
+
+    // A timed recording through a pipe keeps its own times.
+    command_result piped =
+        run_command({"sh", "-c", "cat \"$1\" | \"$0\" watch -", touchpanel, timed});
+    EXPECT_EQ(piped.status, 0) << piped.errors;
+    EXPECT_EQ(piped.output, whole);
+    // So do the files, in every form, also as standard input.
+    for (const std::string &file : {fixtures + "/gap.txt", timed}) {
+        command_result watched = run_command({touchpanel, "watch", file});
+        EXPECT_EQ(watched.status, 0) << watched.errors;
+        EXPECT_EQ(watched.output, whole) << file;
+    }
+    command_result redirected =
+        run_command({"sh", "-c", "exec \"$0\" watch - < \"$1\"", touchpanel, timed});
+    EXPECT_EQ(redirected.output, whole) << redirected.errors;
+    // The node's bare records through a pipe, stopped after three.
+    command_result three =
+        run_command({"sh", "-c", "cat \"$1\" | \"$0\" watch --records 3 -", touchpanel, plain});
+    EXPECT_EQ(three.status, 0) << three.errors;
+    std::vector<std::string> got = lines_of(three.output), want = lines_of(whole);
+    ASSERT_EQ(got.size(), 3u) << three.output;
+    for (size_t i = 0; i < got.size(); ++i)
+        EXPECT_EQ(untimed(got[i]), untimed(want[i])) << "line " << i;
+    // A file's own time limit: the records of its first 40 ms.
+    command_result early = run_command({touchpanel, "watch", "--seconds", "0.04", timed});
+    EXPECT_EQ(lines_of(early.output).size(), 5u) << early.output;
+}
+
+TEST_F(watch_command, says_what_is_wrong)
+{
+    command_result missing = run_command({touchpanel, "watch", folder + "/nothing"});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.errors.rfind("touchpanel watch: cannot open " + folder + "/nothing", 0), 0u)
+        << missing.errors;
+    command_result two = run_command({touchpanel, "watch", fifo, fifo});
+    EXPECT_EQ(two.status, 2) << two.errors;
+    command_result bad = run_command({touchpanel, "watch", "--records", "x", fifo});
+    EXPECT_EQ(bad.status, 2) << bad.errors;
+}
+
+} // namespace
