@@ -11,6 +11,7 @@
 #ifndef TOUCHTEST_SUPPORT_REFERENCE_MAPPING_H
 #define TOUCHTEST_SUPPORT_REFERENCE_MAPPING_H
 
+#include <stddef.h>
 #include <stdint.h>
 
 #include <string>
@@ -32,5 +33,12 @@ int64_t reference_screen_y(const reference_mapping &mapping, const touch_sample 
 // The status line the utility shows for `record` with the offsets as they
 // are: "Touchscreen not pressed", or "X:..,Y:..,pressure:..,pad:..".
 std::string reference_status_line(const reference_mapping &mapping, const touch_sample &record);
+
+// The same line written into `line`, terminated, without allocating (for the
+// checks that run it on every pass of millions); returns its length. Room
+// for the longest line that 64-bit positions can make.
+const size_t reference_line_room = 80;
+size_t reference_status_text(const reference_mapping &mapping, const touch_sample &record,
+                             char (&line)[reference_line_room]);
 
 #endif
