@@ -1,4 +1,4 @@
-// libFuzzer entry for the record path; see record_path_check.h.
+// libFuzzer entry for the record path; see tests/faults/record_path_check.h.
 #include <stdio.h>
 #include <stdlib.h>
 

@@ -1,7 +1,7 @@
 // Replays the fuzz target's inputs through the same check it runs: the seed
 // inputs of fuzz/corpus and every input kept in fuzz/corpus-regressions (a
 // crash that the fuzzer once found, or a case made by hand). See
-// fuzz/record_path_check.h for what the check holds the record path to.
+// record_path_check.h for what the check holds the record path to.
 #include <gtest/gtest.h>
 
 #include <dirent.h>

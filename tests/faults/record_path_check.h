@@ -3,9 +3,11 @@
 // that come back and passes that get nothing, goes through reading,
 // calibration, mapping and the status line exactly as the main loop does
 // it, and every pass is checked against a model of the stream kept beside
-// it.
-#ifndef TOUCHTEST_FUZZ_RECORD_PATH_CHECK_H
-#define TOUCHTEST_FUZZ_RECORD_PATH_CHECK_H
+// it, which decodes records and maps them with the stand-in kit's record
+// encoding and reference mapping. The fuzz target (fuzz/) runs it under
+// libFuzzer; the test suite replays that target's kept inputs through it.
+#ifndef TOUCHTEST_FAULTS_RECORD_PATH_CHECK_H
+#define TOUCHTEST_FAULTS_RECORD_PATH_CHECK_H
 
 #include <stddef.h>
 #include <stdint.h>

@@ -8,22 +8,24 @@
 #include <sstream>
 #include <vector>
 
+#include "reference_mapping.h"
+#include "stand_in_events.h"
 #include "touch_sample.h"
 
 namespace
 {
 
-// What the model expects: everything written, how far the reads got, and
-// where the stream was last framed anew (its start, or the last end of the
-// stream that a read met).
+// What the model expects: everything written, how far the reads got, where
+// the stream was last framed anew (its start, or the last end of the stream
+// that a read met), the last whole record and the mapping it leaves.
 struct stream_model {
     std::vector<uint8_t> written; // kept between inputs so that it is not reallocated
     size_t consumed = 0;
     size_t frame_start = 0;
     bool writer = true;
     size_t records_arrived = 0;
-    bool calibrated = false;
-    int64_t offset_x = 0, offset_y = 0;
+    touch_sample record = {};
+    reference_mapping mapping;
     unsigned passes = 0;
 
     void start_over()
@@ -31,8 +33,8 @@ struct stream_model {
         written.clear();
         consumed = frame_start = records_arrived = 0;
         writer = true;
-        calibrated = false;
-        offset_x = offset_y = 0;
+        record = touch_sample();
+        mapping = reference_mapping();
         passes = 0;
     }
 };
@@ -65,62 +67,6 @@ real_pipe &the_pipe()
     return made;
 }
 
-uint16_t field(const uint8_t *record, int index)
-{
-    return (uint16_t)(record[2 * index] | (record[2 * index + 1] << 8));
-}
-
-// Division as the panel's scale wants it: toward zero. Written out so that
-// the model does not lean on the same operator it checks.
-int64_t divide_toward_zero(int64_t numerator, int64_t denominator)
-{
-    int64_t quotient = (numerator < 0 ? -numerator : numerator) / denominator;
-    return numerator < 0 ? -quotient : quotient;
-}
-
-// Decimal digits written out by hand, so that the model does not lean on the
-// printf it checks either.
-char *append_number(char *at, int64_t value)
-{
-    if (value < 0) {
-        *at++ = '-';
-        value = -value;
-    }
-    char digits[24];
-    int count = 0;
-    do {
-        digits[count++] = (char)('0' + value % 10);
-        value /= 10;
-    } while (value > 0);
-    while (count > 0)
-        *at++ = digits[--count];
-    return at;
-}
-
-char *append_text(char *at, const char *text)
-{
-    size_t length = strlen(text);
-    memcpy(at, text, length);
-    return at + length;
-}
-
-// The status line expected for a record and its mapped position; returns its
-// length (no terminator is written).
-size_t expected_line(char *line, uint16_t pressure, int64_t x, int64_t y, uint16_t pad)
-{
-    if (pressure == 0)
-        return (size_t)(append_text(line, "Touchscreen not pressed") - line);
-    char *at = append_text(line, "X:");
-    at = append_number(at, x);
-    at = append_text(at, ",Y:");
-    at = append_number(at, y);
-    at = append_text(at, ",pressure:");
-    at = append_number(at, pressure);
-    at = append_text(at, ",pad:");
-    at = append_number(at, pad);
-    return (size_t)(at - line);
-}
-
 std::string describe(const stream_model &model, const std::string &what)
 {
     std::ostringstream out;
@@ -148,9 +94,9 @@ std::string run_pass(stream_model &model, pass_kind kind, size_t limit, touch_sa
 
     ++model.passes;
     const touch_sample before = sample;
-    size_t under_way = (model.consumed - model.frame_start) % 16;
+    size_t under_way = (model.consumed - model.frame_start) % touch_record_size;
     size_t wanted = touch_bytes_wanted();
-    if (wanted != 16 - under_way)
+    if (wanted != touch_record_size - under_way)
         return describe(model, "the reader asks for " + std::to_string(wanted) + " bytes with " +
                                    std::to_string(under_way) + " of a record under way");
 
@@ -185,7 +131,7 @@ std::string run_pass(stream_model &model, pass_kind kind, size_t limit, touch_sa
     bool should_arrive = false;
     if (got > 0) {
         model.consumed += (size_t)got;
-        should_arrive = (model.consumed - model.frame_start) % 16 == 0;
+        should_arrive = (model.consumed - model.frame_start) % touch_record_size == 0;
     } else if (got == 0) {
         model.frame_start = model.consumed;
     }
@@ -196,39 +142,34 @@ std::string run_pass(stream_model &model, pass_kind kind, size_t limit, touch_sa
                                              : "a record was reported that did not complete");
     if (should_arrive) {
         ++model.records_arrived;
-        if (memcmp(&sample, model.written.data() + model.consumed - 16, 16) != 0)
+        const uint8_t *last = model.written.data() + model.consumed - touch_record_size;
+        if (memcmp(&sample, last, touch_record_size) != 0)
             return describe(model, "the record buffer is not the last whole record");
-    } else if (memcmp(&sample, &before, 16) != 0) {
+        model.record = decode_touch_sample(last);
+        reference_record_arrived(model.mapping, model.record);
+    } else if (memcmp(&sample, &before, touch_record_size) != 0) {
         return describe(model, "the record buffer changed without a whole record");
     }
 
-    uint8_t raw[16];
-    memcpy(raw, &sample, 16);
-    uint16_t pressure = field(raw, 0), x = field(raw, 1), y = field(raw, 2), pad = field(raw, 3);
-
+    const reference_mapping &mapping = model.mapping;
     map_touch_sample(&sample, arrived);
-    if (!model.calibrated && arrived && pressure == 0) {
-        model.calibrated = true;
-        model.offset_x = divide_toward_zero(80 * ((int64_t)x - 200), 3750);
-        model.offset_y = divide_toward_zero(60 * ((int64_t)y - 200), 3750);
-    }
-    if (calibration_pending != (model.calibrated ? 0 : 1))
-        return describe(model, model.calibrated ? "calibration did not happen on a pen-up record"
-                                                : "calibrated without a whole pen-up record");
-    if (offset_x != model.offset_x || offset_y != model.offset_y)
+    if (calibration_pending != (mapping.calibrated ? 0 : 1))
+        return describe(model, mapping.calibrated ? "calibration did not happen on a pen-up record"
+                                                  : "calibrated without a whole pen-up record");
+    if (offset_x != mapping.offset_x || offset_y != mapping.offset_y)
         return describe(model, "offsets " + std::to_string(offset_x) + "," +
                                    std::to_string(offset_y) + " instead of " +
-                                   std::to_string(model.offset_x) + "," +
-                                   std::to_string(model.offset_y));
-    int64_t mapped_x = divide_toward_zero(320 * ((int64_t)x - 200), 3750) - model.offset_x;
-    int64_t mapped_y = 240 - divide_toward_zero(240 * ((int64_t)y - 200), 3750) - model.offset_y;
+                                   std::to_string(mapping.offset_x) + "," +
+                                   std::to_string(mapping.offset_y));
+    int64_t mapped_x = reference_screen_x(mapping, model.record);
+    int64_t mapped_y = reference_screen_y(mapping, model.record);
     if (screen_x != mapped_x || screen_y != mapped_y)
         return describe(model, "mapped to " + std::to_string(screen_x) + "," +
                                    std::to_string(screen_y) + " instead of " +
                                    std::to_string(mapped_x) + "," + std::to_string(mapped_y));
 
-    char expected[96];
-    size_t expected_length = expected_line(expected, pressure, mapped_x, mapped_y, pad);
+    char expected[reference_line_room];
+    size_t expected_length = reference_status_text(mapping, model.record, expected);
     int length = compose_status_text(line, sizeof line, &sample);
     if (length < 0 || (size_t)length != expected_length || length > 64 || line[length] != '\0' ||
         memcmp(line, expected, expected_length) != 0)
