@@ -5,24 +5,17 @@
 #
 #   package_check.sh CPACK_CONFIG QEMU SYSROOT SANDBOX FONT
 set -uo pipefail
+# shellcheck source=device_archive.sh
+source "$(dirname "${BASH_SOURCE[0]}")/device_archive.sh"
 [ $# -eq 5 ] || { echo "usage: $0 CPACK_CONFIG QEMU SYSROOT SANDBOX FONT" >&2; exit 2; }
 config=$1 qemu=$2 sysroot=$3 sandbox=$4 font=$5
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-fail() {
-    echo "$*" >&2
-    exit 1
-}
-cpack -G TGZ --config "$config" -B "$work/out" >"$work/cpack.log" 2>&1 ||
-    fail "cpack failed to make the device archive: $(cat "$work/cpack.log")"
-archives=("$work"/out/touchtest-*.tar.gz)
-[ -f "${archives[0]}" ] || fail "cpack made no touchtest-*.tar.gz in $work/out: $(ls "$work/out")"
-mkdir "$work/device"
-tar -xzf "${archives[0]}" -C "$work/device" || fail "cannot unpack ${archives[0]}"
+unpack_device_archive "$config" "$work"
 folder=$work/device/touchtest
 for file in touchtest run-touchtest.sh touchpanel arial.ttf arial.ttf-LICENSE.txt README.txt; do
-    [ -s "$folder/$file" ] || fail "the device archive lacks touchtest/$file (it holds: $(tar -tzf "${archives[0]}" | tr '\n' ' '))"
+    [ -s "$folder/$file" ] || fail "the device archive lacks touchtest/$file (it holds: $(tar -tzf "$archive" | tr '\n' ' '))"
 done
 [ -x "$folder/run-touchtest.sh" ] && [ -x "$folder/touchtest" ] ||
     fail "touchtest and run-touchtest.sh must be executable in the archive"
@@ -35,4 +28,4 @@ SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 60 \
 status=$?
 [ $status -eq 1 ] && [ "$(cat "$work/stdout")" = "coudln't open /dev/touchscreen/wm97xxx" ] ||
     fail "the packaged utility, started in its unpacked folder without a touch device, should open its font and stop at the device (status 1 and the device message); it ended with status $status, standard output: $(cat "$work/stdout") standard error: $(cat "$work/stderr")"
-echo "the device archive $(basename "${archives[0]}") holds a utility that starts from its folder with its font"
+echo "the device archive $(basename "$archive") holds a utility that starts from its folder with its font"

@@ -7,6 +7,8 @@
 #
 #   touchpanel_check.sh CPACK_CONFIG QEMU SYSROOT HOST_TOUCHPANEL RECORDING
 set -uo pipefail
+# shellcheck source=device_archive.sh
+source "$(dirname "${BASH_SOURCE[0]}")/device_archive.sh"
 [ $# -eq 5 ] || { echo "usage: $0 CPACK_CONFIG QEMU SYSROOT HOST_TOUCHPANEL RECORDING" >&2; exit 2; }
 config=$1 qemu=$2 sysroot=$3 host=$4 recording=$5
 
@@ -17,16 +19,7 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
-fail() {
-    echo "$*" >&2
-    exit 1
-}
-cpack -G TGZ --config "$config" -B "$work/out" >"$work/cpack.log" 2>&1 ||
-    fail "cpack failed to make the device archive: $(cat "$work/cpack.log")"
-archives=("$work"/out/touchtest-*.tar.gz)
-[ -f "${archives[0]}" ] || fail "cpack made no touchtest-*.tar.gz in $work/out: $(ls "$work/out")"
-mkdir "$work/device"
-tar -xzf "${archives[0]}" -C "$work/device" || fail "cannot unpack ${archives[0]}"
+unpack_device_archive "$config" "$work"
 tool=$work/device/touchtest/touchpanel
 [ -x "$tool" ] || fail "the device archive has no executable touchtest/touchpanel"
 ulimit -c 0

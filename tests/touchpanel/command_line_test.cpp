@@ -5,9 +5,6 @@
 // byte unless it was the output asked to be replaced.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,13 +13,12 @@
 
 #include "case_name.h"
 #include "command_runner.h"
+#include "panel_fifo.h"
 #include "script.h"
+#include "touchpanel_program.h"
 
 namespace
 {
-
-const std::string touchpanel = TOUCHPANEL_BINARY;
-const std::string kept_recording = TOUCHTEST_SOURCE_DIR "/data/recording.tps";
 
 // What the folder holds before each command line.
 std::map<std::string, std::string> fixture_files()
@@ -270,39 +266,29 @@ std::string first_line(const std::string &text)
     return text.substr(0, text.find('\n'));
 }
 
-class touchpanel_command_line : public testing::TestWithParam<command_line_case>
+// The records fed to the commands that read the panel.
+touch_sample rising_y(int i)
+{
+    return sample_of(400, 2000, (uint16_t)(2000 + i));
+}
+
+class touchpanel_command_line : public panel_fifo_test,
+                                public testing::WithParamInterface<command_line_case>
 {
   protected:
-    std::string folder;
-    int panel = -1; // the test's own end of the FIFO
-
     void SetUp() override
     {
-        folder = make_scratch_folder();
-        ASSERT_FALSE(folder.empty());
+        panel_fifo_test::SetUp();
         for (const auto &file : fixture_files())
             write_whole_file(folder + "/" + file.first, file.second);
         ASSERT_EQ(mkdir((folder + "/dir").c_str(), 0755), 0);
-        ASSERT_EQ(mkfifo((folder + "/panel").c_str(), 0600), 0);
-        panel = open((folder + "/panel").c_str(), O_RDWR | O_NONBLOCK);
-        ASSERT_GE(panel, 0);
-    }
-    void TearDown() override
-    {
-        if (panel >= 0)
-            close(panel);
-        remove_folder(folder);
     }
 };
 
 TEST_P(touchpanel_command_line, ends_as_expected_and_leaves_only_what_was_asked_for)
 {
     const command_line_case &c = GetParam();
-    for (int i = 0; i < c.records_fed; ++i) {
-        uint8_t bytes[16];
-        encode_record(400, 2000, (uint16_t)(2000 + i), 0, bytes);
-        ASSERT_EQ(write(panel, bytes, 16), 16);
-    }
+    feed(c.records_fed, rising_y);
     std::vector<std::string> words = {touchpanel};
     for (const std::string &word : c.words)
         words.push_back(filled_in(word, folder));

@@ -4,11 +4,9 @@
 // terminal on standard output gets no binary data.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,43 +15,19 @@
 
 #include "case_name.h"
 #include "command_runner.h"
-#include "script.h"
+#include "panel_fifo.h"
+#include "touchpanel_program.h"
 
 namespace
 {
 
-const std::string touchpanel = TOUCHPANEL_BINARY;
-
-class touchpanel_feedback : public testing::Test
+// A pen-up at the centre, then the pen held down there.
+touch_sample centre_touch(int i)
 {
-  protected:
-    std::string folder, fifo;
-    int panel = -1;
+    return sample_of((uint16_t)(i == 0 ? 0 : 400), 2075, 2075);
+}
 
-    void SetUp() override
-    {
-        folder = make_scratch_folder();
-        ASSERT_FALSE(folder.empty());
-        fifo = folder + "/panel";
-        ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-        panel = open(fifo.c_str(), O_RDWR | O_NONBLOCK);
-        ASSERT_GE(panel, 0);
-    }
-    void TearDown() override
-    {
-        if (panel >= 0)
-            close(panel);
-        remove_folder(folder);
-    }
-    void feed(int records)
-    {
-        for (int i = 0; i < records; ++i) {
-            uint8_t bytes[16];
-            encode_record((uint16_t)(i == 0 ? 0 : 400), 2075, 2075, 0, bytes);
-            ASSERT_EQ(write(panel, bytes, 16), 16);
-        }
-    }
-};
+using touchpanel_feedback = panel_fifo_test;
 
 // Runs `words` on a terminal of its own (standard output and error), and
 // returns what the terminal showed; `status` gets the exit status. `watch`,
@@ -103,7 +77,7 @@ std::string run_on_a_terminal(const std::vector<std::string> &words, int &status
 TEST_F(touchpanel_feedback, record_on_a_terminal_shows_a_live_line_then_a_summary)
 {
     // Five records, and the other fifteen once the live line has shown those.
-    feed(5);
+    feed(5, centre_touch);
     bool fed = false;
     int status = -1;
     std::string shown =
@@ -111,7 +85,7 @@ TEST_F(touchpanel_feedback, record_on_a_terminal_shows_a_live_line_then_a_summar
                           status, [&](const std::string &so_far) {
                               if (!fed && so_far.find("5 records, ") != std::string::npos) {
                                   fed = true;
-                                  feed(15);
+                                  feed(15, centre_touch);
                               }
                           });
     EXPECT_TRUE(fed) << "the live line never showed the first five records";
@@ -130,7 +104,7 @@ TEST_F(touchpanel_feedback, record_on_a_terminal_shows_a_live_line_then_a_summar
 
 TEST_F(touchpanel_feedback, record_elsewhere_says_only_the_summary_and_with_quiet_nothing)
 {
-    feed(20);
+    feed(20, centre_touch);
     command_result recorded =
         run_command({touchpanel, "record", "--records", "10", fifo, folder + "/s.tps"});
     EXPECT_EQ(recorded.status, 0) << recorded.errors;
@@ -191,8 +165,7 @@ class touchpanel_binary_to_terminal : public touchpanel_feedback,
 
 TEST_P(touchpanel_binary_to_terminal, is_refused)
 {
-    write_whole_file(folder + "/s.tps",
-                     read_whole_file(TOUCHTEST_SOURCE_DIR "/data/recording.tps"));
+    write_whole_file(folder + "/s.tps", read_whole_file(kept_recording));
     write_whole_file(folder + "/tap.txt", "0 0 0 0 0\n");
     std::vector<std::string> words = {touchpanel};
     for (std::string word : GetParam().words) {

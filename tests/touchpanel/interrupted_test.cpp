@@ -3,24 +3,20 @@
 // temporary behind, while one to standard output has shown what it read.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <signal.h>
 #include <string.h>
-#include <sys/ioctl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 
 #include "case_name.h"
 #include "command_runner.h"
+#include "panel_fifo.h"
 #include "recording.h"
-#include "script.h"
+#include "touchpanel_program.h"
 
 namespace
 {
-
-const std::string touchpanel = TOUCHPANEL_BINARY;
 
 struct signal_case {
     const char *name;
@@ -34,51 +30,18 @@ void PrintTo(const signal_case &c, std::ostream *out)
 
 const signal_case signal_cases[] = {{"sigint", SIGINT}, {"sigterm", SIGTERM}, {"sighup", SIGHUP}};
 
-// A folder with the stand-in panel's FIFO, whose writing end the test holds:
-// no EOF ends what reads it.
-class touchpanel_interrupted : public testing::TestWithParam<signal_case>
+// Pen-ups every third record; y counts up from 300, so that every record
+// can be told apart.
+touch_sample counted(int i)
+{
+    return sample_of((uint16_t)(i % 3 ? 400 : 0), 2075, (uint16_t)(300 + i));
+}
+
+// The test holds the FIFO's writing end: no EOF ends what reads it.
+class touchpanel_interrupted : public panel_fifo_test,
+                               public testing::WithParamInterface<signal_case>
 {
   protected:
-    std::string folder, fifo;
-    int panel = -1;
-
-    void SetUp() override
-    {
-        folder = make_scratch_folder();
-        ASSERT_FALSE(folder.empty());
-        fifo = folder + "/panel";
-        ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-        panel = open(fifo.c_str(), O_RDWR | O_NONBLOCK);
-        ASSERT_GE(panel, 0);
-    }
-    void TearDown() override
-    {
-        if (panel >= 0)
-            close(panel);
-        remove_folder(folder);
-    }
-
-    void feed(int records)
-    {
-        for (int i = 0; i < records; ++i) {
-            uint8_t bytes[16];
-            encode_record((uint16_t)(i % 3 ? 400 : 0), 2075, (uint16_t)(300 + i), 0, bytes);
-            ASSERT_EQ(write(panel, bytes, 16), 16);
-        }
-    }
-
-    // Waits until the reader has taken everything out of the FIFO.
-    testing::AssertionResult all_read()
-    {
-        long long deadline = now_ms() + 10000;
-        int queued = -1;
-        while ((ioctl(panel, FIONREAD, &queued), queued > 0) && now_ms() < deadline)
-            pause_ms(5);
-        if (queued == 0)
-            return testing::AssertionSuccess();
-        return testing::AssertionFailure() << "waited 10 s for the records to be read";
-    }
-
     std::vector<std::string> names()
     {
         std::vector<std::string> listed = folder_entries(folder);
@@ -100,7 +63,7 @@ class touchpanel_interrupted : public testing::TestWithParam<signal_case>
 TEST_P(touchpanel_interrupted, record_ends_and_keeps_the_records_that_came)
 {
     std::string output = folder + "/s.tps";
-    feed(10);
+    feed(10, counted);
     running_command recorder;
     std::string error;
     ASSERT_TRUE(start_command({touchpanel, "record", fifo, output}, recorder, error)) << error;
@@ -126,7 +89,7 @@ TEST_P(touchpanel_interrupted, record_ends_and_keeps_the_records_that_came)
 TEST_P(touchpanel_interrupted, dump_into_a_file_leaves_neither_the_file_nor_a_temporary)
 {
     write_whole_file(folder + "/out.txt", "the only copy\n");
-    feed(20);
+    feed(20, counted);
     running_command dump;
     std::string error;
     ASSERT_TRUE(
@@ -147,7 +110,7 @@ TEST_P(touchpanel_interrupted, dump_into_a_file_leaves_neither_the_file_nor_a_te
 
 TEST_P(touchpanel_interrupted, dump_to_standard_output_has_shown_the_records_read)
 {
-    feed(20);
+    feed(20, counted);
     running_command dump;
     std::string error;
     ASSERT_TRUE(start_command({touchpanel, "dump", fifo}, dump, error)) << error;

@@ -8,12 +8,11 @@
 #include "case_name.h"
 #include "command_runner.h"
 #include "harness.h"
+#include "touchpanel_program.h"
 #include "x11_capture.h"
 
 namespace
 {
-
-const std::string touchpanel = TOUCHPANEL_BINARY;
 
 class touchpanel_window : public e2e_test
 {

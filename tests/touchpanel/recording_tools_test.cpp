@@ -4,55 +4,27 @@
 // place, a non-zero exit, and no file left behind as if it were a recording.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <string.h>
-#include <sys/ioctl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "case_name.h"
 #include "command_runner.h"
+#include "panel_fifo.h"
 #include "recording.h"
 #include "rgb_image.h"
-#include "script.h"
+#include "test_records.h"
+#include "touchpanel_program.h"
 
 namespace
 {
 
-const std::string touchpanel = TOUCHPANEL_BINARY;
-const std::string kept_recording = TOUCHTEST_SOURCE_DIR "/data/recording.tps";
-
-class touchpanel_recordings : public testing::Test
+// The records fed to a command that refuses its input.
+touch_sample pressed(int)
 {
-  protected:
-    std::string folder, fifo;
-    int hold_fd = -1; // the test's own end of the FIFO: keeps what is written
+    return sample_of(400, 2000, 2000);
+}
 
-    void SetUp() override
-    {
-        folder = make_scratch_folder();
-        ASSERT_FALSE(folder.empty());
-        fifo = folder + "/panel";
-        ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    }
-    void TearDown() override
-    {
-        if (hold_fd >= 0)
-            close(hold_fd);
-        remove_folder(folder);
-    }
-    void hold_fifo()
-    {
-        hold_fd = open(fifo.c_str(), O_RDWR | O_NONBLOCK);
-        ASSERT_GE(hold_fd, 0);
-    }
-    int queued_bytes()
-    {
-        int queued = -1;
-        ioctl(hold_fd, FIONREAD, &queued);
-        return queued;
-    }
-};
+using touchpanel_recordings = panel_fifo_test;
 
 // Waits until process `pid` has `path` open, so that what it reads arrives
 // while it waits and is timed as it comes.
@@ -96,14 +68,6 @@ void record_a_playing(const std::string &fifo, const std::string &source,
     end_command(recorder);
 }
 
-recording load(const std::string &path)
-{
-    recording loaded;
-    std::string error;
-    EXPECT_TRUE(load_recording(path, 10000, loaded, error)) << error;
-    return loaded;
-}
-
 void expect_same_record_bytes(const recording &a, const recording &b)
 {
     ASSERT_EQ(a.records.size(), b.records.size());
@@ -113,7 +77,6 @@ void expect_same_record_bytes(const recording &a, const recording &b)
 
 TEST_F(touchpanel_recordings, timed_record_dump_play_record_gives_the_same_records_and_timing)
 {
-    hold_fifo();
     recording kept = load(kept_recording);
     ASSERT_GT(kept.records.size(), 100u);
     size_t count = kept.records.size();
@@ -137,7 +100,6 @@ TEST_F(touchpanel_recordings, timed_record_dump_play_record_gives_the_same_recor
 
 TEST_F(touchpanel_recordings, plain_record_dump_play_record_gives_the_same_bytes)
 {
-    hold_fifo();
     recording kept = load(kept_recording);
     size_t count = kept.records.size();
     std::string first = folder + "/first.raw", text = folder + "/first.txt",
@@ -157,6 +119,7 @@ TEST_F(touchpanel_recordings, recording_stops_at_the_end_of_the_stream_and_keeps
 {
     // A writer that goes away ends the recording (EOF), as on the device
     // when the node is closed.
+    let_go();
     running_command recorder;
     std::string error, output = folder + "/s.tps";
     ASSERT_TRUE(start_command({touchpanel, "record", fifo, output}, recorder, error)) << error;
@@ -285,13 +248,9 @@ TEST_P(touchpanel_bad_input, fails_with_the_place_and_leaves_no_recording_behind
     write_whole_file(folder + "/cut.tps",
                      read_whole_file(kept_recording).substr(0, 16 + 2 * 24 + 7));
     write_whole_file(folder + "/many.raw", many_records());
-    if (c.reader)
-        hold_fifo();
-    for (int i = 0; i < c.records_fed; ++i) {
-        uint8_t bytes[16];
-        encode_record(400, 2000, 2000, 0, bytes);
-        ASSERT_EQ(write(hold_fd, bytes, 16), 16);
-    }
+    if (!c.reader)
+        let_go();
+    feed(c.records_fed, pressed);
     std::vector<std::string> words = {touchpanel};
     for (const std::string &word : c.words)
         words.push_back(filled_in(word, folder, fifo));
@@ -310,7 +269,7 @@ TEST_P(touchpanel_bad_input, fails_with_the_place_and_leaves_no_recording_behind
             left.push_back(name);
     EXPECT_TRUE(left.empty()) << "left behind: " << testing::PrintToString(left);
     if (c.reader && c.records_fed == 0) {
-        EXPECT_EQ(queued_bytes(), 0) << "records went out from a recording that was refused";
+        EXPECT_EQ(queued_bytes(panel), 0) << "records went out from a recording that was refused";
     }
 }
 

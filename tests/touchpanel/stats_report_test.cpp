@@ -11,22 +11,13 @@
 #include "stats.h"
 #include "stats_json.h"
 #include "stats_table.h"
+#include "test_records.h"
+#include "touchpanel_program.h"
 
 namespace
 {
 
 using nlohmann::json;
-
-const std::string touchpanel = TOUCHPANEL_BINARY;
-const std::string fixtures = TOUCHTEST_SOURCE_DIR "/tests/touchpanel/recordings";
-
-recording load(const std::string &path)
-{
-    recording played;
-    std::string error;
-    EXPECT_TRUE(load_recording(path, 10000, played, error)) << error;
-    return played;
-}
 
 json parsed(const std::string &text)
 {

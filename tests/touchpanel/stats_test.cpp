@@ -10,11 +10,10 @@
 
 #include "recording.h"
 #include "stats.h"
+#include "test_records.h"
 
 namespace
 {
-
-const std::string fixtures = TOUCHPANEL_FIXTURES;
 
 struct expected_hold {
     size_t first_record, records;

@@ -6,29 +6,20 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <regex>
 #include <sstream>
 
 #include "command_runner.h"
+#include "panel_fifo.h"
 #include "recording.h"
+#include "test_records.h"
+#include "touchpanel_program.h"
 #include "watch_line.h"
 
 namespace
 {
-
-const std::string touchpanel = TOUCHPANEL_BINARY;
-const std::string fixtures = TOUCHTEST_SOURCE_DIR "/tests/touchpanel/recordings";
-
-recording load(const std::string &path)
-{
-    recording played;
-    std::string error;
-    EXPECT_TRUE(load_recording(path, 10000, played, error)) << error;
-    return played;
-}
 
 // What watch prints for `played`, as it would for a file.
 std::string expected_lines(const recording &played, bool hold)
@@ -58,33 +49,23 @@ std::string untimed(const std::string &line)
     return std::regex_replace(line.size() > 9 ? line.substr(9) : line, hold_timing, " in (...),");
 }
 
-class watch_command : public testing::Test
+// The FIFO is not held: watch sees its end once the test's writer closes.
+class watch_command : public panel_fifo_test
 {
   protected:
-    std::string folder, fifo;
-    int writer = -1;
-
     void SetUp() override
     {
-        folder = make_scratch_folder();
-        ASSERT_FALSE(folder.empty());
-        fifo = folder + "/panel";
-        ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    }
-    void TearDown() override
-    {
-        if (writer >= 0)
-            close(writer);
-        remove_folder(folder);
+        panel_fifo_test::SetUp();
+        let_go();
     }
     // Opens the FIFO for writing once the watcher has it open for reading.
     void open_writer()
     {
         long long deadline = now_ms() + 10000;
-        while ((writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK)) < 0 && errno == ENXIO &&
+        while ((panel.fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK)) < 0 && errno == ENXIO &&
                now_ms() < deadline)
             pause_ms(5);
-        ASSERT_GE(writer, 0) << "waited 10 s for watch to open the FIFO: " << strerror(errno);
+        ASSERT_GE(panel.fd, 0) << "waited 10 s for watch to open the FIFO: " << strerror(errno);
     }
 };
 
@@ -96,11 +77,10 @@ TEST_F(watch_command, shows_each_record_from_the_panel_as_it_arrives_and_ends_wi
     ASSERT_TRUE(start_command({touchpanel, "watch", "--hold", fifo}, watcher, error)) << error;
     open_writer();
     for (const timed_record &record : played.records) {
-        ASSERT_EQ(write(writer, record.bytes, 16), 16);
+        ASSERT_EQ(write(panel.fd, record.bytes, 16), 16);
         pause_ms(10);
     }
-    close(writer);
-    writer = -1;
+    let_go();
     ASSERT_TRUE(wait_command(watcher, 10000)) << "waited 10 s for watch to see the end";
     EXPECT_EQ(watcher.status, 0) << command_errors(watcher);
     std::vector<std::string> got = lines_of(command_output(watcher)),

@@ -7,11 +7,10 @@
 #include "command_runner.h"
 #include "recording.h"
 #include "script.h"
+#include "touchpanel_program.h"
 
 namespace
 {
-
-const std::string touchpanel = TOUCHPANEL_BINARY;
 
 struct between_case {
     const char *name;

@@ -14,6 +14,20 @@ void rgb_from_565(uint16_t pixel, uint8_t out[3])
     out[2] = (uint8_t)((b << 3) | (b >> 2));
 }
 
+bool write_png_to(FILE *stream, const rgb_image &image, std::string &error)
+{
+    png_image png;
+    memset(&png, 0, sizeof png);
+    png.version = PNG_IMAGE_VERSION;
+    png.width = (png_uint_32)image.width;
+    png.height = (png_uint_32)image.height;
+    png.format = PNG_FORMAT_RGB;
+    if (png_image_write_to_stdio(&png, stream, 0, image.rgb.data(), 0, nullptr) != 0)
+        return true;
+    error = png.message;
+    return false;
+}
+
 bool write_png(const std::string &path, const rgb_image &image, std::string &error)
 {
     // Written beside the target and renamed, so that a failed write never
@@ -24,15 +38,10 @@ bool write_png(const std::string &path, const rgb_image &image, std::string &err
         error = "cannot create " + temporary + ": " + strerror(errno);
         return false;
     }
-    png_image png;
-    memset(&png, 0, sizeof png);
-    png.version = PNG_IMAGE_VERSION;
-    png.width = (png_uint_32)image.width;
-    png.height = (png_uint_32)image.height;
-    png.format = PNG_FORMAT_RGB;
-    bool written = png_image_write_to_stdio(&png, file, 0, image.rgb.data(), 0, nullptr) != 0;
+    std::string why;
+    bool written = write_png_to(file, image, why);
     if (!written)
-        error = "cannot write " + path + ": " + png.message;
+        error = "cannot write " + path + ": " + why;
     if (fclose(file) != 0 && written) {
         error = "cannot write " + path + ": " + strerror(errno);
         written = false;

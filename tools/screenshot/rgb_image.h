@@ -4,6 +4,7 @@
 #define TOUCHTEST_RGB_IMAGE_H
 
 #include <stdint.h>
+#include <stdio.h>
 
 #include <string>
 #include <vector>
@@ -26,6 +27,10 @@ void rgb_from_565(uint16_t pixel, uint8_t out[3]);
 // Writes `image` to `path` as PNG. Returns false with `error` set on failure;
 // nothing is left at `path` then.
 bool write_png(const std::string &path, const rgb_image &image, std::string &error);
+
+// Writes `image` as PNG into an open stream. Returns false with `error` set
+// to libpng's reason on failure.
+bool write_png_to(FILE *stream, const rgb_image &image, std::string &error);
 
 // Reads an 8-bit RGB or RGBA PNG into `image` (alpha is dropped).
 bool read_png(const std::string &path, rgb_image &image, std::string &error);

@@ -69,27 +69,27 @@ static bool is_plain_number(const char *text, bool whole)
     return digits;
 }
 
-static void take_number(const option_spec &spec, double minimum, const char *text, double &value)
+static void take_number(const option_spec &entry, double minimum, const char *text, double &value)
 {
-    bool whole = spec.kind == option_whole;
+    bool whole = entry.kind == option_whole;
     value = is_plain_number(text, whole) ? strtod(text, nullptr) : -1;
-    if (value < minimum || value > spec.maximum)
-        usage_error(std::string("bad --") + spec.name + " '" + text +
+    if (value < minimum || value > entry.maximum)
+        usage_error(std::string("bad --") + entry.name + " '" + text +
                     "': " + (whole ? "a whole number" : "a number") + " from " + shown(minimum) +
-                    " to " + shown(spec.maximum));
+                    " to " + shown(entry.maximum));
 }
 
-static void take_point(const option_spec &spec, const char *text, uint16_t &x, uint16_t &y)
+static void take_point(const option_spec &entry, const char *text, uint16_t &x, uint16_t &y)
 {
     std::string value = text;
     size_t comma = value.find(',');
     std::string left = value.substr(0, comma),
                 right = comma == std::string::npos ? "" : value.substr(comma + 1);
     if (comma == std::string::npos || !is_plain_number(left.c_str(), true) ||
-        !is_plain_number(right.c_str(), true) || strtod(left.c_str(), nullptr) > spec.maximum ||
-        strtod(right.c_str(), nullptr) > spec.maximum)
-        usage_error(std::string("bad --") + spec.name + " '" + value +
-                    "': give it as X,Y, both whole numbers from 0 to " + shown(spec.maximum));
+        !is_plain_number(right.c_str(), true) || strtod(left.c_str(), nullptr) > entry.maximum ||
+        strtod(right.c_str(), nullptr) > entry.maximum)
+        usage_error(std::string("bad --") + entry.name + " '" + value +
+                    "': give it as X,Y, both whole numbers from 0 to " + shown(entry.maximum));
     x = (uint16_t)strtoul(left.c_str(), nullptr, 10);
     y = (uint16_t)strtoul(right.c_str(), nullptr, 10);
 }
@@ -101,11 +101,11 @@ void parse_command_line(const command &which, int argc, char **argv, option_valu
     std::vector<struct option> long_options;
     std::string letters = ":"; // a missing value is reported, not printed by getopt
     for (int id = 0; id < option_count; ++id) {
-        const option_spec &spec = option_table[id];
-        int has_value = spec.kind == option_flag ? no_argument : required_argument;
-        long_options.push_back({spec.name, has_value, nullptr, 256 + id});
-        if (spec.letter != 0) {
-            letters += spec.letter;
+        const option_spec &entry = option_table[id];
+        int has_value = entry.kind == option_flag ? no_argument : required_argument;
+        long_options.push_back({entry.name, has_value, nullptr, 256 + id});
+        if (entry.letter != 0) {
+            letters += entry.letter;
             if (has_value == required_argument)
                 letters += ':';
         }
@@ -137,14 +137,14 @@ void parse_command_line(const command &which, int argc, char **argv, option_valu
                 id = each;
         if (id < 0)
             usage_error(std::string("unknown option '") + written + "'");
-        const option_spec &spec = option_table[id];
+        const option_spec &entry = option_table[id];
         const command_option *taken = find_option(which, id);
         if (taken == nullptr) {
             std::string known;
             for (const command_option &option : which.options)
                 known +=
                     std::string(known.empty() ? "" : ", ") + "--" + option_table[option.id].name;
-            usage_error(std::string(which.name) + " takes no --" + spec.name + " (its options: " +
+            usage_error(std::string(which.name) + " takes no --" + entry.name + " (its options: " +
                         (known.empty() ? "" : known + ", ") + "--help, --version)");
         }
         if (id == opt_help) {
@@ -156,14 +156,14 @@ void parse_command_line(const command &which, int argc, char **argv, option_valu
             exit(0);
         }
         values.given[id] = true;
-        if (spec.kind == option_flag)
+        if (entry.kind == option_flag)
             continue;
         values.text[id] = optarg;
-        double minimum = taken->minimum > spec.minimum ? taken->minimum : spec.minimum;
-        if (spec.kind == option_whole || spec.kind == option_decimal)
-            take_number(spec, minimum, optarg, values.number[id]);
-        else if (spec.kind == option_point)
-            take_point(spec, optarg, values.x[id], values.y[id]);
+        double minimum = taken->minimum > entry.minimum ? taken->minimum : entry.minimum;
+        if (entry.kind == option_whole || entry.kind == option_decimal)
+            take_number(entry, minimum, optarg, values.number[id]);
+        else if (entry.kind == option_point)
+            take_point(entry, optarg, values.x[id], values.y[id]);
     }
     for (int i = optind; i < argc; ++i)
         values.arguments.push_back(argv[i]);
@@ -195,11 +195,11 @@ static std::vector<std::string> wrapped(const std::string &text, size_t width)
 // columns under its first line.
 static void print_option(const command_option &option)
 {
-    const option_spec &spec = option_table[option.id];
-    std::string left = spec.letter ? std::string("-") + spec.letter + ", " : "    ";
-    left += std::string("--") + spec.name;
-    if (spec.value != nullptr)
-        left += std::string(" ") + spec.value;
+    const option_spec &entry = option_table[option.id];
+    std::string left = entry.letter ? std::string("-") + entry.letter + ", " : "    ";
+    left += std::string("--") + entry.name;
+    if (entry.value != nullptr)
+        left += std::string(" ") + entry.value;
     const int column = 24;
     std::vector<std::string> lines = wrapped(option.help, 79 - column);
     if ((int)left.size() + 4 <= column)

@@ -2,8 +2,6 @@
 
 #include <stdio.h>
 
-#include "utility_mapping.h"
-
 static const char *format_name(recording_format format)
 {
     switch (format) {
@@ -15,6 +13,19 @@ static const char *format_name(recording_format format)
         return "text";
     }
     return "";
+}
+
+std::string where_shown(const mapped_record &shown)
+{
+    char text[80];
+    if (shown.pressure != 0)
+        snprintf(text, sizeof text, "X:%d,Y:%d", shown.x, shown.y);
+    else if (shown.calibrates)
+        snprintf(text, sizeof text, "not pressed; calibrates: offsets %d,%d", shown.offset_x,
+                 shown.offset_y);
+    else
+        snprintf(text, sizeof text, "not pressed");
+    return text;
 }
 
 std::string dump_heading(const std::string &name, recording_format format)
@@ -40,16 +51,7 @@ std::string dump_line(const timed_record &record, int64_t &previous_ms)
     previous_ms = time_ms;
     length += snprintf(line + length, sizeof line - (size_t)length, "%*s# %.3f ",
                        length < 26 ? 26 - length : 1, "", (double)record.time_us / 1e6);
-    char *rest = line + length;
-    size_t room = sizeof line - (size_t)length;
-    if (shown.pressure != 0)
-        snprintf(rest, room, "X:%d,Y:%d\n", shown.x, shown.y);
-    else if (shown.calibrates)
-        snprintf(rest, room, "not pressed; calibrates: offsets %d,%d\n", shown.offset_x,
-                 shown.offset_y);
-    else
-        snprintf(rest, room, "not pressed\n");
-    return line;
+    return line + where_shown(shown) + "\n";
 }
 
 std::string dump_ending(size_t records)

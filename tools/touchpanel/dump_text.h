@@ -9,6 +9,11 @@
 #include <string>
 
 #include "recording.h"
+#include "utility_mapping.h"
+
+// Where the utility shows a record, as dump and watch both say it:
+// "X:120,Y:90", "not pressed; calibrates: offsets 40,30" or "not pressed".
+std::string where_shown(const mapped_record &shown);
 
 // The comment lines above the records; `name` is the recording's.
 std::string dump_heading(const std::string &name, recording_format format);

@@ -1,6 +1,4 @@
 // touchpanel plot: a recording as a PNG picture.
-#include <png.h>
-#include <string.h>
 
 #include <string>
 #include <vector>
@@ -11,20 +9,6 @@
 #include "plot.h"
 #include "recording.h"
 #include "rgb_image.h"
-
-static bool write_png_to(FILE *stream, const rgb_image &picture, std::string &error)
-{
-    png_image png;
-    memset(&png, 0, sizeof png);
-    png.version = PNG_IMAGE_VERSION;
-    png.width = (png_uint_32)picture.width;
-    png.height = (png_uint_32)picture.height;
-    png.format = PNG_FORMAT_RGB;
-    if (png_image_write_to_stdio(&png, stream, 0, picture.rgb.data(), 0, nullptr) != 0)
-        return true;
-    error = png.message;
-    return false;
-}
 
 static int run_plot(const option_values &values)
 {

@@ -2,6 +2,7 @@
 
 #include <stdio.h>
 
+#include "dump_text.h"
 #include "utility_mapping.h"
 
 void start_watching(watch_state &state, bool hold_figures, double outlier_px)
@@ -34,19 +35,10 @@ std::string watch_record(watch_state &state, const timed_record &record)
 {
     mapped_record shown = map_like_the_utility(record);
     char line[160];
-    int length = snprintf(line, sizeof line, "%9.3f  pressure %5d  x %5u  y %5u  pad %5d  ",
-                          (double)record.time_us / 1e6, shown.pressure, record_field(record, 1),
-                          record_field(record, 2), shown.pad);
-    char *rest = line + length;
-    size_t room = sizeof line - (size_t)length;
-    if (shown.pressure != 0)
-        snprintf(rest, room, "X:%d,Y:%d", shown.x, shown.y);
-    else if (shown.calibrates)
-        snprintf(rest, room, "not pressed; calibrates: offsets %d,%d", shown.offset_x,
-                 shown.offset_y);
-    else
-        snprintf(rest, room, "not pressed");
-    std::string text = line;
+    snprintf(line, sizeof line, "%9.3f  pressure %5d  x %5u  y %5u  pad %5d  ",
+             (double)record.time_us / 1e6, shown.pressure, record_field(record, 1),
+             record_field(record, 2), shown.pad);
+    std::string text = line + where_shown(shown);
     if (!state.hold_figures)
         return text + "\n";
 
