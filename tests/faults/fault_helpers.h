@@ -8,24 +8,11 @@
 #include <string.h>
 #include <unistd.h>
 
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "harness.h"
 #include "process_stats.h"
-
-// The read calls that process `pid` has made so far (syscr in
-// /proc/PID/io), of every descriptor: the panel, the buttons, the X
-// connection. Negative when it cannot be read.
-inline long long read_calls(pid_t pid)
-{
-    std::ifstream in("/proc/" + std::to_string(pid) + "/io");
-    for (std::string line; std::getline(in, line);)
-        if (line.compare(0, 6, "syscr:") == 0)
-            return atoll(line.c_str() + 6);
-    return -1;
-}
 
 // Checks that the utility's loop does not spin for `duration_ms` while the
 // screen goes on showing `text`: a pass that gets no record waits out its

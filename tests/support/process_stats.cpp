@@ -74,3 +74,12 @@ long status_kb(pid_t pid, const char *field)
 {
     return (long)status_value(proc(pid) + "/status", field);
 }
+
+long long read_calls(pid_t pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/io");
+    for (std::string line; std::getline(in, line);)
+        if (line.compare(0, 6, "syscr:") == 0)
+            return atoll(line.c_str() + 6);
+    return -1;
+}

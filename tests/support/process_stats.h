@@ -16,6 +16,10 @@ double process_cpu_seconds(pid_t pid);
 // negative when they cannot be read.
 long long main_thread_context_switches(pid_t pid);
 
+// The read calls the process has made so far, on every descriptor (syscr
+// in /proc/PID/io); negative when it cannot be read.
+long long read_calls(pid_t pid);
+
 // A "kB" line of /proc/PID/status, such as "VmRSS" or "VmHWM"; negative
 // when it cannot be read.
 long status_kb(pid_t pid, const char *field);

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "case_name.h"
+#include "monotonic_clock.h"
 #include "stand_in_events.h"
 #include "test_files.h"
 #include "touch_sample.h"
@@ -103,13 +104,6 @@ INSTANTIATE_TEST_SUITE_P(touch_reading, touch_assembly, testing::ValuesIn(assemb
 
 // --- The device's read step ------------------------------------------------
 
-long long now_us()
-{
-    struct timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return (long long)t.tv_sec * 1000000 + t.tv_nsec / 1000;
-}
-
 struct pipe_device {
     int read_end = -1, write_end = -1;
     pipe_device()
@@ -190,18 +184,18 @@ TEST(touch_reading, split_record_is_completed_by_later_reads)
 // A read step that gets nothing lasts the whole bound, however soon the
 // device answers (an end or an error comes at once), and no longer than a
 // few seconds.
-void expect_wait_of_the_bound(long long started_us, const char *what)
+void expect_wait_of_the_bound(long long started_ms, const char *what)
 {
-    long long waited_us = now_us() - started_us;
-    EXPECT_GE(waited_us, touch_wait_ms * 1000LL) << what << " returned before the bound";
-    EXPECT_LT(waited_us, 5000000LL) << what << " did not end within 5 s";
+    long long waited_ms = now_ms() - started_ms;
+    EXPECT_GE(waited_ms, (long long)touch_wait_ms) << what << " returned before the bound";
+    EXPECT_LT(waited_ms, 5000LL) << what << " did not end within 5 s";
 }
 
 TEST(touch_reading, a_silent_device_gives_nothing_after_the_bound)
 {
     pipe_device device;
     uint8_t buffer[16];
-    long long start = now_us();
+    long long start = now_ms();
     errno = 0;
     EXPECT_EQ(read_touch_device(device.read_end, buffer, sizeof buffer), -1);
     EXPECT_EQ(errno, EAGAIN);
@@ -220,7 +214,7 @@ TEST(touch_reading, after_the_end_every_read_waits_out_the_bound)
     EXPECT_EQ(read_touch_sample(device.read_end, &sample), 1);
     EXPECT_EQ(read_touch_sample(device.read_end, &sample), 0);
     for (int i = 0; i < 3; ++i) {
-        long long start = now_us();
+        long long start = now_ms();
         EXPECT_EQ(read_touch_sample(device.read_end, &sample), 0) << "the end delivers nothing";
         expect_wait_of_the_bound(start, "a read step at the end");
         EXPECT_EQ(memcmp(&sample, last.data(), 16), 0);
@@ -234,7 +228,7 @@ TEST(touch_reading, a_failing_read_waits_out_the_bound)
     int directory = open(".", O_RDONLY | O_DIRECTORY);
     ASSERT_GE(directory, 0);
     uint8_t buffer[16];
-    long long start = now_us();
+    long long start = now_ms();
     EXPECT_EQ(read_touch_device(directory, buffer, sizeof buffer), -1);
     EXPECT_EQ(errno, EISDIR);
     expect_wait_of_the_bound(start, "a failing read");
