@@ -29,7 +29,7 @@
 
 #include "monotonic_clock.h"
 #include "process_stats.h"
-#include "stand_in_events.h"
+#include "device_events.h"
 #include "stand_ins.h"
 #include "utility_run.h"
 #include "waits.h"

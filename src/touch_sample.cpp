@@ -96,21 +96,36 @@ void reset_touch_state()
     partial_length = 0;
 }
 
+// Widened before any arithmetic: the readings are unsigned 16-bit values.
+int32_t touch_offset_x(uint16_t raw_x)
+{
+    return ((int32_t)raw_x * 80 - 16000) / 3750;
+}
+
+int32_t touch_offset_y(uint16_t raw_y)
+{
+    return ((int32_t)raw_y * 60 - 12000) / 3750;
+}
+
+int32_t touch_screen_x(uint16_t raw_x, int32_t offset_x)
+{
+    return ((int32_t)raw_x * 320 - 64000) / 3750 - offset_x;
+}
+
+int32_t touch_screen_y(uint16_t raw_y, int32_t offset_y)
+{
+    return 240 - ((int32_t)raw_y * 240 - 48000) / 3750 - offset_y;
+}
+
 void map_touch_sample(const touch_sample *sample, int record_arrived)
 {
-    // Widen before any arithmetic: the fields are unsigned 16-bit readings.
-    int32_t x = sample->x;
-    int32_t y = sample->y;
-
     if (calibration_pending && record_arrived && sample->pressure == 0) {
-        offset_x = (x * 80 - 16000) / 3750;
-        offset_y = (y * 60 - 12000) / 3750;
+        offset_x = touch_offset_x(sample->x);
+        offset_y = touch_offset_y(sample->y);
         calibration_pending = 0;
     }
-    // C++ integer division truncates toward zero, which is what the panel's
-    // scale wants: raw 190 is column 0, not -1.
-    screen_x = (x * 320 - 64000) / 3750 - offset_x;
-    screen_y = 240 - (y * 240 - 48000) / 3750 - offset_y;
+    screen_x = touch_screen_x(sample->x, offset_x);
+    screen_y = touch_screen_y(sample->y, offset_y);
 }
 
 int compose_status_text(char *text, size_t size, const touch_sample *sample)

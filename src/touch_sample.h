@@ -19,6 +19,16 @@ struct touch_sample {
 
 static_assert(sizeof(touch_sample) == 16, "the driver's record is 16 bytes");
 
+// The mapping of raw readings onto the screen, as pure functions: raw x runs
+// from 200 to 3950 across the 320 columns, raw y from 3950 down to 200 over
+// the 240 rows; the offsets, taken from the first pen-up at a quarter of that
+// scale, are subtracted. Integer division truncates toward zero, which is
+// what the panel's scale wants: raw 190 is column 0, not -1.
+int32_t touch_offset_x(uint16_t raw_x);
+int32_t touch_offset_y(uint16_t raw_y);
+int32_t touch_screen_x(uint16_t raw_x, int32_t offset_x);
+int32_t touch_screen_y(uint16_t raw_y, int32_t offset_y);
+
 // Mapping state, kept for the life of the process.
 extern uint8_t calibration_pending; // 1 until the first no-touch record
 extern int32_t offset_x;

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "reference_mapping.h"
-#include "stand_in_events.h"
+#include "device_events.h"
 #include "touch_sample.h"
 
 namespace

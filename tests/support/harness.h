@@ -24,7 +24,7 @@
 
 #include "monotonic_clock.h"
 #include "rgb_image.h"
-#include "stand_in_events.h"
+#include "device_events.h"
 #include "stand_ins.h"
 #include "test_files.h"
 #include "utility_run.h"

@@ -8,7 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "stand_in_events.h"
+#include "device_events.h"
 #include "test_files.h"
 
 const stand_in_kind touch_panel_stand_in = {"stand-in panel", "wm97xx", "--touch",

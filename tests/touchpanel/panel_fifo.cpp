@@ -1,6 +1,6 @@
 #include "panel_fifo.h"
 
-#include "stand_in_events.h"
+#include "device_events.h"
 #include "test_files.h"
 #include "waits.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "recording.h"
-#include "stand_in_events.h"
+#include "device_events.h"
 
 // The folder of the recordings made for the tests.
 const std::string fixtures = TOUCHPANEL_FIXTURES;

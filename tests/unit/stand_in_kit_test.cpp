@@ -12,7 +12,7 @@
 
 #include "case_name.h"
 #include "reference_mapping.h"
-#include "stand_in_events.h"
+#include "device_events.h"
 #include "touch_sample.h"
 
 namespace

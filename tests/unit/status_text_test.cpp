@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "stand_in_events.h"
+#include "device_events.h"
 #include "touch_sample.h"
 
 namespace

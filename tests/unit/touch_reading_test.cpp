@@ -19,7 +19,7 @@
 
 #include "case_name.h"
 #include "monotonic_clock.h"
-#include "stand_in_events.h"
+#include "device_events.h"
 #include "test_files.h"
 #include "touch_sample.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "device_output.h"
-#include "stand_in_events.h" // quit_button, encode_button_event
+#include "device_events.h"
 
 // Writes one press or release of `button` to `buttons`.
 bool send_button(device_output &buttons, uint8_t button, bool pressed, std::string &error);

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "stand_in_events.h" // encode_record: a script record's 16 bytes
+#include "device_events.h"
 
 struct script_record {
     uint32_t delay_ms;

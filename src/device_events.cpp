@@ -1,4 +1,4 @@
-#include "stand_in_events.h"
+#include "device_events.h"
 
 #include <string.h>
 
