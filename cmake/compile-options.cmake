@@ -1,7 +1,28 @@
-# How all of this project's code is compiled, set once for every target:
-# warnings on and fatal, and C++17 for the tools and the tests. The
-# utility's own sources are the one exception: they stay C++11 (see the
-# root CMakeLists.txt). The benchmark's project includes this file too.
-add_compile_options(-Wall -Wextra -Werror)
+# How this project's code is compiled: C++17 for the tools and the tests
+# (the utility's own sources stay C++11, see the root CMakeLists.txt), and
+# the warnings, set on each of the project's targets. Warnings are errors
+# only when TOUCHTEST_WERROR is on, as CI has it: another compiler than the
+# one CI runs may warn of more, and must not fail a user's build for it. The
+# benchmark's project includes this file too.
 set(CMAKE_CXX_STANDARD 17)
 set(CMAKE_CXX_STANDARD_REQUIRED ON)
+option(TOUCHTEST_WERROR "Make compiler warnings errors (CI turns it on)" OFF)
+
+function(touchtest_warnings)
+  foreach(target ${ARGN})
+    target_compile_options(${target} PRIVATE -Wall -Wextra
+      $<$<BOOL:${TOUCHTEST_WERROR}>:-Werror>)
+  endforeach()
+endfunction()
+
+# The warnings on every target that the calling folder's CMakeLists.txt has
+# defined so far: its last line, in the folders of tests and tools.
+function(touchtest_warnings_for_folder)
+  get_property(targets DIRECTORY PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(target ${targets})
+    get_target_property(type ${target} TYPE)
+    if(type MATCHES "^(EXECUTABLE|STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY)$")
+      touchtest_warnings(${target})
+    endif()
+  endforeach()
+endfunction()

@@ -14,7 +14,7 @@
 #include "case_name.h"
 #include "command_runner.h"
 #include "panel_fifo.h"
-#include "script.h"
+#include "recording.h"
 #include "touchpanel_program.h"
 
 namespace

@@ -12,7 +12,6 @@
 #include "command_runner.h"
 #include "harness.h"
 #include "recording.h"
-#include "utility_mapping.h"
 
 namespace
 {

@@ -6,8 +6,7 @@
 
 #include <sstream>
 
-#include "dump_text.h"
-#include "script.h"
+#include "recording.h"
 #include "test_records.h"
 
 namespace

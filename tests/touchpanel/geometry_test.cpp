@@ -4,9 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "case_name.h"
-#include "geometry.h"
+#include "recording.h"
 #include "touch_sample.h"
-#include "utility_mapping.h"
 
 namespace
 {

@@ -82,7 +82,7 @@ TEST_P(touchpanel_interrupted, record_ends_and_keeps_the_records_that_came)
     EXPECT_EQ(kept.format, recording_timed);
     ASSERT_EQ(kept.records.size(), 10u);
     for (int i = 0; i < 10; ++i)
-        EXPECT_EQ(record_field(kept.records[i], 2), 300 + i);
+        EXPECT_EQ(record_sample(kept.records[i]).y, 300 + i);
     EXPECT_EQ(names(), (std::vector<std::string>{"panel", "s.tps"}));
 }
 

@@ -7,6 +7,7 @@
 #include <regex>
 
 #include "command_runner.h"
+#include "utility_texts.h"
 
 namespace
 {
@@ -75,16 +76,15 @@ TEST(touchpanel_man_pages, the_touchpanel_page_has_every_command_and_option)
 TEST(touchpanel_man_pages, the_touchtest_page_names_every_fixed_text_of_the_utility)
 {
     std::string page = plain_text(read_whole_file(source + "/man/touchtest.1"));
-    std::string code = read_whole_file(source + "/src/main.cpp") +
-                       read_whole_file(source + "/src/touch_sample.cpp");
-    // What goes to the outputs (puts, fputs) and the status line ("%s", ...).
-    std::regex message(R"re((?:\bf?puts\(|"%s", )"([^"]*)")re");
-    int texts = 0;
-    for (auto at = std::sregex_iterator(code.begin(), code.end(), message);
-         at != std::sregex_iterator(); ++at, ++texts)
-        EXPECT_NE(page.find((*at)[1].str()), std::string::npos)
-            << "man/touchtest.1 does not name \"" << (*at)[1].str() << "\"";
-    EXPECT_GE(texts, 6) << "the utility's fixed texts were not found in its sources";
+    for (const utility_text &fixed : utility_texts) {
+        // The text word for word; the status line's numbers may stand as
+        // names (x, y, ...).
+        std::string pattern =
+            std::regex_replace(fixed.text, std::regex(R"([.^$|()\[\]{}*+?\\/])"), "\\$&");
+        pattern = std::regex_replace(pattern, std::regex("%d"), "\\w+");
+        EXPECT_TRUE(std::regex_search(page, std::regex(pattern)))
+            << "man/touchtest.1 does not name \"" << fixed.text << "\" (on " << fixed.where << ")";
+    }
 }
 
 TEST(touchpanel_man_pages, both_pages_format_without_a_warning)

@@ -8,7 +8,7 @@
 #include <unistd.h>
 
 #include "command_runner.h"
-#include "output_file.h"
+#include "io.h"
 
 namespace
 {

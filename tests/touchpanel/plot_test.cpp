@@ -4,9 +4,8 @@
 // off the screen cut off at the picture's edge.
 #include <gtest/gtest.h>
 
-#include "geometry.h"
 #include "plot.h"
-#include "script.h"
+#include "recording.h"
 #include "test_records.h"
 
 namespace

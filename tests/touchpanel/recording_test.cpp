@@ -7,7 +7,6 @@
 #include "case_name.h"
 #include "command_runner.h"
 #include "recording.h"
-#include "script.h"
 #include "test_records.h"
 
 namespace
@@ -54,9 +53,9 @@ TEST(touchpanel_recording, plain_copy_is_the_bare_records_at_the_given_rate)
     expect_same_records(read.records, sample_records(), false);
     for (size_t i = 0; i < read.records.size(); ++i)
         EXPECT_EQ(read.records[i].time_us, (int64_t)i * 12500);
-    EXPECT_EQ(record_field(read.records[1], 0), 400);
-    EXPECT_EQ(record_field(read.records[1], 3), 7);
-    EXPECT_EQ(record_field(read.records[2], 1), 65535);
+    EXPECT_EQ(record_sample(read.records[1]).pressure, 400);
+    EXPECT_EQ(record_sample(read.records[1]).pad, 7);
+    EXPECT_EQ(record_sample(read.records[2]).x, 65535);
 }
 
 TEST(touchpanel_recording, text_form_adds_up_the_delays)
@@ -70,8 +69,8 @@ TEST(touchpanel_recording, text_form_adds_up_the_delays)
     ASSERT_EQ(read.records.size(), 3u);
     EXPECT_EQ(read.records[1].time_us, 250000);
     EXPECT_EQ(read.records[2].time_us, 260000);
-    EXPECT_EQ(record_field(read.records[1], 0), 512);
-    EXPECT_EQ(record_field(read.records[1], 2), 2075);
+    EXPECT_EQ(record_sample(read.records[1]).pressure, 512);
+    EXPECT_EQ(record_sample(read.records[1]).y, 2075);
 }
 
 TEST(touchpanel_recording, a_record_stream_of_printable_bytes_only_is_still_binary_if_any_is_not)
@@ -83,7 +82,7 @@ TEST(touchpanel_recording, a_record_stream_of_printable_bytes_only_is_still_bina
     std::string error;
     ASSERT_TRUE(parse_recording(data, "s.raw", 10000, read, error)) << error;
     EXPECT_EQ(read.format, recording_plain);
-    EXPECT_EQ(record_field(read.records[0], 0), 0x2020);
+    EXPECT_EQ(record_sample(read.records[0]).pressure, 0x2020);
 }
 
 struct damaged_case {

@@ -35,8 +35,8 @@ const script_case scripts[] = {
     {"test", "scripts/test", "scripts/test"},
     {"test_arm", "scripts/test-arm", "scripts/test-arm"},
     {"test_sanitize", "scripts/test-sanitize", "scripts/test-sanitize [DIR]"},
-    {"make_recording", "tools/touchpanel/make-recording",
-     "tools/touchpanel/make-recording [--force] BUILD_DIR [OUTPUT]"},
+    {"make_recording", "scripts/make-recording",
+     "scripts/make-recording [--force] BUILD_DIR [OUTPUT]"},
     {"bench_run", "bench/run", "bench/run --touchtest-build DIR --bench-build DIR"},
 };
 

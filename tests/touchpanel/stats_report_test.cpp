@@ -7,7 +7,6 @@
 
 #include "command_runner.h"
 #include "recording.h"
-#include "script.h"
 #include "stats.h"
 #include "stats_json.h"
 #include "stats_table.h"

@@ -6,7 +6,6 @@
 #include "case_name.h"
 #include "command_runner.h"
 #include "recording.h"
-#include "script.h"
 #include "touchpanel_program.h"
 
 namespace
@@ -51,12 +50,12 @@ TEST_P(touchpanel_writer, fills_the_time_between_scripted_records_at_its_rate)
     // The press, about 20 records in its 200 ms at 100 a second, the lift.
     ASSERT_GE(stream.records.size(), 12u);
     ASSERT_LE(stream.records.size(), 24u);
-    EXPECT_EQ(record_field(stream.records.front(), 0), 400);
-    EXPECT_EQ(record_field(stream.records.front(), 3), 7);
-    EXPECT_EQ(record_field(stream.records.back(), 0), 0);
+    EXPECT_EQ(record_sample(stream.records.front()).pressure, 400);
+    EXPECT_EQ(record_sample(stream.records.front()).pad, 7);
+    EXPECT_EQ(record_sample(stream.records.back()).pressure, 0);
     for (size_t i = 1; i + 1 < stream.records.size(); ++i) {
-        ASSERT_EQ(record_field(stream.records[i], 0), GetParam().pressure_between) << i;
-        ASSERT_EQ(record_field(stream.records[i], 1), GetParam().x_between) << i;
+        ASSERT_EQ(record_sample(stream.records[i]).pressure, GetParam().pressure_between) << i;
+        ASSERT_EQ(record_sample(stream.records[i]).x, GetParam().x_between) << i;
     }
     remove_folder(folder);
 }

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "script.h"
+#include "recording.h"
 
 namespace
 {

@@ -1,17 +1,37 @@
-// The options of every touchpanel command, in one table, parsed with
-// getopt_long. An option means the same in every command that takes it;
-// what a command takes, and what it says about each option in its help,
-// is in its entry of the command table (commands.h).
-//
-// Adding an option: a name in option_id, a line in the table in options.cpp.
+// The command line of every touchpanel command: one table of options (a row
+// an option: its name, kind, range and default) and an entry per command
+// naming what it takes. The command line is parsed from them (getopt_long),
+// and `touchpanel CMD --help`, the man page and the usage errors are made
+// from them. Messages to the person at the terminal are here too.
 #ifndef TOUCHPANEL_OPTIONS_H
 #define TOUCHPANEL_OPTIONS_H
 
+#include <stddef.h>
 #include <stdint.h>
 
 #include <string>
 #include <vector>
 
+// Messages to the person at the terminal: every one on standard error,
+// starting with the program's name and the command's ("touchpanel record: "),
+// so that in a pipeline or a script's log it is clear who speaks.
+// "touchpanel" until a command is known, then "touchpanel CMD".
+void set_command_name(const char *command);
+const std::string &message_prefix();
+
+// Prints "touchpanel CMD: MESSAGE" and a line end to standard error.
+void report(const std::string &message);
+
+// A bad command line: one line with the reason and where to look, exit 2.
+[[noreturn]] void usage_error(const std::string &reason);
+
+// The options of every touchpanel command, in one table, parsed with
+// getopt_long. An option means the same in every command that takes it;
+// what a command takes, and what it says about each option in its help,
+// is in the command's entry (below). Each default is stated here once, and
+// the help shows it from here.
+//
+// Adding an option: a name in option_id, a line in the table in options.cpp.
 enum option_id {
     opt_help,
     opt_version,
@@ -47,16 +67,17 @@ enum option_kind {
     option_text     // a file name or any other text
 };
 
-struct option_spec {
+struct option_row {
     const char *name; // the long name, without "--"
     char letter;      // the short form, or 0
     option_kind kind;
     const char *value; // the value's name in the help ("HZ"), or null for a flag
     double minimum, maximum;
+    const char *default_value; // as it is written on a command line; null: none
 };
 
 // The whole table, indexed by option_id.
-extern const option_spec option_table[option_count];
+extern const option_row option_table[option_count];
 
 // What a command line said: the arguments that are not options, and the
 // value of each option given.
@@ -73,14 +94,55 @@ inline bool flag(const option_values &values, option_id id)
     return values.given[id];
 }
 
-inline double number_or(const option_values &values, option_id id, double fallback)
-{
-    return values.given[id] ? values.number[id] : fallback;
-}
+// The value given, else the table's default (0, "" or 0,0 where it has none).
+double number_of(const option_values &values, option_id id);
+std::string text_of(const option_values &values, option_id id);
+uint16_t point_x_of(const option_values &values, option_id id);
+uint16_t point_y_of(const option_values &values, option_id id);
 
-inline std::string text_or(const option_values &values, option_id id, const std::string &fallback)
-{
-    return values.given[id] ? values.text[id] : fallback;
-}
+// A command's entry: its name, its arguments, the options it takes with what
+// its help says about each, and the function that runs it.
+//
+// Adding a command: a `const command NAME_command` in a file of its own, a
+// line below, and a line in the command table (touchpanel.cpp).
+struct command_option {
+    option_id id;
+    const char *help; // wrapped to fit when printed
+    // The least value this command takes, when it is above the table's.
+    double minimum = -1;
+};
+
+struct command {
+    const char *name;
+    const char *arguments; // "DEVICE [SCRIPT]"
+    size_t fewest_arguments, most_arguments;
+    const char *what_to_give; // for a wrong number of arguments
+    const char *summary;      // one line for `touchpanel --help`
+    const char *description;  // the paragraphs of its --help
+    std::vector<command_option> options;
+    // Runs the command; returns the exit status: 0 done, 1 failed.
+    int (*run)(const option_values &values);
+};
+
+extern const command write_command;
+extern const command window_command;
+extern const command record_command;
+extern const command dump_command;
+extern const command play_command;
+extern const command plot_command;
+extern const command stats_command;
+extern const command watch_command;
+
+// Parses the arguments after the command's name into `values`. Prints the
+// help or the version and exits 0 when asked for; ends a bad command line
+// with a usage error (exit 2).
+void parse_command_line(const command &which, int argc, char **argv, option_values &values);
+
+// `touchpanel CMD --help` and `touchpanel --version`, on standard output.
+void print_command_help(const command &which);
+void print_version();
+
+// The words of `text` in lines of at most `width` characters.
+std::vector<std::string> wrapped(const std::string &text, size_t width);
 
 #endif

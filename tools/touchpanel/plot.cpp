@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "recording.h"
 #include "stats.h"
-#include "utility_mapping.h"
 
 struct colour {
     uint8_t r, g, b;

@@ -3,9 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "commands.h"
-#include "messages.h"
-#include "output_file.h"
+#include "io.h"
+#include "options.h"
 #include "plot.h"
 #include "recording.h"
 #include "rgb_image.h"
@@ -13,10 +12,10 @@
 static int run_plot(const option_values &values)
 {
     plot_settings settings;
-    settings.font_path = text_or(values, opt_font, TOUCHPANEL_FONT);
-    settings.scale = (int)number_or(values, opt_scale, settings.scale);
-    settings.outlier_px = number_or(values, opt_outlier_px, settings.outlier_px);
-    const int64_t period = 1000000 / (int64_t)number_or(values, opt_rate, 100);
+    settings.font_path = text_of(values, opt_font);
+    settings.scale = (int)number_of(values, opt_scale);
+    settings.outlier_px = number_of(values, opt_outlier_px);
+    const int64_t period = 1000000 / (int64_t)number_of(values, opt_rate);
     const std::string &path = values.arguments[0], &target = values.arguments[1];
 
     recording played;
@@ -67,11 +66,11 @@ const command plot_command = {
     "touchpanel stats. Readings off the picture are cut off at its edge and counted\n"
     "in the caption. PICTURE.png may be - for standard output.",
     {
-        {opt_scale, "picture pixels per screen pixel (default 2)"},
+        {opt_scale, "picture pixels per screen pixel"},
         {opt_font, "font for the labels (default: the font the build gives the "
                    "utility, Liberation Sans)"},
-        {opt_rate, "records a second of a plain copy (default 100)", 1},
-        {opt_outlier_px, "as for touchpanel stats (default 10)"},
+        {opt_rate, "records a second of a plain copy", 1},
+        {opt_outlier_px, "as for touchpanel stats"},
         {opt_force, "replace PICTURE.png if it exists"},
     },
     run_plot,

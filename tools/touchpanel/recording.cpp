@@ -2,23 +2,178 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <sstream>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "file_kind.h"
-#include "script.h"
+#include "touch_sample.h"
+
+static bool starts_with(const std::string &data, const char *prefix, size_t length)
+{
+    return data.size() >= length && memcmp(data.data(), prefix, length) == 0;
+}
+
+std::string describe_foreign_content(const std::string &head, const std::string &name)
+{
+    if (starts_with(head,
+                    "\x7f"
+                    "ELF",
+                    4))
+        return "an ELF program";
+    if (starts_with(head, "\x1f\x8b", 2))
+        return "gzip-compressed data (unpack it first: zcat " + name + " | touchpanel ...)";
+    if (starts_with(head,
+                    "\xfd"
+                    "7zXZ",
+                    5))
+        return "xz-compressed data (unpack it first: xzcat " + name + " | touchpanel ...)";
+    if (starts_with(head, "PK\x03\x04", 4))
+        return "a zip archive";
+    if (starts_with(head, "\x89PNG\r\n", 6))
+        return "a PNG picture";
+    if (head.size() > 262 && memcmp(head.data() + 257, "ustar", 5) == 0)
+        return "a tar archive";
+    return "";
+}
+
+bool looks_like_text(const std::string &data)
+{
+    for (unsigned char c : data)
+        if (c < 0x20 && c != '\n' && c != '\r' && c != '\t')
+            return false;
+    return true;
+}
+
+// Reads one unsigned decimal number from `line` at `pos` and checks that it
+// fits `limit`. Returns false when there is no number there or it is too big.
+static bool take_number(const std::string &line, size_t &pos, unsigned long limit,
+                        unsigned long &value)
+{
+    while (pos < line.size() && (line[pos] == ' ' || line[pos] == '\t'))
+        ++pos;
+    if (pos >= line.size() || line[pos] < '0' || line[pos] > '9')
+        return false;
+    const char *start = line.c_str() + pos;
+    char *end = nullptr;
+    errno = 0;
+    value = strtoul(start, &end, 10);
+    if (errno != 0 || value > limit)
+        return false;
+    pos += (size_t)(end - start);
+    return pos >= line.size() || line[pos] == ' ' || line[pos] == '\t';
+}
+
+int parse_script_line(std::string line, const std::string &name, int number, script_record &record,
+                      std::string &error)
+{
+    static const char *const fields[] = {"delay_ms", "pressure", "x", "y", "pad"};
+    size_t hash = line.find('#');
+    if (hash != std::string::npos)
+        line.erase(hash);
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+    if (line.find_first_not_of(" \t") == std::string::npos)
+        return 0;
+
+    unsigned long values[5];
+    size_t pos = 0;
+    for (int field = 0; field < 5; ++field) {
+        unsigned long limit = field == 0 ? 86400000UL : 65535UL;
+        if (!take_number(line, pos, limit, values[field])) {
+            error = name + ":" + std::to_string(number) + ": bad " + fields[field] + " in '" +
+                    line + "': a line is 'delay_ms pressure x y pad', " +
+                    "whole numbers, delay_ms up to 86400000, the others 0 to 65535";
+            return -1;
+        }
+    }
+    if (line.find_first_not_of(" \t", pos) != std::string::npos) {
+        error = name + ":" + std::to_string(number) + ": more than five numbers in '" + line +
+                "': a line is 'delay_ms pressure x y pad'";
+        return -1;
+    }
+    record = {(uint32_t)values[0], (uint16_t)values[1], (uint16_t)values[2], (uint16_t)values[3],
+              (uint16_t)values[4]};
+    return 1;
+}
+
+bool parse_script(const std::string &text, const std::string &name,
+                  std::vector<script_record> &records, std::string &error)
+{
+    std::vector<script_record> parsed;
+    std::istringstream lines(text);
+    std::string line;
+    for (int number = 1; std::getline(lines, line); ++number) {
+        script_record record;
+        int got = parse_script_line(line, name, number, record, error);
+        if (got < 0) {
+            records.clear();
+            return false;
+        }
+        if (got > 0)
+            parsed.push_back(record);
+    }
+    records.swap(parsed);
+    return true;
+}
+
+bool load_script(const std::string &path, std::vector<script_record> &records, std::string &error)
+{
+    const bool from_input = path == "-";
+    const std::string name = from_input ? "standard input" : path;
+    int fd = from_input ? STDIN_FILENO : open(path.c_str(), O_RDONLY | O_NOCTTY);
+    if (fd < 0) {
+        error = path + ": cannot open the script: " + strerror(errno);
+        return false;
+    }
+    struct stat about;
+    if (fstat(fd, &about) == 0 && S_ISDIR(about.st_mode)) {
+        error = name + " is a folder, not a script";
+        close(fd);
+        return false;
+    }
+    std::string text;
+    char chunk[65536];
+    for (;;) {
+        ssize_t got = read(fd, chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            error = name + ": cannot read the script: " + strerror(errno);
+            if (!from_input)
+                close(fd);
+            return false;
+        }
+        if (got == 0)
+            break;
+        text.append(chunk, (size_t)got);
+    }
+    if (!from_input)
+        close(fd);
+
+    std::string foreign = describe_foreign_content(text.substr(0, 512), name);
+    if (text.empty()) {
+        error = name + " is empty: a script has one record a line, 'delay_ms pressure x y pad'";
+        return false;
+    }
+    if (!foreign.empty()) {
+        error = name + " is " + foreign + ", not a script";
+        return false;
+    }
+    if (!looks_like_text(text)) {
+        error = name + " is not text, so not a script: if it is a recording, play it with " +
+                "'touchpanel play DEVICE " + name + "'";
+        return false;
+    }
+    return parse_script(text, name, records, error);
+}
 
 const char recording_magic[17] = "touchpanel-ses1\n";
 
 static const size_t record_size = 16;
 static const size_t timed_entry_size = 8 + record_size;
-
-uint16_t record_field(const timed_record &record, int field)
-{
-    return (uint16_t)(record.bytes[2 * field] | record.bytes[2 * field + 1] << 8);
-}
 
 static std::string truncated_message(const std::string &name, size_t whole, size_t entry_size,
                                      size_t offset, size_t leftover)
@@ -43,8 +198,6 @@ static int read_more(recording_reader &reader, std::string &error)
         reader.pending.erase(0, reader.taken);
         reader.taken = 0;
     }
-    if (reader.flush_before_read != nullptr)
-        fflush(reader.flush_before_read);
     char chunk[65536];
     for (;;) {
         ssize_t got = read(reader.fd, chunk, sizeof chunk);
@@ -91,10 +244,9 @@ static bool take_format(recording_reader &reader, std::string &error)
         error = reader.name + " is empty: no record in it (a recording holds 16-byte records)";
         return false;
     }
-    std::string advice, foreign = describe_foreign_content(head, reader.name, advice);
+    std::string foreign = describe_foreign_content(head, reader.name);
     if (!foreign.empty()) {
-        error = reader.name + " is " + foreign + ", not a recording" +
-                (advice.empty() ? "" : ": " + advice);
+        error = reader.name + " is " + foreign + ", not a recording";
         return false;
     }
     if (head.size() >= 16 && head.compare(0, 16, recording_magic, 16) == 0) {
@@ -180,14 +332,14 @@ static int read_binary_record(recording_reader &reader, timed_record &record, st
         for (int b = 7; b >= 0; --b)
             time = time << 8 | entry[b];
         if (time > (uint64_t)INT64_MAX / 2 ||
-            (reader.records > 0 && (int64_t)time < reader.text_time_us)) {
+            (reader.records > 0 && (int64_t)time < reader.last_time_us)) {
             error = reader.name + ": record " + std::to_string(reader.records + 1) + " (at byte " +
                     std::to_string(reader.offset) +
                     ") has a time before the record ahead of it: the file is damaged";
             return -1;
         }
         record.time_us = (int64_t)time;
-        reader.text_time_us = record.time_us; // the last time, to check the next against
+        reader.last_time_us = record.time_us;
         memcpy(record.bytes, entry + 8, record_size);
     } else {
         record.time_us = (int64_t)reader.records * reader.plain_period_us;
@@ -227,8 +379,8 @@ static int read_text_record(recording_reader &reader, timed_record &record, std:
             return -1;
         if (got == 0)
             continue;
-        reader.text_time_us += (int64_t)line.delay_ms * 1000;
-        record.time_us = reader.text_time_us;
+        reader.last_time_us += (int64_t)line.delay_ms * 1000;
+        record.time_us = reader.last_time_us;
         encode_record(line.pressure, line.x, line.y, line.pad, record.bytes);
         ++reader.records;
         return 1;
@@ -306,4 +458,142 @@ std::string encode_recording(const std::vector<timed_record> &records, recording
     for (const timed_record &record : records)
         data += encode_timed_record(record, format);
     return data;
+}
+
+void start_mapping_afresh()
+{
+    reset_touch_state();
+}
+
+mapped_record map_like_the_utility(const timed_record &record)
+{
+    touch_sample sample;
+    static_assert(sizeof sample == sizeof record.bytes, "one record");
+    memcpy(&sample, record.bytes, sizeof sample);
+    bool calibrates = calibration_pending && sample.pressure == 0;
+    map_touch_sample(&sample, 1);
+    mapped_record mapped;
+    mapped.x = screen_x;
+    mapped.y = screen_y;
+    mapped.pressure = sample.pressure;
+    mapped.pad = sample.pad;
+    mapped.calibrates = calibrates;
+    mapped.offset_x = offset_x;
+    mapped.offset_y = offset_y;
+    return mapped;
+}
+
+static const char *format_name(recording_format format)
+{
+    switch (format) {
+    case recording_plain:
+        return "a plain copy of the device node, no timing";
+    case recording_timed:
+        return "a timed recording";
+    case recording_text:
+        return "text";
+    }
+    return "";
+}
+
+std::string where_shown(const mapped_record &shown)
+{
+    char text[80];
+    if (shown.pressure != 0)
+        snprintf(text, sizeof text, "X:%d,Y:%d", shown.x, shown.y);
+    else if (shown.calibrates)
+        snprintf(text, sizeof text, "not pressed; calibrates: offsets %d,%d", shown.offset_x,
+                 shown.offset_y);
+    else
+        snprintf(text, sizeof text, "not pressed");
+    return text;
+}
+
+std::string dump_heading(const std::string &name, recording_format format)
+{
+    return "# " + name + ": " + format_name(format) + "\n" +
+           "# delay_ms pressure x y pad  # time in s; where the utility shows it\n";
+}
+
+void start_dump()
+{
+    start_mapping_afresh();
+}
+
+std::string dump_line(const timed_record &record, int64_t &previous_ms)
+{
+    char line[256];
+    mapped_record shown = map_like_the_utility(record);
+    // Delays from rounded times, so that rounding does not add up.
+    int64_t time_ms = (record.time_us + 500) / 1000;
+    int length =
+        snprintf(line, sizeof line, "%lld %d %u %u %d", (long long)(time_ms - previous_ms),
+                 shown.pressure, record_sample(record).x, record_sample(record).y, shown.pad);
+    previous_ms = time_ms;
+    length += snprintf(line + length, sizeof line - (size_t)length, "%*s# %.3f ",
+                       length < 26 ? 26 - length : 1, "", (double)record.time_us / 1e6);
+    return line + where_shown(shown) + "\n";
+}
+
+std::string dump_ending(size_t records)
+{
+    return "# " + std::to_string(records) + (records == 1 ? " record\n" : " records\n");
+}
+
+std::string dump_recording(const recording &played, const std::string &name)
+{
+    std::string text = dump_heading(name, played.format);
+    start_dump();
+    int64_t previous_ms = 0;
+    for (const timed_record &record : played.records)
+        text += dump_line(record, previous_ms);
+    return text + dump_ending(played.records.size());
+}
+
+// 3750 raw units over 320 columns and over 240 rows.
+static const int raw_span = 3750;
+
+static int clamp(int value, int low, int high)
+{
+    return value < low ? low : value > high ? high : value;
+}
+
+uint16_t raw_x_of_column(int column)
+{
+    column = clamp(column, 0, panel_width - 1);
+    // The lowest raw x of the column: the mapping truncates (x - 200) * 320
+    // / 3750, so rounding up lands inside the column.
+    return (uint16_t)(200 + (column * raw_span + panel_width - 1) / panel_width);
+}
+
+uint16_t raw_y_of_row(int row)
+{
+    row = clamp(row, 0, panel_height - 1);
+    // Rows count down from raw 3950; the mapping shows 240 - trunc((y -
+    // 200) * 240 / 3750), so the highest raw y of the row rounds the right way.
+    return (uint16_t)(3950 - row * raw_span / panel_height);
+}
+
+// Division that rounds toward minus infinity, for readings off the panel.
+static int floor_div(int a, int b)
+{
+    return a >= 0 ? a / b : -((-a + b - 1) / b);
+}
+
+int column_of_raw_x(int raw_x)
+{
+    return floor_div((raw_x - 200) * panel_width, raw_span);
+}
+
+int row_of_raw_y(int raw_y)
+{
+    return floor_div((3950 - raw_y) * panel_height + raw_span - 1, raw_span);
+}
+
+uint16_t jittered(uint16_t raw, int jitter, int random_value)
+{
+    if (jitter <= 0)
+        return raw;
+    int moved = raw + random_value % (2 * jitter + 1) - jitter;
+    return (uint16_t)clamp(moved, 0, 65535);
 }

@@ -1,3 +1,61 @@
+// The recording library: what a touch panel's device node delivered, record
+// by record, with the time each one came; the forms it is kept in; what the
+// utility shows for each record and the panel's geometry behind it.
+#ifndef TOUCHPANEL_RECORDING_H
+#define TOUCHPANEL_RECORDING_H
+
+#include <stdint.h>
+#include <stdio.h>
+#include <string>
+#include <vector>
+
+#include "device_events.h"
+
+// The recording library: what a touch panel's device node delivered, record
+// by record, with the time each one came; the forms it is kept in; what the
+// utility shows for each record.
+// What a file holds, told from its first bytes, for the message that refuses
+// a file that is not what the command reads: a program, a compressed file or
+// a picture given by mistake is named as such.
+// "an ELF program", "gzip-compressed data (unpack it first: ...)", ... or ""
+// when `head` starts as none of the kinds known here.
+std::string describe_foreign_content(const std::string &head, const std::string &name);
+
+// Text is what a person writes: printable characters, tabs and line ends.
+// A record stream always has bytes below 0x20 in it (the high bytes of the
+// readings, the zero padding).
+bool looks_like_text(const std::string &data);
+
+// The text form of a touch record stream: one record a line,
+//
+//     delay_ms pressure x y pad
+//
+// where delay_ms is how long to wait before the record goes out and the other
+// four are the record's unsigned 16-bit fields. '#' starts a comment; blank
+// lines are ignored.
+struct script_record {
+    uint32_t delay_ms;
+    uint16_t pressure;
+    uint16_t x;
+    uint16_t y;
+    uint16_t pad;
+};
+
+// Parses line `number` of `name`. Returns 1 with `record` filled in, 0 for
+// a blank or comment line, -1 with `error` naming the line and what is wrong.
+int parse_script_line(std::string line, const std::string &name, int number, script_record &record,
+                      std::string &error);
+
+// Parses a whole script. On success fills `records` and returns true; on the
+// first malformed line returns false with `error` saying which line of
+// `name` is wrong and why, and leaves `records` empty.
+bool parse_script(const std::string &text, const std::string &name,
+                  std::vector<script_record> &records, std::string &error);
+
+// Reads and parses the script file `path` ("-" is standard input). A
+// folder, an empty file and one that is not text are refused.
+bool load_script(const std::string &path, std::vector<script_record> &records, std::string &error);
+
 // A recording: the records a touch panel's device node delivered, in order,
 // with the time each one arrived.
 //
@@ -13,15 +71,6 @@
 // Which one a file holds is seen from its content: the header, else text
 // when every byte of the first that is read is printable text, else a
 // plain copy.
-#ifndef TOUCHPANEL_RECORDING_H
-#define TOUCHPANEL_RECORDING_H
-
-#include <stdint.h>
-#include <stdio.h>
-
-#include <string>
-#include <vector>
-
 enum recording_format { recording_plain, recording_timed, recording_text };
 
 struct timed_record {
@@ -36,8 +85,11 @@ struct recording {
 
 extern const char recording_magic[17]; // "touchpanel-ses1\n"
 
-// The four fields of a record.
-uint16_t record_field(const timed_record &record, int field); // 0 pressure, 1 x, 2 y, 3 pad
+// The record's fields (pressure, x, y, pad).
+inline touch_sample record_sample(const timed_record &record)
+{
+    return decode_touch_sample(record.bytes);
+}
 
 // Reads a recording record by record, from a file, standard input ("-") or
 // bytes in memory, so that a long one or one still coming through a pipe
@@ -47,17 +99,14 @@ struct recording_reader {
     bool owns_fd = false;
     std::string name; // for messages: the path, or "standard input"
     recording_format format = recording_plain;
-    int64_t plain_period_us = 10000; // a plain copy's records are taken to be this far apart
-    std::string pending;             // read and not yet taken, from `taken` on
+    int64_t plain_period_us = 0; // a plain copy's records are taken to be this far apart
+    std::string pending;         // read and not yet taken, from `taken` on
     size_t taken = 0;
-    uint64_t offset = 0; // of pending[taken] in the file
-    size_t records = 0;  // taken so far
-    int line = 0;        // text: the last line taken
-    int64_t text_time_us = 0;
+    uint64_t offset = 0;      // of pending[taken] in the file
+    size_t records = 0;       // taken so far
+    int line = 0;             // text: the last line taken
+    int64_t last_time_us = 0; // of the last record taken
     bool at_end = false;
-    // Flushed before each read that may wait, so that what was made of the
-    // records so far is out while the next ones are awaited.
-    FILE *flush_before_read = nullptr;
 };
 
 // Opens `path` and tells its format from its first bytes. Returns false
@@ -92,5 +141,66 @@ bool load_recording(const std::string &path, int64_t plain_period_us, recording 
 std::string recording_header(recording_format format);
 std::string encode_timed_record(const timed_record &record, recording_format format);
 std::string encode_recording(const std::vector<timed_record> &records, recording_format format);
+
+// Where the utility shows a record: its own mapping (touchtest_core), run
+// over a recording from the state of a new process, so that the first pen-up
+// record calibrates exactly as it does on the device.
+struct mapped_record {
+    int x, y;               // screen position (shown only when pressed)
+    int pressure, pad;      // raw
+    bool calibrates;        // this record set the offsets
+    int offset_x, offset_y; // the offsets after this record
+};
+
+// Puts the utility's mapping state back to that of a new process.
+void start_mapping_afresh();
+
+// Maps the next record of a recording, as the utility would on its arrival.
+mapped_record map_like_the_utility(const timed_record &record);
+
+// A recording as text: one record a line in the form the record writer plays
+// ("delay_ms pressure x y pad"), with the time of the record and the screen
+// position the utility would show for it in a comment after it.
+// Where the utility shows a record, as dump and watch both say it:
+// "X:120,Y:90", "not pressed; calibrates: offsets 40,30" or "not pressed".
+std::string where_shown(const mapped_record &shown);
+
+// The comment lines above the records; `name` is the recording's.
+std::string dump_heading(const std::string &name, recording_format format);
+
+// Line by line, with the utility's own mapping started afresh as in a new
+// process (so the first pen-up record calibrates). `previous_ms` carries the
+// time of the line before, from one call to the next: start it at 0.
+void start_dump();
+std::string dump_line(const timed_record &record, int64_t &previous_ms);
+
+// The comment line below the records.
+std::string dump_ending(size_t records);
+
+// All of it at once.
+std::string dump_recording(const recording &played, const std::string &name);
+
+// The panel's geometry as the utility expects it: raw x runs from 200 to
+// 3950 across the 320 columns of the screen, raw y from 3950 down to 200
+// over the 240 rows (the vertical axis is inverted).
+//
+// A press on window pixel (column, row) reads as the raw value at the edge
+// of that pixel's span that the utility's truncating mapping takes back to
+// the same pixel: with offsets (0, 0), that is with a pen-up reading of
+// (200, 200), it is shown at exactly (column, row).
+const int panel_width = 320;
+const int panel_height = 240;
+
+// Raw readings for a press at a window pixel (clamped to the window).
+uint16_t raw_x_of_column(int column);
+uint16_t raw_y_of_row(int row);
+
+// The window pixel that a raw reading stands for (the inverse of the above,
+// without any calibration offsets; may lie outside the window).
+int column_of_raw_x(int raw_x);
+int row_of_raw_y(int raw_y);
+
+// A reading moved by up to `jitter` units either way, kept within 16 bits.
+uint16_t jittered(uint16_t raw, int jitter, int random_value);
 
 #endif

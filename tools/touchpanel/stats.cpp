@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "utility_mapping.h"
+#include "recording.h"
 
 // The median of `values` (reordered); for an even count the mean of the two
 // middle ones.
@@ -85,9 +85,9 @@ static hold_stats figures_of(const hold_records &hold, bool timed, double outlie
             (double)(hold.records.back()->time_us - hold.records.front()->time_us) / 1e6;
     std::vector<int> pressures, xs, ys;
     for (const timed_record *record : hold.records) {
-        pressures.push_back(record_field(*record, 0));
-        xs.push_back(record_field(*record, 1));
-        ys.push_back(record_field(*record, 2));
+        pressures.push_back(record_sample(*record).pressure);
+        xs.push_back(record_sample(*record).x);
+        ys.push_back(record_sample(*record).y);
     }
     stats.pressure_min = *std::min_element(pressures.begin(), pressures.end());
     stats.pressure_max = *std::max_element(pressures.begin(), pressures.end());
@@ -150,7 +150,7 @@ static void timing_of(const recording &played, recording_stats &stats)
     stats.longest_gap_ms = (double)longest / 1e3;
     size_t i = stats.longest_gap_record;
     stats.longest_gap_pressed =
-        record_field(records[i - 1], 0) != 0 && record_field(records[i], 0) != 0;
+        record_sample(records[i - 1]).pressure != 0 && record_sample(records[i]).pressure != 0;
     double median_us = median_of(intervals);
     stats.interval_median_ms = median_us / 1e3;
     for (int64_t interval : intervals)
@@ -174,8 +174,8 @@ recording_stats compute_stats(const recording &played, double outlier_px)
         if (shown.calibrates) {
             stats.calibrated = true;
             stats.calibration_record = i;
-            stats.calibration_raw_x = record_field(record, 1);
-            stats.calibration_raw_y = record_field(record, 2);
+            stats.calibration_raw_x = record_sample(record).x;
+            stats.calibration_raw_y = record_sample(record).y;
             stats.offset_x = shown.offset_x;
             stats.offset_y = shown.offset_y;
         }
@@ -186,7 +186,7 @@ recording_stats compute_stats(const recording &played, double outlier_px)
             continue;
         }
         ++stats.pressed_records;
-        int x = record_field(record, 1), y = record_field(record, 2);
+        int x = record_sample(record).x, y = record_sample(record).y;
         if (!stats.has_extent) {
             stats.has_extent = true;
             stats.x_min = stats.x_max = x;

@@ -6,8 +6,7 @@
 
 #include <string>
 
-#include "commands.h"
-#include "messages.h"
+#include "options.h"
 #include "recording.h"
 #include "stats.h"
 #include "stats_json.h"
@@ -22,7 +21,7 @@ static int run_stats(const option_values &values)
         report(error);
         return 1;
     }
-    recording_stats stats = compute_stats(played, number_or(values, opt_outlier_px, 10));
+    recording_stats stats = compute_stats(played, number_of(values, opt_outlier_px));
     std::string text = flag(values, opt_json)
                            ? stats_json(stats)
                            : stats_table(stats, path == "-" ? "standard input" : path);
@@ -51,7 +50,7 @@ const command stats_command = {
     {
         {opt_json, "one JSON object instead of the table"},
         {opt_outlier_px, "a position further than PX screen pixels from\n"
-                         "its hold's median is an outlier (default 10)"},
+                         "its hold's median is an outlier"},
     },
     run_stats,
 };

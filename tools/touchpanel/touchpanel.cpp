@@ -1,15 +1,100 @@
 // touchpanel: a stand-in for the touch panel of the handheld, and tools for
-// the recordings made from a panel. Every command is named; see commands.h.
+// the recordings made from a panel. Every command is named; this file holds
+// the command table and finds the command that a command line names.
+//
+// The desktop commands (window, plot) need SDL, X11 and libpng, which cost a
+// command that needs no display some 10 ms and four dozen libraries to load
+// before it reads a byte, and which a device does not have. They live in a
+// module of their own, loaded only when one of them is asked for (or the
+// help that lists them).
+#include <dlfcn.h>
 #include <errno.h>
+#include <limits.h>
 #include <stdio.h>
 #include <string.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
-#include "commands.h"
-#include "messages.h"
+#include "options.h"
+
+// The commands of this binary; the desktop module adds its own.
+static const command *const portable_commands[] = {
+    &write_command, &record_command, &dump_command, &play_command, &stats_command, &watch_command,
+};
+
+// Every command in the order of `touchpanel --help`.
+static const char *const command_order[] = {"write", "window", "record", "dump",
+                                            "play",  "plot",   "stats",  "watch"};
+
+// The module's file name, and where it is found from the binary's folder:
+// beside it in a build tree, under the library folder once installed.
+static const char desktop_module_name[] = "touchpanel-desktop.so";
+static const char *const desktop_module_folders[] = {".", TOUCHPANEL_MODULE_FOLDER};
+
+static const command *const *desktop_commands = nullptr;
+static std::string desktop_module_error;
+
+// Loads the desktop module once; false (with desktop_module_error) when this
+// build or this installation has none.
+static bool load_desktop_module()
+{
+    static bool tried = false;
+    if (tried)
+        return desktop_commands != nullptr;
+    tried = true;
+    char self[PATH_MAX];
+    ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+    std::string folder = ".";
+    if (length > 0) {
+        self[length] = '\0';
+        folder = self;
+        folder = folder.substr(0, folder.rfind('/'));
+    }
+    for (const char *under : desktop_module_folders) {
+        std::string path = folder + "/" + under + "/" + desktop_module_name;
+        if (access(path.c_str(), F_OK) != 0)
+            continue;
+        void *module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (module == nullptr) {
+            desktop_module_error = dlerror();
+            return false;
+        }
+        desktop_commands = (const command *const *)dlsym(module, "touchpanel_desktop_commands");
+        if (desktop_commands == nullptr)
+            desktop_module_error = path + " has no desktop commands";
+        return desktop_commands != nullptr;
+    }
+    desktop_module_error = "no " + std::string(desktop_module_name) + " beside this touchpanel";
+    return false;
+}
+
+static const command *find_command(const char *name)
+{
+    for (const command *each : portable_commands)
+        if (strcmp(each->name, name) == 0)
+            return each;
+    if (strcmp(name, "window") != 0 && strcmp(name, "plot") != 0)
+        return nullptr;
+    if (!load_desktop_module())
+        return nullptr;
+    for (const command *const *each = desktop_commands; *each != nullptr; ++each)
+        if (strcmp((*each)->name, name) == 0)
+            return *each;
+    return nullptr;
+}
+
+// The commands this touchpanel has, in the order of the help.
+static std::vector<const command *> all_commands()
+{
+    std::vector<const command *> found;
+    for (const char *name : command_order)
+        if (const command *each = find_command(name))
+            found.push_back(each);
+    return found;
+}
 
 // How many single-letter edits turn `a` into `b` (for "did you mean").
 static size_t edits_between(const std::string &a, const std::string &b)
@@ -33,9 +118,42 @@ static size_t edits_between(const std::string &a, const std::string &b)
 static std::string command_names()
 {
     std::string names;
-    for (const command *const *each = all_commands; *each != nullptr; ++each)
-        names += std::string(names.empty() ? "" : ", ") + (*each)->name;
+    for (const command *each : all_commands())
+        names += std::string(names.empty() ? "" : ", ") + each->name;
     return names;
+}
+
+static void print_help()
+{
+    printf("usage: touchpanel COMMAND [OPTION...] [ARGUMENT...]\n"
+           "\n"
+           "A stand-in for the touch panel of the handheld (it writes the panel's\n"
+           "16-byte records into a FIFO that the utility reads as its device), and\n"
+           "tools for recordings of a panel: what its device node delivered, record by\n"
+           "record, with the time each one came.\n"
+           "\n"
+           "Commands:\n");
+    for (const command *each : all_commands()) {
+        std::string left = std::string(each->name) + " " + each->arguments;
+        printf("  %-28s %s\n", left.c_str(), each->summary);
+    }
+    printf("\n"
+           "Options:\n"
+           "  -h, --help                   show this help and exit; 'touchpanel COMMAND\n"
+           "                               --help' shows the options of a command\n"
+           "  -V, --version                show the version and exit\n"
+           "\n"
+           "Files and devices:\n"
+           "A file argument of '-' is standard input or output. An output that exists\n"
+           "is replaced only with --force, never when it is one of the inputs, and is\n"
+           "written under a temporary name and renamed once it is complete, so that an\n"
+           "interrupted command leaves no half-written file. DEVICE is a FIFO or a\n"
+           "character device (or '-'), never a new regular file. A recording is timed\n"
+           "(as touchpanel record makes it), a plain copy of the node, or text (as\n"
+           "touchpanel dump prints it), told apart by its content.\n"
+           "\n"
+           "Exit status:\n"
+           "0 done, 1 failed (with a message on standard error), 2 a bad command line.\n");
 }
 
 int main(int argc, char **argv)
@@ -54,8 +172,8 @@ int main(int argc, char **argv)
     const command *which = find_command(first);
     if (which == nullptr && (strcmp(first, "window") == 0 || strcmp(first, "plot") == 0)) {
         report(std::string("this build has no ") + first +
-               " command (a build for the device leaves out what needs SDL, X11 or libpng): "
-               "copy the recording to a desktop and run it there");
+               " command (a build for the device leaves out what needs SDL, X11 or libpng; " +
+               desktop_module_error + "): copy the recording to a desktop and run it there");
         return 1;
     }
     if (which == nullptr) {
@@ -63,9 +181,9 @@ int main(int argc, char **argv)
             usage_error(std::string("unknown option '") + first +
                         "': options come after the command (" + command_names() + ")");
         std::string guess;
-        for (const command *const *each = all_commands; *each != nullptr; ++each)
-            if (edits_between(first, (*each)->name) <= 2)
-                guess = std::string(" (did you mean '") + (*each)->name + "'?)";
+        for (const command *each : all_commands())
+            if (edits_between(first, each->name) <= 2)
+                guess = std::string(" (did you mean '") + each->name + "'?)";
         usage_error(std::string("no command '") + first + "'" + guess + "; the commands are " +
                     command_names());
     }

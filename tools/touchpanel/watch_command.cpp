@@ -12,10 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "clock.h"
-#include "commands.h"
-#include "device_input.h"
-#include "messages.h"
+#include "io.h"
+#include "options.h"
 #include "recording.h"
 #include "watch_line.h"
 
@@ -168,9 +166,9 @@ static int watch_stream(int fd, const std::string &name, watch_state &state,
 static int run_watch(const option_values &values)
 {
     watch_limits limits;
-    limits.records = (unsigned long)number_or(values, opt_records, 0);
-    limits.seconds = number_or(values, opt_seconds, 0);
-    const int64_t period = 1000000 / (int64_t)number_or(values, opt_rate, 100);
+    limits.records = (unsigned long)number_of(values, opt_records);
+    limits.seconds = number_of(values, opt_seconds);
+    const int64_t period = 1000000 / (int64_t)number_of(values, opt_rate);
     const std::string input = values.arguments.empty() ? default_device : values.arguments[0];
 
     // A signal ends the watch, as the end of the input does.
@@ -181,7 +179,7 @@ static int run_watch(const option_values &values)
         sigaction(each, &stop, nullptr);
 
     watch_state state;
-    start_watching(state, flag(values, opt_hold), number_or(values, opt_outlier_px, 10));
+    start_watching(state, flag(values, opt_hold), number_of(values, opt_outlier_px));
     // A regular file (also as standard input, from '< FILE') is a recording
     // with its own times; anything else is a stream, timed as it comes.
     struct stat about;
@@ -224,10 +222,10 @@ const command watch_command = {
         {opt_seconds, "stop after S seconds (0: no limit); for a file,\n"
                       "of the recording's own time"},
         {opt_outlier_px, "for --hold: a position further than PX from its\n"
-                         "hold's median is an outlier (default 10)"},
+                         "hold's median is an outlier"},
         {opt_rate,
          "records a second of a plain copy, which has no\n"
-         "timing (default 100)",
+         "timing",
          1},
     },
     run_watch,

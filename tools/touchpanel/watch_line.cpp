@@ -2,8 +2,7 @@
 
 #include <stdio.h>
 
-#include "dump_text.h"
-#include "utility_mapping.h"
+#include "recording.h"
 
 void start_watching(watch_state &state, bool hold_figures, double outlier_px)
 {
@@ -36,8 +35,8 @@ std::string watch_record(watch_state &state, const timed_record &record)
     mapped_record shown = map_like_the_utility(record);
     char line[160];
     snprintf(line, sizeof line, "%9.3f  pressure %5d  x %5u  y %5u  pad %5d  ",
-             (double)record.time_us / 1e6, shown.pressure, record_field(record, 1),
-             record_field(record, 2), shown.pad);
+             (double)record.time_us / 1e6, shown.pressure, record_sample(record).x,
+             record_sample(record).y, shown.pad);
     std::string text = line + where_shown(shown);
     if (!state.hold_figures)
         return text + "\n";

@@ -2,14 +2,13 @@
 #include <errno.h>
 #include <stdio.h>
 #include <string.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
 
-#include "commands.h"
-#include "dump_text.h"
-#include "messages.h"
-#include "output_file.h"
+#include "io.h"
+#include "options.h"
 #include "recording.h"
 
 static bool put(FILE *stream, const std::string &text)
@@ -19,7 +18,7 @@ static bool put(FILE *stream, const std::string &text)
 
 static int run_dump(const option_values &values)
 {
-    const int64_t period = 1000000 / (int64_t)number_or(values, opt_rate, 100);
+    const int64_t period = 1000000 / (int64_t)number_of(values, opt_rate);
     const std::string &path = values.arguments[0];
     const std::string target = values.arguments.size() == 2 ? values.arguments[1] : "-";
 
@@ -38,15 +37,19 @@ static int run_dump(const option_values &values)
         return 1;
     }
     // Records that come through a pipe are shown as they come.
-    reader.flush_before_read = output.stream;
+    struct stat input;
+    const bool live = fstat(reader.fd, &input) == 0 && !S_ISREG(input.st_mode);
 
     bool write_failed = !put(output.stream, dump_heading(reader.name, reader.format));
     start_dump();
     int64_t previous_ms = 0;
     timed_record record;
     int got = 0;
-    while (!write_failed && (got = read_record(reader, record, error)) > 0)
+    while (!write_failed && (got = read_record(reader, record, error)) > 0) {
         write_failed = !put(output.stream, dump_line(record, previous_ms));
+        if (live && !write_failed)
+            write_failed = fflush(output.stream) != 0;
+    }
     close_recording(reader);
     if (!write_failed && got == 0)
         write_failed = !put(output.stream, dump_ending(reader.records));
@@ -83,7 +86,7 @@ const command dump_command = {
     {
         {opt_rate,
          "how many records a second a plain copy, which has no timing, "
-         "is taken to have come at (default 100)",
+         "is taken to have come at",
          1},
         {opt_force, "replace TEXT if it exists"},
     },

@@ -4,10 +4,8 @@
 
 #include <string>
 
-#include "clock.h"
-#include "commands.h"
-#include "device_output.h"
-#include "messages.h"
+#include "io.h"
+#include "options.h"
 #include "recording.h"
 
 static volatile sig_atomic_t stop_requested = 0;
@@ -19,9 +17,9 @@ static void request_stop(int)
 
 static int run_play(const option_values &values)
 {
-    const double speed = number_or(values, opt_speed, 1);
+    const double speed = number_of(values, opt_speed);
     const bool loop = flag(values, opt_loop);
-    const int64_t period = 1000000 / (int64_t)number_or(values, opt_rate, 100);
+    const int64_t period = 1000000 / (int64_t)number_of(values, opt_rate);
     const std::string &path = values.arguments[1];
 
     // The whole recording is read and checked before the first record goes out.
@@ -37,7 +35,7 @@ static int run_play(const option_values &values)
         return 1;
     }
     device_output device;
-    device.stall_timeout_ms = (int)number_or(values, opt_stall_timeout, 10) * 1000;
+    device.stall_timeout_ms = (int)number_of(values, opt_stall_timeout) * 1000;
     if (!open_device_output(device, values.arguments[0], flag(values, opt_make_fifo), error)) {
         report(error);
         return 1;
@@ -101,15 +99,12 @@ const command play_command = {
     "that a recorder on it ends too), or on SIGINT, SIGTERM or SIGHUP, and says\n"
     "what it played.",
     {
-        {opt_speed, "F times as fast (0.5: half as fast; default 1)"},
+        {opt_speed, "F times as fast (0.5: half as fast)"},
         {opt_loop, "again and again, the next round one record interval after "
                    "the last record"},
-        {opt_rate,
-         "records a second of a plain copy, which has no timing "
-         "(default 100)",
-         1},
+        {opt_rate, "records a second of a plain copy, which has no timing", 1},
         {opt_stall_timeout, "give up when nobody has read DEVICE for S seconds while it "
-                            "is full (default 10; 0 waits for ever)"},
+                            "is full (0 waits for ever)"},
         {opt_make_fifo, "make DEVICE as a FIFO when it is not there (it stays)"},
         {opt_quiet, "do not say what was played"},
     },

@@ -11,13 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "clock.h"
-#include "commands.h"
-#include "device_input.h"
-#include "messages.h"
-#include "output_file.h"
+#include "io.h"
+#include "options.h"
 #include "recording.h"
-#include "utility_mapping.h"
 
 static volatile sig_atomic_t stop_requested = 0;
 
@@ -48,13 +44,13 @@ static void show_live_line(const record_progress &progress, const std::string &d
     int length;
     if (progress.records == 0) {
         length = snprintf(line, sizeof line, "%s: waiting for records from %s ...",
-                          speaker().c_str(), device.c_str());
+                          message_prefix().c_str(), device.c_str());
     } else {
         const timed_record &last = progress.last;
         length = snprintf(
             line, sizeof line, "%s: %zu records, %.1f/s; last: raw %u,%u pressure %u pad %u",
-            speaker().c_str(), progress.records, rate_of(progress), record_field(last, 1),
-            record_field(last, 2), record_field(last, 0), record_field(last, 3));
+            message_prefix().c_str(), progress.records, rate_of(progress), record_sample(last).x,
+            record_sample(last).y, record_sample(last).pressure, record_sample(last).pad);
         if (length > 0 && length < (int)sizeof line) {
             if (progress.last_shown.pressure != 0)
                 snprintf(line + length, sizeof line - (size_t)length, " -> X:%d,Y:%d",
@@ -79,8 +75,8 @@ static void clear_live_line()
 static int run_record(const option_values &values)
 {
     const bool plain = flag(values, opt_plain);
-    const double seconds = number_or(values, opt_seconds, 0);
-    const size_t limit = (size_t)number_or(values, opt_records, 0);
+    const double seconds = number_of(values, opt_seconds);
+    const size_t limit = (size_t)number_of(values, opt_records);
     const std::string &device = values.arguments[0], &path = values.arguments[1];
     const bool live = !flag(values, opt_quiet) && isatty(STDERR_FILENO);
 
@@ -228,8 +224,8 @@ const command record_command = {
     {
         {opt_plain, "no timing: the bytes as the node gave them, the same as "
                     "'cat DEVICE > RECORDING' on the device"},
-        {opt_seconds, "stop after S seconds (0: no limit, the default)"},
-        {opt_records, "stop after N records (0: no limit, the default)"},
+        {opt_seconds, "stop after S seconds (0: no limit)"},
+        {opt_records, "stop after N records (0: no limit)"},
         {opt_force, "replace RECORDING if it exists"},
         {opt_quiet, "no live line and no summary"},
     },

@@ -6,11 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "clock.h"
-#include "commands.h"
-#include "device_output.h"
-#include "messages.h"
-#include "script.h"
+#include "io.h"
+#include "options.h"
+#include "recording.h"
 
 static device_output device;
 
@@ -27,7 +25,7 @@ static void write_record(uint16_t pressure, uint16_t x, uint16_t y, uint16_t pad
 
 static int run_write(const option_values &values)
 {
-    const unsigned long rate = (unsigned long)number_or(values, opt_rate, 100);
+    const unsigned long rate = (unsigned long)number_of(values, opt_rate);
     const bool loop = flag(values, opt_loop), once = flag(values, opt_once),
                hold = flag(values, opt_hold);
     if (loop && once)
@@ -45,7 +43,7 @@ static int run_write(const option_values &values)
     }
 
     std::string error;
-    device.stall_timeout_ms = (int)number_or(values, opt_stall_timeout, 10) * 1000;
+    device.stall_timeout_ms = (int)number_of(values, opt_stall_timeout) * 1000;
     if (!open_device_output(device, values.arguments[0], flag(values, opt_make_fifo), error)) {
         report(error);
         return 1;
@@ -53,7 +51,8 @@ static int run_write(const option_values &values)
 
     // What goes out between the scripted records: a pen-up record, or with
     // --hold the last scripted one again.
-    script_record between = {0, 0, values.x[opt_pen_up], values.y[opt_pen_up], 0};
+    script_record between = {0, 0, point_x_of(values, opt_pen_up), point_y_of(values, opt_pen_up),
+                             0};
     const int64_t period = rate ? 1000000 / (int64_t)rate : 0;
     int64_t next_pen_up = now_us() + period;
     do {
@@ -102,15 +101,15 @@ const command write_command = {
     "scripted records, and after them until stopped, pen-up records go out at a\n"
     "steady rate, as from a panel that reports all the time.",
     {
-        {opt_rate, "pen-up records a second (default 100; 0 sends none)"},
-        {opt_pen_up, "the raw x and y that a pen-up record carries (default 0,0)"},
+        {opt_rate, "pen-up records a second (0 sends none)"},
+        {opt_pen_up, "the raw x and y that a pen-up record carries"},
         {opt_hold, "between the scripted records repeat the last one (a pen held "
                    "where it is) instead of sending pen-ups; the script lifts the "
                    "pen with a line of pressure 0"},
         {opt_loop, "play the script again and again"},
         {opt_once, "end after the script instead of going on with pen-ups"},
         {opt_stall_timeout, "give up when nobody has read DEVICE for S seconds while it "
-                            "is full (default 10; 0 waits for ever)"},
+                            "is full (0 waits for ever)"},
         {opt_make_fifo, "make DEVICE as a FIFO when it is not there (it stays)"},
     },
     run_write,

@@ -1,20 +1,68 @@
-#include "panel_window.h"
+#include "window.h"
 
 #include <SDL.h>
 #include <SDL_ttf.h>
+#include <X11/Xlib.h>
 #include <stdio.h>
 #include <stdlib.h>
-
+#include <string.h>
+#include <string>
 #include <vector>
 
-#include "buttons.h"
-#include "clock.h"
-#include "device_output.h"
-#include "display_check.h"
-#include "geometry.h"
-#include "messages.h"
+#include "io.h"
+#include "options.h"
 #include "recording.h"
-#include "script.h"
+
+static int run_window(const option_values &values)
+{
+    window_settings settings;
+    settings.device = values.arguments[0];
+    settings.buttons = text_of(values, opt_buttons);
+    settings.make_fifo = flag(values, opt_make_fifo);
+    settings.font_path = text_of(values, opt_font);
+    settings.demo_script = text_of(values, opt_demo);
+    settings.rate = (int)number_of(values, opt_rate);
+    settings.pen_up_x = point_x_of(values, opt_pen_up);
+    settings.pen_up_y = point_y_of(values, opt_pen_up);
+    settings.pressure = (int)number_of(values, opt_pressure);
+    settings.jitter = (int)number_of(values, opt_jitter);
+    settings.seconds = number_of(values, opt_seconds);
+    settings.stall_timeout_ms = (int)number_of(values, opt_stall_timeout) * 1000;
+    return run_panel_window(settings);
+}
+
+const command window_command = {
+    "window",
+    "DEVICE",
+    1,
+    1,
+    "give the stand-in panel's device (its FIFO)",
+    "be the panel in a window, touched by the mouse",
+    "A 320 x 240 window standing for the touch panel over the device's screen.\n"
+    "Hold the left mouse button to touch it and move to drag; the wheel changes the\n"
+    "pressure. Raw x runs 200..3950 across, raw y 3950..200 down. Records go to\n"
+    "DEVICE (a FIFO, a character device, or - for standard output) at a steady\n"
+    "rate, pen-up records while the button is up. Keys: Return (or Space) presses\n"
+    "the device's button 8, which ends the utility; 0-9 press buttons 0-9 (the\n"
+    "events go to the --buttons FIFO). It needs an X display (DISPLAY).",
+    {
+        {opt_buttons, "the button stand-in (touchtest-sandbox --buttons FIFO)"},
+        {opt_rate, "records a second", 1},
+        {opt_pen_up, "raw x and y of a pen-up record"},
+        {opt_pressure, "pressure of a press"},
+        {opt_jitter, "move each reading by up to N raw units"},
+        {opt_demo, "play RECORDING (a script, or a recording) in a loop until "
+                   "the mouse is first pressed; its pen stays down between its "
+                   "records until one of pressure 0 lifts it"},
+        {opt_seconds, "close after S seconds (0: when closed)"},
+        {opt_font, "font for the hints (default: the font the build gives the "
+                   "utility, Liberation Sans)"},
+        {opt_stall_timeout, "give up when nobody has read DEVICE for S seconds while it "
+                            "is full (0 waits for ever)"},
+        {opt_make_fifo, "make DEVICE and the --buttons FIFO when they are not there"},
+    },
+    run_window,
+};
 
 // What the window knows between two records.
 static device_output panel, buttons;
@@ -157,8 +205,8 @@ static bool send_records(const window_settings &settings, int64_t now)
                 return false;
             }
         }
-        int held_pressure = record_field(demo_held, 0), held_x = record_field(demo_held, 1),
-            held_y = record_field(demo_held, 2);
+        int held_pressure = record_sample(demo_held).pressure, held_x = record_sample(demo_held).x,
+            held_y = record_sample(demo_held).y;
         demo_pen_shown = held_pressure != 0;
         demo_column = column_of_raw_x(held_x);
         demo_row = row_of_raw_y(held_y);
@@ -182,13 +230,10 @@ static bool send_records(const window_settings &settings, int64_t now)
         last_reading = reading;
         return write_touch_record((uint16_t)pressure, x, y, 0);
     }
-    if (!demo_playing) {
-        snprintf(reading, sizeof reading, "pen up: raw %u,%u", settings.pen_up_x,
-                 settings.pen_up_y);
-        if (reading != last_reading)
-            needs_repaint = true;
-        last_reading = reading;
-    }
+    snprintf(reading, sizeof reading, "pen up: raw %u,%u", settings.pen_up_x, settings.pen_up_y);
+    if (reading != last_reading)
+        needs_repaint = true;
+    last_reading = reading;
     return write_touch_record(0, settings.pen_up_x, settings.pen_up_y, 0);
 }
 
@@ -324,4 +369,30 @@ int run_panel_window(const window_settings &settings)
         sleep_until_us(next);
     }
     return finish(failed ? 1 : 0);
+}
+
+bool check_display(std::string &error)
+{
+    const char *driver = getenv("SDL_VIDEODRIVER");
+    if (driver == nullptr || *driver == '\0') {
+        setenv("SDL_VIDEODRIVER", "x11", 1);
+        driver = "x11";
+    }
+    if (strcmp(driver, "x11") != 0)
+        return true;
+    const char *display = getenv("DISPLAY");
+    if (display == nullptr || *display == '\0') {
+        error = "no display: DISPLAY is not set, and the window needs an X display. Start it in "
+                "a desktop session, or on a virtual screen (xvfb-run touchpanel window ...)";
+        return false;
+    }
+    Display *connection = XOpenDisplay(nullptr);
+    if (connection == nullptr) {
+        error = std::string("cannot open the display ") + display +
+                " (DISPLAY): is its X server running, and may you use it? Set DISPLAY to a "
+                "display that works, or use a virtual one (xvfb-run touchpanel window ...)";
+        return false;
+    }
+    XCloseDisplay(connection);
+    return true;
 }
