@@ -28,33 +28,6 @@ bool write_png_to(FILE *stream, const rgb_image &image, std::string &error)
     return false;
 }
 
-bool write_png(const std::string &path, const rgb_image &image, std::string &error)
-{
-    // Written beside the target and renamed, so that a failed write never
-    // leaves a half picture under the wanted name.
-    std::string temporary = path + ".part";
-    FILE *file = fopen(temporary.c_str(), "wb");
-    if (file == nullptr) {
-        error = "cannot create " + temporary + ": " + strerror(errno);
-        return false;
-    }
-    std::string why;
-    bool written = write_png_to(file, image, why);
-    if (!written)
-        error = "cannot write " + path + ": " + why;
-    if (fclose(file) != 0 && written) {
-        error = "cannot write " + path + ": " + strerror(errno);
-        written = false;
-    }
-    if (written && rename(temporary.c_str(), path.c_str()) != 0) {
-        error = "cannot rename " + temporary + " to " + path + ": " + strerror(errno);
-        written = false;
-    }
-    if (!written)
-        unlink(temporary.c_str());
-    return written;
-}
-
 bool read_png(const std::string &path, rgb_image &image, std::string &error)
 {
     png_image png;

@@ -234,6 +234,22 @@ void remove_temporary_on_signals()
         sigaction(each, &removal, nullptr);
 }
 
+volatile sig_atomic_t stop_requested = 0;
+
+static void request_stop(int)
+{
+    stop_requested = 1;
+}
+
+void stop_on_signals()
+{
+    struct sigaction stop = {};
+    stop.sa_handler = request_stop; // no SA_RESTART: the waits return
+    sigemptyset(&stop.sa_mask);
+    for (int each : {SIGINT, SIGTERM, SIGHUP})
+        sigaction(each, &stop, nullptr);
+}
+
 static void forget_temporary()
 {
     temporary_in_progress[0] = '\0';
@@ -310,13 +326,23 @@ bool open_output(const std::string &path, const std::vector<file_identity> &inpu
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
     remove_temporary_on_signals();
+    // A signal between the file's creation and its name reaching the
+    // handler would leave the file behind: it waits until both are done.
+    sigset_t stops, before;
+    sigemptyset(&stops);
+    for (int each : {SIGINT, SIGTERM, SIGHUP})
+        sigaddset(&stops, each);
+    sigprocmask(SIG_BLOCK, &stops, &before);
     int fd = mkstemp(name.data());
+    int made = errno;
+    if (fd >= 0)
+        memcpy(temporary_in_progress, name.data(), name.size());
+    sigprocmask(SIG_SETMASK, &before, nullptr);
     if (fd < 0) {
-        error = "cannot write " + path + ": " + strerror(errno) +
+        error = "cannot write " + path + ": " + strerror(made) +
                 " (is its folder there, and may you write in it?)";
         return false;
     }
-    memcpy(temporary_in_progress, name.data(), name.size());
     output.temporary = name.data();
     // mkstemp makes the file readable by its owner alone: a replaced file
     // keeps its mode, a new one gets the usual.

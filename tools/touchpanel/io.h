@@ -113,10 +113,15 @@ bool finish_output(output_file &output, std::string &error);
 // Closes and removes the temporary file: the target stays as it was.
 void abandon_output(output_file &output);
 
-// Removes the temporary file of the output in progress, if there is one,
-// when one of these signals arrives, then ends by the signal. Opening an
-// output installs it; a command that handles a signal itself (record stops
-// on SIGINT) sets its own handler afterwards.
+// SIGINT, SIGTERM and SIGHUP, the same for every command. At first they
+// remove the temporary file of the output in progress, if there is one, and
+// end the process by the signal (opening an output sets this up). A command
+// that ends in order on them (record keeps what it has, play and watch say
+// what they did) calls stop_on_signals(): from then on they set
+// `stop_requested` and cut a wait short (poll, a sleep), and the command
+// looks at it between records.
 void remove_temporary_on_signals();
+extern volatile sig_atomic_t stop_requested;
+void stop_on_signals();
 
 #endif

@@ -8,13 +8,6 @@
 #include "options.h"
 #include "recording.h"
 
-static volatile sig_atomic_t stop_requested = 0;
-
-static void request_stop(int)
-{
-    stop_requested = 1;
-}
-
 static int run_play(const option_values &values)
 {
     const double speed = number_of(values, opt_speed);
@@ -41,11 +34,7 @@ static int run_play(const option_values &values)
         return 1;
     }
     // A signal ends the playing between two records.
-    struct sigaction stop = {};
-    stop.sa_handler = request_stop;
-    sigemptyset(&stop.sa_mask);
-    for (int each : {SIGINT, SIGTERM, SIGHUP})
-        sigaction(each, &stop, nullptr);
+    stop_on_signals();
 
     // Due times from the start of each round, so that waits do not add up.
     const int64_t round_us = played.records.back().time_us + period;

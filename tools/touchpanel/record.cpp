@@ -15,13 +15,6 @@
 #include "options.h"
 #include "recording.h"
 
-static volatile sig_atomic_t stop_requested = 0;
-
-static void request_stop(int)
-{
-    stop_requested = 1;
-}
-
 // What has come so far, for the live line and the summary.
 struct record_progress {
     size_t records = 0;
@@ -99,18 +92,14 @@ static int run_record(const option_values &values)
     fwrite(header.data(), 1, header.size(), output.stream);
 
     // A signal ends the recording, which is then kept.
-    struct sigaction stop = {};
-    stop.sa_handler = request_stop; // no SA_RESTART: poll() returns
-    sigemptyset(&stop.sa_mask);
-    for (int each : {SIGINT, SIGTERM, SIGHUP})
-        sigaction(each, &stop, nullptr);
+    stop_on_signals();
 
     start_mapping_afresh();
     const int64_t started = now_us();
     const int64_t deadline = seconds > 0 ? started + (int64_t)(seconds * 1e6) : -1;
     record_progress progress;
-    uint8_t partial[16];
-    size_t partial_length = 0;
+    recording_reader reader;
+    open_live_recording(fd, device_name, reader);
     int64_t next_show = started;
     bool ended = false, failed = false;
     while (!stop_requested && !ended && (limit == 0 || progress.records < limit)) {
@@ -127,39 +116,17 @@ static int run_record(const option_values &values)
             int until_deadline = (int)((left + 999) / 1000);
             wait_ms = wait_ms < 0 || until_deadline < wait_ms ? until_deadline : wait_ms;
         }
-        struct pollfd ready = {fd, POLLIN, 0};
-        int polled = poll(&ready, 1, wait_ms);
-        if (polled < 0 && errno == EINTR)
-            continue;
-        if (polled < 0) {
-            error = "cannot wait for " + device_name + ": " + strerror(errno);
-            failed = true;
-            break;
-        }
-        if (polled == 0)
-            continue;
-        ssize_t got = read(fd, partial + partial_length, sizeof partial - partial_length);
-        int64_t arrived = now_us();
-        if (got < 0 && (errno == EINTR || errno == EAGAIN))
-            continue;
-        if (got < 0) {
-            error = "cannot read " + device_name + ": " + strerror(errno);
-            failed = true;
-            break;
-        }
-        if (got == 0) { // the last writer has gone
-            ended = true;
-            continue;
-        }
-        partial_length += (size_t)got;
-        if (partial_length < sizeof partial)
-            continue;
-        if (progress.first_us < 0)
-            progress.first_us = arrived;
         timed_record record;
-        record.time_us = arrived - progress.first_us;
-        memcpy(record.bytes, partial, sizeof partial);
-        partial_length = 0;
+        int got = read_live_record(reader, wait_ms, record, error);
+        if (got < 0) {
+            failed = true;
+            break;
+        }
+        if (got == 0) // the last writer has gone
+            ended = true;
+        if (got != 1)
+            continue;
+        progress.first_us = 0;
         std::string entry = encode_timed_record(record, format);
         if (fwrite(entry.data(), 1, entry.size(), output.stream) != entry.size() ||
             fflush(output.stream) != 0) {
@@ -168,7 +135,7 @@ static int run_record(const option_values &values)
             break;
         }
         progress.records++;
-        progress.last_us = arrived;
+        progress.last_us = record.time_us;
         progress.last = record;
         progress.last_shown = map_like_the_utility(record);
     }
@@ -182,9 +149,9 @@ static int run_record(const option_values &values)
         report(error + "; nothing was saved in " + output_name);
         return 1;
     }
-    if (partial_length != 0)
-        report(device_name + " ended inside a record; its " + std::to_string(partial_length) +
-               " bytes are left out");
+    if (cut_record_bytes(reader) != 0)
+        report(device_name + " ended inside a record; its " +
+               std::to_string(cut_record_bytes(reader)) + " bytes are left out");
     if (progress.records == 0) {
         abandon_output(output);
         report("no record came from " + device_name + ", so " + output_name +

@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sstream>
 #include <stdio.h>
 #include <stdlib.h>
@@ -9,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "io.h"
 #include "touch_sample.h"
 
 static bool starts_with(const std::string &data, const char *prefix, size_t length)
@@ -400,6 +402,62 @@ void close_recording(recording_reader &reader)
         close(reader.fd);
     reader.fd = -1;
     reader.owns_fd = false;
+}
+
+void open_live_recording(int fd, const std::string &name, recording_reader &reader)
+{
+    reader = recording_reader();
+    reader.fd = fd;
+    reader.name = name;
+    reader.format = recording_plain;
+    reader.live = true;
+}
+
+int read_live_record(recording_reader &reader, int wait_ms, timed_record &record,
+                     std::string &error)
+{
+    // Only what the record under way still lacks is read, so that each
+    // record gets the time of its own arrival.
+    while (available(reader) < record_size) {
+        struct pollfd ready = {reader.fd, POLLIN, 0};
+        int polled = poll(&ready, 1, wait_ms);
+        if (polled < 0 && errno == EINTR)
+            return 2;
+        if (polled < 0) {
+            error = "cannot wait for " + reader.name + ": " + strerror(errno);
+            return -1;
+        }
+        if (polled == 0)
+            return 2;
+        char bytes[record_size];
+        ssize_t got = read(reader.fd, bytes, record_size - available(reader));
+        if (got < 0 && (errno == EINTR || errno == EAGAIN))
+            return 2;
+        if (got < 0) {
+            error = "cannot read " + reader.name + ": " + strerror(errno);
+            return -1;
+        }
+        if (got == 0) {
+            reader.at_end = true;
+            return 0;
+        }
+        reader.pending.append(bytes, (size_t)got);
+    }
+    const int64_t arrived = now_us();
+    if (reader.first_arrival_us < 0)
+        reader.first_arrival_us = arrived;
+    record.time_us = arrived - reader.first_arrival_us;
+    memcpy(record.bytes, reader.pending.data() + reader.taken, record_size);
+    reader.pending.clear();
+    reader.taken = 0;
+    reader.offset += record_size;
+    ++reader.records;
+    return 1;
+}
+
+size_t cut_record_bytes(const recording_reader &reader)
+{
+    return available(reader);
 }
 
 static bool read_all(recording_reader &reader, recording &result, std::string &error)

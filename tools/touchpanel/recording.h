@@ -107,6 +107,10 @@ struct recording_reader {
     int line = 0;             // text: the last line taken
     int64_t last_time_us = 0; // of the last record taken
     bool at_end = false;
+    // A live device: each record gets the time its last byte arrived, from
+    // the first record's.
+    bool live = false;
+    int64_t first_arrival_us = -1;
 };
 
 // Opens `path` and tells its format from its first bytes. Returns false
@@ -124,6 +128,22 @@ bool open_recording_data(const std::string &data, const std::string &name, int64
 int read_record(recording_reader &reader, timed_record &record, std::string &error);
 
 void close_recording(recording_reader &reader);
+
+// A device read live (record, watch): `fd` is the device, opened without
+// blocking; its bytes are records back to back, as the node gives them.
+void open_live_recording(int fd, const std::string &name, recording_reader &reader);
+
+// Waits at most `wait_ms` (-1: as long as it takes) for the next record of a
+// live device. Returns 1 with `record` filled in, 0 when the device has
+// ended (EOF: its last writer has gone), 2 when nothing came within the
+// wait or a signal cut it short, -1 with `error` when a wait or a read
+// failed.
+int read_live_record(recording_reader &reader, int wait_ms, timed_record &record,
+                     std::string &error);
+
+// How many bytes of an unfinished record a reader holds (at the end of a
+// device that stopped inside one).
+size_t cut_record_bytes(const recording_reader &reader);
 
 // Reads `data` (the content of the file `name`) whole. A plain copy has no
 // timing: its records are taken to have come `plain_period_us` apart.

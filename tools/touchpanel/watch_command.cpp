@@ -19,13 +19,6 @@
 
 static const char default_device[] = "/dev/touchscreen/wm97xx";
 
-static volatile sig_atomic_t stop_requested = 0;
-
-static void request_stop(int)
-{
-    stop_requested = 1;
-}
-
 struct watch_limits {
     unsigned long records = 0; // 0: no limit
     double seconds = 0;        // 0: no limit
@@ -172,11 +165,7 @@ static int run_watch(const option_values &values)
     const std::string input = values.arguments.empty() ? default_device : values.arguments[0];
 
     // A signal ends the watch, as the end of the input does.
-    struct sigaction stop = {};
-    stop.sa_handler = request_stop; // no SA_RESTART: poll() returns
-    sigemptyset(&stop.sa_mask);
-    for (int each : {SIGINT, SIGTERM, SIGHUP})
-        sigaction(each, &stop, nullptr);
+    stop_on_signals();
 
     watch_state state;
     start_watching(state, flag(values, opt_hold), number_of(values, opt_outlier_px));
