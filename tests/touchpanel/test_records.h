@@ -8,8 +8,8 @@
 
 #include <string>
 
-#include "recording.h"
 #include "device_events.h"
+#include "recording.h"
 
 // The folder of the recordings made for the tests.
 const std::string fixtures = TOUCHPANEL_FIXTURES;
