@@ -1,4 +1,4 @@
 # The benchmark (scripts/bench): valgrind's callgrind and memcheck, and a
 # 16-bit X screen to time the passes on besides SDL's dummy driver.
 groups[bench]="valgrind xvfb bubblewrap cmake g++ make pkg-config libsdl1.2-dev
-               libsdl-ttf2.0-dev fonts-liberation"
+               libsdl-ttf2.0-dev fonts-liberation time"

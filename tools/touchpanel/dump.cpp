@@ -46,7 +46,9 @@ static int run_dump(const option_values &values)
     timed_record record;
     int got = 0;
     while (!write_failed && (got = read_record(reader, record, error)) > 0) {
-        write_failed = !put(output.stream, dump_line(record, previous_ms));
+        char line[dump_line_room];
+        size_t length = dump_line(record, previous_ms, line);
+        write_failed = fwrite(line, 1, length, output.stream) != length;
         if (live && !write_failed)
             write_failed = fflush(output.stream) != 0;
     }

@@ -554,17 +554,54 @@ static const char *format_name(recording_format format)
     return "";
 }
 
+// Digits by hand: dump writes a line a record, and snprintf's parsing of its
+// format would cost more than the rest of the line together.
+static char *put_unsigned(char *at, uint64_t value)
+{
+    char digits[20];
+    int count = 0;
+    do {
+        digits[count++] = (char)('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    while (count > 0)
+        *at++ = digits[--count];
+    return at;
+}
+
+static char *put_signed(char *at, int64_t value)
+{
+    if (value < 0) {
+        *at++ = '-';
+        return put_unsigned(at, (uint64_t)0 - (uint64_t)value);
+    }
+    return put_unsigned(at, (uint64_t)value);
+}
+
+static char *put_text(char *at, const char *text)
+{
+    while (*text != '\0')
+        *at++ = *text++;
+    return at;
+}
+
+static char *put_where_shown(char *at, const mapped_record &shown)
+{
+    if (shown.pressure != 0) {
+        at = put_signed(put_text(at, "X:"), shown.x);
+        return put_signed(put_text(at, ",Y:"), shown.y);
+    }
+    at = put_text(at, "not pressed");
+    if (!shown.calibrates)
+        return at;
+    at = put_signed(put_text(at, "; calibrates: offsets "), shown.offset_x);
+    return put_signed(put_text(at, ","), shown.offset_y);
+}
+
 std::string where_shown(const mapped_record &shown)
 {
     char text[80];
-    if (shown.pressure != 0)
-        snprintf(text, sizeof text, "X:%d,Y:%d", shown.x, shown.y);
-    else if (shown.calibrates)
-        snprintf(text, sizeof text, "not pressed; calibrates: offsets %d,%d", shown.offset_x,
-                 shown.offset_y);
-    else
-        snprintf(text, sizeof text, "not pressed");
-    return text;
+    return std::string(text, (size_t)(put_where_shown(text, shown) - text));
 }
 
 std::string dump_heading(const std::string &name, recording_format format)
@@ -578,19 +615,43 @@ void start_dump()
     start_mapping_afresh();
 }
 
-std::string dump_line(const timed_record &record, int64_t &previous_ms)
+size_t dump_line(const timed_record &record, int64_t &previous_ms, char (&line)[dump_line_room])
 {
-    char line[256];
     mapped_record shown = map_like_the_utility(record);
+    const touch_sample sample = record_sample(record);
     // Delays from rounded times, so that rounding does not add up.
     int64_t time_ms = (record.time_us + 500) / 1000;
-    int length =
-        snprintf(line, sizeof line, "%lld %d %u %u %d", (long long)(time_ms - previous_ms),
-                 shown.pressure, record_sample(record).x, record_sample(record).y, shown.pad);
+    char *at = put_signed(line, time_ms - previous_ms);
+    *at++ = ' ';
+    at = put_unsigned(at, shown.pressure);
+    *at++ = ' ';
+    at = put_unsigned(at, sample.x);
+    *at++ = ' ';
+    at = put_unsigned(at, sample.y);
+    *at++ = ' ';
+    at = put_unsigned(at, (uint64_t)shown.pad);
     previous_ms = time_ms;
-    length += snprintf(line + length, sizeof line - (size_t)length, "%*s# %.3f ",
-                       length < 26 ? 26 - length : 1, "", (double)record.time_us / 1e6);
-    return line + where_shown(shown) + "\n";
+    // The comment starts at column 27, or one space after a longer record.
+    do
+        *at++ = ' ';
+    while (at - line < 26);
+    at = put_text(at, "# ");
+    if (record.time_us % 1000 == 500) {
+        // A time halfway between two milliseconds is shown as its nearest
+        // double rounds, as it always has been.
+        at += snprintf(at, 32, "%.3f", (double)record.time_us / 1e6);
+    } else {
+        at = put_signed(at, time_ms / 1000);
+        *at++ = '.';
+        int64_t thousandths = time_ms % 1000;
+        *at++ = (char)('0' + thousandths / 100);
+        *at++ = (char)('0' + thousandths / 10 % 10);
+        *at++ = (char)('0' + thousandths % 10);
+    }
+    *at++ = ' ';
+    at = put_where_shown(at, shown);
+    *at++ = '\n';
+    return (size_t)(at - line);
 }
 
 std::string dump_ending(size_t records)
@@ -603,8 +664,10 @@ std::string dump_recording(const recording &played, const std::string &name)
     std::string text = dump_heading(name, played.format);
     start_dump();
     int64_t previous_ms = 0;
-    for (const timed_record &record : played.records)
-        text += dump_line(record, previous_ms);
+    for (const timed_record &record : played.records) {
+        char line[dump_line_room];
+        text.append(line, dump_line(record, previous_ms, line));
+    }
     return text + dump_ending(played.records.size());
 }
 

@@ -192,7 +192,9 @@ std::string dump_heading(const std::string &name, recording_format format);
 // process (so the first pen-up record calibrates). `previous_ms` carries the
 // time of the line before, from one call to the next: start it at 0.
 void start_dump();
-std::string dump_line(const timed_record &record, int64_t &previous_ms);
+// The line goes into `line`; returns its length.
+const size_t dump_line_room = 160;
+size_t dump_line(const timed_record &record, int64_t &previous_ms, char (&line)[dump_line_room]);
 
 // The comment line below the records.
 std::string dump_ending(size_t records);
