@@ -68,7 +68,7 @@ const command_line_case cases[] = {
     {"no_command",
      {},
      2,
-     "touchpanel: give a command (write, window, record, dump, play, plot, stats, watch)"},
+     "touchpanel: give a command (write, window, record, dump, play, plot, stats, watch, import)"},
     {"old_writer_form",
      {"--once", "{dir}/new", "{dir}/text.txt"},
      2,
