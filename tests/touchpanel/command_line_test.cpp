@@ -64,7 +64,7 @@ const command_line_case cases[] = {
      {"dupm", "{dir}/s.tps"},
      2,
      "touchpanel: no command 'dupm' (did you mean 'dump'?); the commands are write, window, "
-     "record, dump, play, plot, stats, watch; try 'touchpanel --help'"},
+     "record, dump, play, plot, stats, watch, import; try 'touchpanel --help'"},
     {"no_command",
      {},
      2,
