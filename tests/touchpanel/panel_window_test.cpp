@@ -34,7 +34,10 @@ class touchpanel_window : public e2e_test
         start();
         std::string error;
         ASSERT_TRUE(start_xvfb(panel_screen, error)) << error;
-        std::vector<std::string> words = {touchpanel, "window", "--buttons", devices.buttons.path};
+        // At one window pixel a screen pixel unless a test says otherwise,
+        // so that xdotool's coordinates are the screen's.
+        std::vector<std::string> words = {touchpanel,           "window",  "--buttons",
+                                          devices.buttons.path, "--scale", "1"};
         words.insert(words.end(), panel_options.begin(), panel_options.end());
         words.push_back(devices.touch.path);
         ASSERT_TRUE(start_command(
@@ -128,6 +131,55 @@ TEST_P(touchpanel_window_calibrated, presses_show_where_they_were_and_return_end
 INSTANTIATE_TEST_SUITE_P(touchpanel_window, touchpanel_window_calibrated,
                          testing::ValuesIn(calibrations),
                          case_name<calibration_case>{&calibration_case::name});
+
+struct window_fault_case {
+    const char *name;
+    std::vector<std::string> options;
+    int mouse_x, mouse_y; // in the window
+    const char *shown;    // what the utility then shows
+};
+
+void PrintTo(const window_fault_case &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+// With the default all-zero pen-up the utility shows a press 4 right and 3
+// down of the screen pixel; the offsets stay those of the first pen-up.
+const window_fault_case window_faults[] = {
+    {"scale_3", {"--scale", "3"}, 300, 150, "X:104,Y:53,pressure:400,pad:0"},
+    {"invert_x", {"--fault", "invert-x"}, 100, 50, "X:223,Y:53,pressure:400,pad:0"},
+    {"swap_xy", {"--fault", "swap-xy"}, 100, 50, "X:257,Y:168,pressure:400,pad:0"},
+    {"pen_up_at_the_centre",
+     {"--fault", "pen-up-at=2075,2075"},
+     100,
+     50,
+     "X:60,Y:20,pressure:400,pad:0"},
+    {"dead_zone", {"--fault", "dead-zone=80,40,40,20"}, 100, 50, "Touchscreen not pressed"},
+};
+
+class touchpanel_window_fault : public touchpanel_window,
+                                public testing::WithParamInterface<window_fault_case>
+{
+};
+
+TEST_P(touchpanel_window_fault, the_utility_shows_the_faulty_panels_press)
+{
+    const window_fault_case &c = GetParam();
+    start_both(c.options);
+    ASSERT_TRUE(screen_shows(xvfb.display, "Touchscreen not pressed"));
+    expect_xdotool(
+        {"mousemove", std::to_string(c.mouse_x), std::to_string(c.mouse_y), "mousedown", "1"});
+    EXPECT_TRUE(screen_shows(xvfb.display, c.shown));
+    if (std::string(c.shown) == "Touchscreen not pressed") { // and it stays so
+        EXPECT_TRUE(screen_keeps_showing(xvfb.display, c.shown, 300));
+    }
+    expect_xdotool({"mouseup", "1"});
+}
+
+INSTANTIATE_TEST_SUITE_P(touchpanel_window, touchpanel_window_fault,
+                         testing::ValuesIn(window_faults),
+                         case_name<window_fault_case>{&window_fault_case::name});
 
 TEST_F(touchpanel_window, dragging_moves_the_pen_and_the_wheel_changes_the_pressure)
 {

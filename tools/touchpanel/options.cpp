@@ -56,6 +56,8 @@ const option_row option_table[option_count] = {
     {"demo", 0, option_text, "RECORDING", 0, 0, nullptr},
     {"json", 0, option_flag, nullptr, 0, 0, nullptr},
     {"outlier-px", 0, option_decimal, "PX", 0, 100000, "10"},
+    {"keep-raw", 0, option_flag, nullptr, 0, 0, nullptr},
+    {"fault", 0, option_text, "NAME", 0, 0, nullptr},
 };
 
 // Every command takes these, after its own.
@@ -108,7 +110,8 @@ static void take_number(const option_row &entry, double minimum, const char *tex
                     " to " + shown(entry.maximum));
 }
 
-static void take_point(const option_row &entry, const char *text, uint16_t &x, uint16_t &y)
+static void take_point(const option_row &entry, const char *word, const char *text, uint16_t &x,
+                       uint16_t &y)
 {
     std::string value = text;
     size_t comma = value.find(',');
@@ -118,9 +121,24 @@ static void take_point(const option_row &entry, const char *text, uint16_t &x, u
         !is_plain_number(right.c_str(), true) || strtod(left.c_str(), nullptr) > entry.maximum ||
         strtod(right.c_str(), nullptr) > entry.maximum)
         usage_error(std::string("bad --") + entry.name + " '" + value +
-                    "': give it as X,Y, both whole numbers from 0 to " + shown(entry.maximum));
+                    "': give it as X,Y, both whole numbers from 0 to " + shown(entry.maximum) +
+                    (word ? std::string(", or as '") + word + "'" : ""));
     x = (uint16_t)strtoul(left.c_str(), nullptr, 10);
     y = (uint16_t)strtoul(right.c_str(), nullptr, 10);
+}
+
+static void take_value(const option_row &entry, const command_option &taken, const char *text,
+                       option_values &values)
+{
+    int id = (int)(&entry - option_table);
+    values.text[id] = text;
+    if (taken.word != nullptr && strcmp(text, taken.word) == 0)
+        return;
+    double minimum = taken.minimum > entry.minimum ? taken.minimum : entry.minimum;
+    if (entry.kind == option_whole || entry.kind == option_decimal)
+        take_number(entry, minimum, text, values.number[id]);
+    else if (entry.kind == option_point)
+        take_point(entry, taken.word, text, values.x[id], values.y[id]);
 }
 
 void parse_command_line(const command &which, int argc, char **argv, option_values &values)
@@ -187,13 +205,13 @@ void parse_command_line(const command &which, int argc, char **argv, option_valu
         values.given[id] = true;
         if (entry.kind == option_flag)
             continue;
-        values.text[id] = optarg;
-        double minimum = taken->minimum > entry.minimum ? taken->minimum : entry.minimum;
-        if (entry.kind == option_whole || entry.kind == option_decimal)
-            take_number(entry, minimum, optarg, values.number[id]);
-        else if (entry.kind == option_point)
-            take_point(entry, optarg, values.x[id], values.y[id]);
+        take_value(entry, *taken, optarg, values);
     }
+    for (const command_option &option : which.options)
+        if (option.default_value != nullptr && !values.given[option.id]) {
+            values.given[option.id] = true;
+            take_value(option_table[option.id], option, option.default_value, values);
+        }
     for (int i = optind; i < argc; ++i)
         values.arguments.push_back(argv[i]);
     size_t count = values.arguments.size();
@@ -228,11 +246,14 @@ static void print_option(const command_option &option)
     left += std::string("--") + entry.name;
     if (entry.value != nullptr)
         left += std::string(" ") + entry.value;
-    // A number's default is shown from the table; a file's (the font) is
-    // the build's, which the help describes in words instead.
+    if (option.word != nullptr)
+        left += std::string("|") + option.word;
+    // A number's default is shown from the table (or the command's own); a
+    // file's (the font) is the build's, which the help describes in words.
     std::string help = option.help;
-    if (entry.default_value != nullptr && entry.kind != option_text)
-        help += std::string(" (default ") + entry.default_value + ")";
+    const char *default_value = option.default_value ? option.default_value : entry.default_value;
+    if (default_value != nullptr && entry.kind != option_text)
+        help += std::string(" (default ") + default_value + ")";
     const int column = 24;
     std::vector<std::string> lines = wrapped(help, 79 - column);
     if ((int)left.size() + 4 <= column)

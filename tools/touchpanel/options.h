@@ -56,6 +56,8 @@ enum option_id {
     opt_demo,
     opt_json,
     opt_outlier_px,
+    opt_keep_raw,
+    opt_fault,
     option_count
 };
 
@@ -83,7 +85,7 @@ extern const option_row option_table[option_count];
 // value of each option given.
 struct option_values {
     std::vector<std::string> arguments;
-    bool given[option_count] = {};
+    bool given[option_count] = {};    // on the command line, or by the command's own default
     double number[option_count] = {}; // whole and decimal values
     std::string text[option_count];   // every value as it was written
     uint16_t x[option_count] = {}, y[option_count] = {};
@@ -110,6 +112,12 @@ struct command_option {
     const char *help; // wrapped to fit when printed
     // The least value this command takes, when it is above the table's.
     double minimum = -1;
+    // A word this command takes instead of a value ("last" for import's
+    // --pen-up), found in the option's text.
+    const char *word = nullptr;
+    // This command's default, where the option's meaning makes the table's
+    // wrong for it (import's pen-ups, which carry no offset by default).
+    const char *default_value = nullptr;
 };
 
 struct command {
@@ -132,6 +140,7 @@ extern const command play_command;
 extern const command plot_command;
 extern const command stats_command;
 extern const command watch_command;
+extern const command import_command;
 
 // Parses the arguments after the command's name into `values`. Prints the
 // help or the version and exits 0 when asked for; ends a bad command line

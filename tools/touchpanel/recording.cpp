@@ -18,8 +18,70 @@ static bool starts_with(const std::string &data, const char *prefix, size_t leng
     return data.size() >= length && memcmp(data.data(), prefix, length) == 0;
 }
 
+// The lines of `head` that are not blank, without their line ends; the
+// last one may be cut.
+static std::vector<std::string> head_lines(const std::string &head)
+{
+    std::vector<std::string> lines;
+    std::istringstream text(head);
+    std::string line;
+    while (std::getline(text, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.find_first_not_of(" \t") != std::string::npos)
+            lines.push_back(line);
+    }
+    return lines;
+}
+
+evdev_form evdev_form_of(const std::string &head)
+{
+    std::vector<std::string> lines = head_lines(head);
+    // evemu-record: "# EVEMU 1.3", then "N: name", "I: bus vendor ...".
+    // libinput record: "version: 1", "ndevices: 1" (comments may come first).
+    // evtest: "Input driver version is ...", or its event lines alone, as
+    // they are pasted from a terminal.
+    bool first_data_line = true;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const std::string &line = lines[i];
+        if (line.compare(0, 8, "# EVEMU ") == 0)
+            return evdev_evemu;
+        if (line.compare(0, 23, "Input driver version is") == 0 ||
+            line.compare(0, 12, "Event: time ") == 0)
+            return evdev_evtest;
+        if (line[0] == '#')
+            continue;
+        if (first_data_line && (line.compare(0, 3, "N: ") == 0 || line.compare(0, 3, "I: ") == 0))
+            return evdev_evemu;
+        if (first_data_line && line.compare(0, 9, "version: ") == 0 && i + 1 < lines.size() &&
+            lines[i + 1].compare(0, 10, "ndevices: ") == 0)
+            return evdev_libinput;
+        first_data_line = false;
+    }
+    return evdev_none;
+}
+
+const char *evdev_form_name(evdev_form form)
+{
+    switch (form) {
+    case evdev_evemu:
+        return "an evemu recording";
+    case evdev_libinput:
+        return "a libinput record file";
+    case evdev_evtest:
+        return "evtest output";
+    case evdev_none:
+        break;
+    }
+    return "";
+}
+
 std::string describe_foreign_content(const std::string &head, const std::string &name)
 {
+    evdev_form evdev = evdev_form_of(head);
+    if (evdev != evdev_none)
+        return std::string(evdev_form_name(evdev)) +
+               " (evdev events): convert it with touchpanel import " + name + " RECORDING";
     if (starts_with(head,
                     "\x7f"
                     "ELF",
@@ -161,7 +223,8 @@ bool load_script(const std::string &path, std::vector<script_record> &records, s
         return false;
     }
     if (!foreign.empty()) {
-        error = name + " is " + foreign + ", not a script";
+        error =
+            name + " is " + foreign + (evdev_form_of(text.substr(0, 512)) ? "" : ", not a script");
         return false;
     }
     if (!looks_like_text(text)) {
@@ -248,7 +311,7 @@ static bool take_format(recording_reader &reader, std::string &error)
     }
     std::string foreign = describe_foreign_content(head, reader.name);
     if (!foreign.empty()) {
-        error = reader.name + " is " + foreign + ", not a recording";
+        error = reader.name + " is " + foreign + (evdev_form_of(head) ? "" : ", not a recording");
         return false;
     }
     if (head.size() >= 16 && head.compare(0, 16, recording_magic, 16) == 0) {
@@ -353,6 +416,23 @@ static int read_binary_record(recording_reader &reader, timed_record &record, st
     return 1;
 }
 
+// Whether any line after the one just taken reads as a record, for a text
+// file whose first line does not: one with none at all is some other text
+// (a README, a log) rather than a damaged recording.
+static bool any_record_line(recording_reader &reader)
+{
+    std::string ignored;
+    while (read_more(reader, ignored) > 0 && reader.pending.size() < 16000000) {
+    }
+    std::istringstream lines(reader.pending.substr(reader.taken));
+    std::string line;
+    script_record record;
+    while (std::getline(lines, line))
+        if (parse_script_line(line, reader.name, 0, record, ignored) > 0)
+            return true;
+    return false;
+}
+
 static int read_text_record(recording_reader &reader, timed_record &record, std::string &error)
 {
     for (;;) {
@@ -377,6 +457,9 @@ static int read_text_record(recording_reader &reader, timed_record &record, std:
         reader.offset += used;
         script_record line;
         int got = parse_script_line(text, reader.name, ++reader.line, line, error);
+        if (got < 0 && reader.records == 0 && !any_record_line(reader))
+            error = reader.name + " is text, but not a recording: no line of it reads as a " +
+                    "record ('delay_ms pressure x y pad', as touchpanel dump prints them)";
         if (got < 0)
             return -1;
         if (got == 0)

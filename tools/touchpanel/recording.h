@@ -21,6 +21,14 @@
 // when `head` starts as none of the kinds known here.
 std::string describe_foreign_content(const std::string &head, const std::string &name);
 
+// Recordings of evdev events that other tools make, which `touchpanel
+// import` converts: evemu-record's files, libinput record's (YAML) and
+// evtest's output. Told from the first lines of `head`.
+enum evdev_form { evdev_none, evdev_evemu, evdev_libinput, evdev_evtest };
+evdev_form evdev_form_of(const std::string &head);
+// "an evemu recording", "a libinput record file", "evtest output".
+const char *evdev_form_name(evdev_form form);
+
 // Text is what a person writes: printable characters, tabs and line ends.
 // A record stream always has bytes below 0x20 in it (the high bytes of the
 // readings, the zero padding).

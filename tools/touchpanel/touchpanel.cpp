@@ -22,12 +22,13 @@
 
 // The commands of this binary; the desktop module adds its own.
 static const command *const portable_commands[] = {
-    &write_command, &record_command, &dump_command, &play_command, &stats_command, &watch_command,
+    &write_command, &record_command, &dump_command,   &play_command,
+    &stats_command, &watch_command,  &import_command,
 };
 
 // Every command in the order of `touchpanel --help`.
-static const char *const command_order[] = {"write", "window", "record", "dump",
-                                            "play",  "plot",   "stats",  "watch"};
+static const char *const command_order[] = {"write", "window", "record", "dump",  "play",
+                                            "plot",  "stats",  "watch",  "import"};
 
 // The module's file name, and where it is found from the binary's folder:
 // beside it in a build tree, under the library folder once installed.
@@ -143,6 +144,8 @@ static void print_help()
            "                               --help' shows the options of a command\n"
            "  -V, --version                show the version and exit\n"
            "\n"
+           "'touchpanel help' shows this help, 'touchpanel help COMMAND' a command's.\n"
+           "\n"
            "Files and devices:\n"
            "A file argument of '-' is standard input or output. An output that exists\n"
            "is replaced only with --force, never when it is one of the inputs, and is\n"
@@ -168,6 +171,20 @@ int main(int argc, char **argv)
     if (strcmp(first, "--version") == 0 || strcmp(first, "-V") == 0) {
         print_version();
         return 0;
+    }
+    // "touchpanel help" and "touchpanel help COMMAND", as git takes them.
+    if (strcmp(first, "help") == 0) {
+        if (argc > 3)
+            usage_error("give at most one command to tell about");
+        if (argc == 2) {
+            print_help();
+            return 0;
+        }
+        first = argv[2];
+        if (const command *asked = find_command(first)) {
+            print_command_help(*asked);
+            return 0;
+        }
     }
     const command *which = find_command(first);
     if (which == nullptr && (strcmp(first, "window") == 0 || strcmp(first, "plot") == 0)) {

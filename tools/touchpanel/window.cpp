@@ -28,6 +28,10 @@ static int run_window(const option_values &values)
     settings.jitter = (int)number_of(values, opt_jitter);
     settings.seconds = number_of(values, opt_seconds);
     settings.stall_timeout_ms = (int)number_of(values, opt_stall_timeout) * 1000;
+    settings.scale = (int)number_of(values, opt_scale);
+    std::string error;
+    if (flag(values, opt_fault) && !parse_fault(text_of(values, opt_fault), settings.fault, error))
+        usage_error(error);
     return run_panel_window(settings);
 }
 
@@ -42,7 +46,9 @@ const command window_command = {
     "Hold the left mouse button to touch it and move to drag; the wheel changes the\n"
     "pressure. Raw x runs 200..3950 across, raw y 3950..200 down. Records go to\n"
     "DEVICE (a FIFO, a character device, or - for standard output) at a steady\n"
-    "rate, pen-up records while the button is up. Keys: Return (or Space) presses\n"
+    "rate, pen-up records while the button is up. The readout shows the last\n"
+    "record and where the utility shows it, with this run's offsets (from the\n"
+    "window's first pen-up). Keys: Return (or Space) presses\n"
     "the device's button 8, which ends the utility; 0-9 press buttons 0-9 (the\n"
     "events go to the --buttons FIFO). It needs an X display (DISPLAY).",
     {
@@ -51,6 +57,10 @@ const command window_command = {
         {opt_pen_up, "raw x and y of a pen-up record"},
         {opt_pressure, "pressure of a press"},
         {opt_jitter, "move each reading by up to N raw units"},
+        {opt_scale, "window pixels per screen pixel"},
+        {opt_fault, "be a faulty panel: bounce, release-jump, jitter=N, "
+                    "dead-zone=X,Y,W,H (screen pixels), swap-xy, invert-x, invert-y, "
+                    "pen-up-at=X,Y (raw)"},
         {opt_demo, "play RECORDING (a script, or a recording) in a loop until "
                    "the mouse is first pressed; its pen stays down between its "
                    "records until one of pressure 0 lifts it"},
@@ -83,15 +93,164 @@ static bool demo_pen_shown = false;
 static timed_record demo_held; // the demo's pen between its records
 static int demo_column = 0, demo_row = 0;
 
-static std::string last_reading;
+static std::string last_reading, last_shown;
+static SDL_Surface *canvas = nullptr; // the screen's 320 x 240, scaled onto the window
+static int scale = 1;
+static panel_fault fault;
 static bool needs_repaint = true;
 
+static const char *const fault_names[] = {"",         "bounce",    "release-jump",
+                                          "jitter",   "dead-zone", "swap-xy",
+                                          "invert-x", "invert-y",  "pen-up-at"};
+
+bool parse_fault(const std::string &text, panel_fault &fault, std::string &error)
+{
+    size_t split = text.find_first_of("= ");
+    std::string name = text.substr(0, split),
+                value = split == std::string::npos ? "" : text.substr(split + 1);
+    fault = panel_fault();
+    for (int kind = fault_bounce; kind <= fault_pen_up_at; ++kind)
+        if (name == fault_names[kind])
+            fault.kind = (fault_kind)kind;
+    // How many numbers each takes after its '='.
+    const int wanted = fault.kind == fault_jitter      ? 1
+                       : fault.kind == fault_dead_zone ? 4
+                       : fault.kind == fault_pen_up_at ? 2
+                                                       : 0;
+    int numbers[4] = {0, 0, 0, 0}, count = 0;
+    const char *at = value.c_str();
+    while (*at != '\0' && count < 4) {
+        char *end = nullptr;
+        long number = strtol(at, &end, 10);
+        if (end == at || number < 0 || number > 65535)
+            break;
+        numbers[count++] = (int)number;
+        at = *end == ',' ? end + 1 : end;
+        if (*end != ',')
+            break;
+    }
+    if (fault.kind == fault_none || count != wanted || *at != '\0') {
+        error = "bad --fault '" + text +
+                "': give one of bounce, release-jump, jitter=N, dead-zone=X,Y,W,H, swap-xy, "
+                "invert-x, invert-y, pen-up-at=X,Y";
+        fault = panel_fault();
+        return false;
+    }
+    fault.amount = numbers[0];
+    fault.x = numbers[0];
+    fault.y = numbers[1];
+    fault.width = numbers[2];
+    fault.height = numbers[3];
+    return true;
+}
+
+void apply_fault(panel_fault &fault, uint16_t &pressure, uint16_t &x, uint16_t &y, int random_value)
+{
+    const bool press = pressure != 0;
+    switch (fault.kind) {
+    case fault_none:
+        break;
+    case fault_bounce:
+        // The second record after a release touches again where it let go.
+        if (!press && fault.since_release == 1) {
+            pressure = fault.last_pressure;
+            x = fault.last_x;
+            y = fault.last_y;
+        }
+        break;
+    case fault_release_jump:
+        // As the pressure falls the reading runs off: the first record of
+        // the release is a light press 400 raw units right and up.
+        if (!press && fault.pressed) {
+            pressure = (uint16_t)(fault.last_pressure / 4 > 0 ? fault.last_pressure / 4 : 1);
+            x = (uint16_t)(fault.last_x + 400 > 65535 ? 65535 : fault.last_x + 400);
+            y = (uint16_t)(fault.last_y > 400 ? fault.last_y - 400 : 0);
+        }
+        break;
+    case fault_jitter:
+        if (press) {
+            x = jittered(x, fault.amount, random_value);
+            y = jittered(y, fault.amount, random_value / 7);
+        }
+        break;
+    case fault_dead_zone: {
+        int column = column_of_raw_x(x), row = row_of_raw_y(y);
+        if (press && column >= fault.x && column < fault.x + fault.width && row >= fault.y &&
+            row < fault.y + fault.height)
+            pressure = 0; // felt as no touch, at the press's reading
+        break;
+    }
+    case fault_swap_xy:
+        if (press) {
+            uint16_t kept = x;
+            x = y;
+            y = kept;
+        }
+        break;
+    case fault_invert_x:
+        if (press)
+            x = (uint16_t)(x <= 4150 ? 4150 - x : 0);
+        break;
+    case fault_invert_y:
+        if (press)
+            y = (uint16_t)(y <= 4150 ? 4150 - y : 0);
+        break;
+    case fault_pen_up_at:
+        if (!press) {
+            x = (uint16_t)fault.x;
+            y = (uint16_t)fault.y;
+        }
+        break;
+    }
+    // What the next record's fault depends on: the pen as it was asked for.
+    if (press) {
+        fault.last_pressure = pressure;
+        fault.last_x = x;
+        fault.last_y = y;
+        fault.since_release = 0;
+    } else if (fault.pressed || fault.since_release > 0) {
+        ++fault.since_release;
+    }
+    fault.pressed = press;
+}
+
+void readout_place(bool crosshair, int column, int row, int &x, int &y)
+{
+    // Top left, unless the crosshair's lines or its square would run
+    // through it: then beside the vertical line and above or below the
+    // horizontal one, on the side with room.
+    x = 4;
+    y = 40;
+    if (!crosshair)
+        return;
+    if (column - 4 < x + readout_width)
+        x = column + 8 <= panel_width - readout_width ? column + 8 : 4;
+    if (column - 4 < x + readout_width && column + 4 >= x)
+        x = column - 8 - readout_width >= 0 ? column - 8 - readout_width : x;
+    if (row + 4 >= y && row - 4 < y + readout_height)
+        y = row + 8 + readout_height <= panel_height - 48 ? row + 8 : row - 8 - readout_height;
+}
+
+// Sends one record, as the faulty panel would when there is a fault, and
+// keeps what the utility would show for it.
 static bool write_touch_record(uint16_t record_pressure, uint16_t x, uint16_t y, uint16_t pad)
 {
-    uint8_t bytes[16];
-    encode_record(record_pressure, x, y, pad, bytes);
+    apply_fault(fault, record_pressure, x, y, rand());
+    timed_record record;
+    record.time_us = 0;
+    encode_record(record_pressure, x, y, pad, record.bytes);
+    mapped_record shown = map_like_the_utility(record);
+    char line[96];
+    if (shown.pressure != 0)
+        snprintf(line, sizeof line, "the utility shows X:%d,Y:%d", shown.x, shown.y);
+    else
+        snprintf(line, sizeof line, "the utility shows: not pressed (offsets %d,%d)",
+                 shown.offset_x, shown.offset_y);
+    if (line != last_shown)
+        needs_repaint = true;
+    last_shown = line;
     std::string error;
-    if (write_device(panel, bytes, sizeof bytes, error))
+    if (write_device(panel, record.bytes, sizeof record.bytes, error))
         return true;
     report(error);
     return false;
@@ -113,7 +272,8 @@ static bool press_button(SDLKey key, bool pressed)
     if (button < 0)
         return true;
     if (buttons.fd < 0) {
-        report("no --buttons FIFO, so button " + std::to_string(button) + " goes nowhere");
+        if (pressed) // one message a key, not one for its release too
+            report("no --buttons FIFO, so button " + std::to_string(button) + " goes nowhere");
         return true;
     }
     std::string error;
@@ -139,8 +299,8 @@ static bool take_events(bool &failed)
         case SDL_MOUSEBUTTONDOWN:
             if (event.button.button == SDL_BUTTON_LEFT) {
                 pen_down = tap_pending = true;
-                pen_column = clamp(event.button.x, 0, panel_width - 1);
-                pen_row = clamp(event.button.y, 0, panel_height - 1);
+                pen_column = clamp(event.button.x / scale, 0, panel_width - 1);
+                pen_row = clamp(event.button.y / scale, 0, panel_height - 1);
                 demo_playing = demo_pen_shown = false; // the mouse takes over
             } else if (event.button.button == SDL_BUTTON_WHEELUP) {
                 pressure = clamp(pressure + 25, 1, 65535);
@@ -156,8 +316,8 @@ static bool take_events(bool &failed)
             break;
         case SDL_MOUSEMOTION:
             if (pen_down) {
-                pen_column = clamp(event.motion.x, 0, panel_width - 1);
-                pen_row = clamp(event.motion.y, 0, panel_height - 1);
+                pen_column = clamp(event.motion.x / scale, 0, panel_width - 1);
+                pen_row = clamp(event.motion.y / scale, 0, panel_height - 1);
                 needs_repaint = true;
             }
             break;
@@ -176,6 +336,12 @@ static bool take_events(bool &failed)
     return true;
 }
 
+static bool write_held_demo_record()
+{
+    touch_sample held = record_sample(demo_held);
+    return write_touch_record(held.pressure, held.x, held.y, held.pad);
+}
+
 // Sends this tick's records: the demo's when one is due, the pen's when it
 // is down (or was, briefly, since the last record), else a pen-up record.
 static bool send_records(const window_settings &settings, int64_t now)
@@ -187,24 +353,16 @@ static bool send_records(const window_settings &settings, int64_t now)
         bool sent = false;
         while (demo_round_start + demo.records[demo_next].time_us <= now) {
             demo_held = demo.records[demo_next];
-            std::string error;
-            if (!write_device(panel, demo_held.bytes, sizeof demo_held.bytes, error)) {
-                report(error);
+            if (!write_held_demo_record())
                 return false;
-            }
             sent = true;
             if (++demo_next == demo.records.size()) {
                 demo_next = 0;
                 demo_round_start += demo_round_us;
             }
         }
-        if (!sent) {
-            std::string error;
-            if (!write_device(panel, demo_held.bytes, sizeof demo_held.bytes, error)) {
-                report(error);
-                return false;
-            }
-        }
+        if (!sent && !write_held_demo_record())
+            return false;
         int held_pressure = record_sample(demo_held).pressure, held_x = record_sample(demo_held).x,
             held_y = record_sample(demo_held).y;
         demo_pen_shown = held_pressure != 0;
@@ -240,7 +398,7 @@ static bool send_records(const window_settings &settings, int64_t now)
 static void fill(int x, int y, int w, int h, Uint8 r, Uint8 g, Uint8 b)
 {
     SDL_Rect area = {(Sint16)x, (Sint16)y, (Uint16)w, (Uint16)h};
-    SDL_FillRect(window, &area, SDL_MapRGB(window->format, r, g, b));
+    SDL_FillRect(canvas, &area, SDL_MapRGB(canvas->format, r, g, b));
 }
 
 static void text(const std::string &line, int x, int y, Uint8 r, Uint8 g, Uint8 b)
@@ -252,7 +410,7 @@ static void text(const std::string &line, int x, int y, Uint8 r, Uint8 g, Uint8 
     if (rendered == nullptr)
         return;
     SDL_Rect at = {(Sint16)x, (Sint16)y, 0, 0};
-    SDL_BlitSurface(rendered, nullptr, window, &at);
+    SDL_BlitSurface(rendered, nullptr, canvas, &at);
     SDL_FreeSurface(rendered);
 }
 
@@ -276,7 +434,14 @@ static void repaint(const window_settings &settings)
         crosshair(clamp(demo_column, 0, panel_width - 1), clamp(demo_row, 0, panel_height - 1), 120,
                   120, 160);
 
-    text(last_reading, 4, 40, 60, 60, 80);
+    int readout_x, readout_y;
+    if (pen_down)
+        readout_place(true, pen_column, pen_row, readout_x, readout_y);
+    else
+        readout_place(demo_playing && demo_pen_shown, clamp(demo_column, 0, panel_width - 1),
+                      clamp(demo_row, 0, panel_height - 1), readout_x, readout_y);
+    text(last_reading, readout_x, readout_y, 60, 60, 80);
+    text(last_shown, readout_x, readout_y + 16, 60, 60, 80);
     char line[96];
     if (demo_playing)
         text("demo playing: press to take over", 4, 24, 60, 60, 80);
@@ -284,7 +449,14 @@ static void repaint(const window_settings &settings)
     text(line, 4, panel_height - 48, 40, 40, 40);
     text(settings.buttons.empty() ? "keys: no buttons (--buttons FIFO)" : "keys 0-9: buttons 0-9",
          4, panel_height - 32, 40, 40, 40);
-    text("Return: button 8 (ends touchtest)", 4, panel_height - 16, 160, 20, 20);
+    if (!settings.buttons.empty())
+        text("Return: button 8 (ends touchtest)", 4, panel_height - 16, 160, 20, 20);
+    if (scale == 1) {
+        SDL_BlitSurface(canvas, nullptr, window, nullptr);
+    } else {
+        SDL_Rect whole = {0, 0, (Uint16)(panel_width * scale), (Uint16)(panel_height * scale)};
+        SDL_SoftStretch(canvas, nullptr, window, &whole);
+    }
     SDL_Flip(window);
     needs_repaint = false;
 }
@@ -294,6 +466,9 @@ static int finish(int status)
     if (font != nullptr)
         TTF_CloseFont(font);
     font = nullptr;
+    if (canvas != nullptr)
+        SDL_FreeSurface(canvas);
+    canvas = nullptr;
     if (TTF_WasInit())
         TTF_Quit();
     SDL_Quit();
@@ -334,8 +509,13 @@ int run_panel_window(const window_settings &settings)
         report(std::string("cannot start SDL: ") + SDL_GetError() + " (is DISPLAY right?)");
         return finish(1);
     }
-    window = SDL_SetVideoMode(panel_width, panel_height, 0, SDL_SWSURFACE);
-    if (window == nullptr) {
+    scale = settings.scale;
+    window = SDL_SetVideoMode(panel_width * scale, panel_height * scale, 0, SDL_SWSURFACE);
+    if (window != nullptr)
+        canvas = SDL_CreateRGBSurface(SDL_SWSURFACE, panel_width, panel_height,
+                                      window->format->BitsPerPixel, window->format->Rmask,
+                                      window->format->Gmask, window->format->Bmask, 0);
+    if (window == nullptr || canvas == nullptr) {
         report(std::string("cannot open the window: ") + SDL_GetError() + " (is DISPLAY right?)");
         return finish(1);
     }
@@ -345,6 +525,10 @@ int run_panel_window(const window_settings &settings)
     if (font == nullptr)
         report("no hints in the window: cannot open the font " + settings.font_path);
     pressure = settings.pressure;
+    fault = settings.fault;
+    // The readout's second line maps as the utility does, from a new
+    // process's state: the window's first pen-up calibrates it.
+    start_mapping_afresh();
 
     const int64_t started = now_us();
     const int64_t deadline =
