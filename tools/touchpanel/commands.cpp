@@ -19,7 +19,7 @@ const command *const all_commands[] = {&write_command,
 #ifdef TOUCHPANEL_PLOT_COMMAND
                                        &plot_command,
 #endif
-                                       &stats_command,  &watch_command, nullptr};
+                                       &stats_command,  &check_command, &watch_command, nullptr};
 
 const command *find_command(const char *name)
 {

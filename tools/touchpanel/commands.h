@@ -28,7 +28,8 @@ struct command {
     const char *summary;      // one line for `touchpanel --help`
     const char *description;  // the paragraphs of its --help
     std::vector<command_option> options;
-    // Runs the command; returns the exit status: 0 done, 1 failed.
+    // Runs the command; returns the exit status: 0 done, 1 failed (check:
+    // 3 for a recording that fails).
     int (*run)(const option_values &values);
 };
 
@@ -40,6 +41,7 @@ extern const command play_command;
 extern const command plot_command;
 extern const command stats_command;
 extern const command watch_command;
+extern const command check_command;
 
 // Every command, in the order of `touchpanel --help`; a null at the end.
 extern const command *const all_commands[];

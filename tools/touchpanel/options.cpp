@@ -27,4 +27,6 @@ const option_spec option_table[option_count] = {
     {"demo", 0, option_text, "RECORDING", 0, 0},
     {"json", 0, option_flag, nullptr, 0, 0},
     {"outlier-px", 0, option_decimal, "PX", 0, 100000},
+    {"ruler", 0, option_flag, nullptr, 0, 0},
+    {"strict", 0, option_flag, nullptr, 0, 0},
 };

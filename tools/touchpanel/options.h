@@ -36,6 +36,8 @@ enum option_id {
     opt_demo,
     opt_json,
     opt_outlier_px,
+    opt_ruler,
+    opt_strict,
     option_count
 };
 
