@@ -77,7 +77,7 @@ static void mean_and_sd(const std::vector<int> &values, double &mean, double &sd
 // Which records leap away from the path and come back. A record is a jump
 // when its steps in and out are both longer than `jump_px` plus twice the
 // pace of its neighbours (the shorter of the steps just before and just
-// after it; at an end of the hold the one there is), and the records either side of it lie closer together than
+// after it; 0 next to an end of the hold), and the records either side of it lie closer together than
 // half the shorter of those steps: the pen cannot have gone there. Then,
 // among the other records: when at least five are left and they leap back
 // and forth throughout (their median step over jump_px, their median
@@ -96,10 +96,7 @@ static void mark_jumps(const std::vector<hold_reading> &r, double jump_px, std::
     for (size_t i = 1; i + 1 < n; ++i) {
         if (marks[i] != 0 || marks[i + 1] != 0)
             continue;
-        double pace = i >= 2 && i + 2 < n ? std::min(steps[i - 1], steps[i + 2])
-                      : i >= 2          ? steps[i - 1]
-                      : i + 2 < n       ? steps[i + 2]
-                                        : 0;
+        double pace = i >= 2 && i + 2 < n ? std::min(steps[i - 1], steps[i + 2]) : 0;
         double limit = jump_px + 2 * pace;
         double in = steps[i], out = steps[i + 1], back = distance(r[i + 1], r[i - 1]);
         if (in > limit && out > limit && back < std::min(in, out) / 2)
@@ -242,13 +239,21 @@ hold_stats hold_figures_of(const std::vector<hold_reading> &readings, double out
         }
     if (kept.empty())
         return stats;
-    double mx = median_of(kx), my = median_of(ky), squares = 0;
-    for (const hold_reading *r : kept) {
-        double d = distance(r->x, r->y, mx, my);
-        if (d > outlier_px)
-            stats.moved = true;
+    double mx = median_of(kx), my = median_of(ky), squares = 0, furthest = 0;
+    std::vector<double> steps;
+    for (size_t i = 0; i < kept.size(); ++i) {
+        double d = distance(kept[i]->x, kept[i]->y, mx, my);
+        furthest = std::max(furthest, d);
         squares += d * d;
+        if (i > 0)
+            steps.push_back(distance(*kept[i], *kept[i - 1]));
     }
+    // Moved: a position further than outlier_px from the median point, or
+    // further than half that along a smooth path (the median step under a
+    // quarter of that distance), as a slow drag goes; a pen that wavers as
+    // far steps about as far as it wavers.
+    stats.moved = furthest > outlier_px ||
+                  (furthest > outlier_px / 2 && median_of(steps) < furthest / 4);
     if (!stats.moved) {
         stats.jitter_px = sqrt(squares / (double)kept.size());
     } else if (kept.size() >= 3) {

@@ -136,10 +136,12 @@ std::string watch_record(watch_state &state, const timed_record &record)
         state.mean_x += dx / n;
         state.mean_y += dy / n;
         state.squares += dx * (shown.x - state.mean_x) + dy * (shown.y - state.mean_y);
-        text += "   " + running_summary(state);
         double leap = 0;
-        if (previous_jumped(state, leap)) {
+        bool jumped = previous_jumped(state, leap);
+        if (jumped)
             ++state.jumps;
+        text += "   " + running_summary(state);
+        if (jumped) {
             char mark[96];
             snprintf(mark, sizeof mark, "  <- jump: the record before leapt %.1f px and came back",
                      leap);
