@@ -224,8 +224,8 @@ std::vector<timed_record> beyond_the_span()
     return m.records;
 }
 
-// A stroke across the screen that bows 12 px in the middle: 8 px (2.9 %)
-// from the line that fits it best.
+// A stroke across the screen that bows 12 px in the middle: about 8 px
+// (2.8 %) from the line that fits it best.
 std::vector<timed_record> bowed_stroke()
 {
     maker m = started();
@@ -258,10 +258,16 @@ const std::vector<fault_case> fault_cases = {
     {"a_slow_drag_20_px_and_back", slow_drag, false, {}, severity_info},
     {"a_fast_steady_stroke", fast_stroke, false, {}, severity_info},
     {"a_still_pen_with_two_spikes", spikes, false, {"jumps"}, severity_fail},
-    {"spikes_as_the_pressure_drops", low_pressure_spikes, false, {"low_pressure_jumps"},
+    {"spikes_as_the_pressure_drops",
+     low_pressure_spikes,
+     false,
+     {"low_pressure_jumps"},
      severity_fail},
     {"a_noisy_panel", noisy, false, {"jumps"}, severity_fail},
-    {"bouncing_contacts_and_release_ghosts", bounce, false, {"bounce", "release_ghost"},
+    {"bouncing_contacts_and_release_ghosts",
+     bounce,
+     false,
+     {"bounce", "release_ghost"},
      severity_fail},
     {"a_pen_that_wanders_5_px", wandering, false, {"jitter"}, severity_fail},
     {"a_pen_that_wavers_2_px", unsteady, false, {"jitter"}, severity_marginal},

@@ -296,9 +296,8 @@ recording timed_records(std::vector<int64_t> times_us, std::vector<int> pressure
 TEST(stats_timing, the_panel_s_own_rate_leaves_out_records_delivered_together)
 {
     // A backlog: five records at 0, then one every 10 ms for 40 ms.
-    recording backlog =
-        timed_records({0, 0, 0, 0, 0, 10000, 20000, 30000, 40000}, {0, 400, 400, 400, 400, 400,
-                                                                    400, 400, 0});
+    recording backlog = timed_records({0, 0, 0, 0, 0, 10000, 20000, 30000, 40000},
+                                      {0, 400, 400, 400, 400, 400, 400, 400, 0});
     recording_stats stats = stats_of(backlog, 10);
     EXPECT_EQ(stats.backlog_records, 5u);
     EXPECT_DOUBLE_EQ(stats.interval_median_ms, 10);
@@ -307,9 +306,8 @@ TEST(stats_timing, the_panel_s_own_rate_leaves_out_records_delivered_together)
     EXPECT_EQ(stats.long_gaps, 0u);
 
     // Press and release in one report: every other interval is 0.
-    recording pairs =
-        timed_records({0, 0, 10000, 10000, 20000, 20000, 30000, 30000, 200000},
-                      {400, 0, 400, 0, 400, 0, 400, 0, 400});
+    recording pairs = timed_records({0, 0, 10000, 10000, 20000, 20000, 30000, 30000, 200000},
+                                    {400, 0, 400, 0, 400, 0, 400, 0, 400});
     stats = stats_of(pairs, 10);
     EXPECT_EQ(stats.backlog_records, 0u) << "two together are no backlog";
     EXPECT_DOUBLE_EQ(stats.interval_median_ms, 10);
@@ -380,8 +378,8 @@ TEST(stats_holds, a_stroke_gets_the_line_that_fits_it)
     // 3 px off across the line.
     std::vector<hold_reading> readings;
     for (int i = 0; i <= 10; ++i)
-        readings.push_back({10 + 10 * i + (i == 5 ? 2 : 0), 10 + 10 * i - (i == 5 ? 2 : 0), 0,
-                            0, 400, i * 10000});
+        readings.push_back(
+            {10 + 10 * i + (i == 5 ? 2 : 0), 10 + 10 * i - (i == 5 ? 2 : 0), 0, 0, 400, i * 10000});
     std::vector<char> marks;
     hold_stats hold = hold_figures_of(readings, 10, marks);
     ASSERT_TRUE(hold.moved);
@@ -436,9 +434,10 @@ TEST_P(fault_recordings, are_judged_as_the_fault_they_show)
     EXPECT_EQ(judged.verdict, c.verdict) << testing::PrintToString(messages);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    made, fault_recordings, testing::ValuesIn(fault_cases),
-    [](const testing::TestParamInfo<fault_case> &info) { return std::string(info.param.fault); });
+INSTANTIATE_TEST_SUITE_P(made, fault_recordings, testing::ValuesIn(fault_cases),
+                         [](const testing::TestParamInfo<fault_case> &info) {
+                             return std::string(info.param.fault);
+                         });
 
 TEST(fault_findings, say_what_a_technician_acts_on)
 {

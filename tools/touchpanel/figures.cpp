@@ -77,12 +77,11 @@ static void mean_and_sd(const std::vector<int> &values, double &mean, double &sd
 // Which records leap away from the path and come back. A record is a jump
 // when its steps in and out are both longer than `jump_px` plus twice the
 // pace of its neighbours (the shorter of the steps just before and just
-// after it; 0 next to an end of the hold), and the records either side of it lie closer together than
-// half the shorter of those steps: the pen cannot have gone there. Then,
-// among the other records: when at least five are left and they leap back
-// and forth throughout (their median step over jump_px, their median
-// distance two records apart under 1.5 times that), the hold is noisy and
-// each of them that steps more than jump_px from the one before is a jump.
+// after it; 0 next to an end of the hold), and the records either side of it lie closer together
+// than half the shorter of those steps: the pen cannot have gone there. Then, among the other
+// records: when at least five are left and they leap back and forth throughout (their median step
+// over jump_px, their median distance two records apart under 1.5 times that), the hold is noisy
+// and each of them that steps more than jump_px from the one before is a jump.
 static void mark_jumps(const std::vector<hold_reading> &r, double jump_px, std::vector<char> &marks,
                        bool &noisy)
 {
@@ -252,8 +251,8 @@ hold_stats hold_figures_of(const std::vector<hold_reading> &readings, double out
     // further than half that along a smooth path (the median step under a
     // quarter of that distance), as a slow drag goes; a pen that wavers as
     // far steps about as far as it wavers.
-    stats.moved = furthest > outlier_px ||
-                  (furthest > outlier_px / 2 && median_of(steps) < furthest / 4);
+    stats.moved =
+        furthest > outlier_px || (furthest > outlier_px / 2 && median_of(steps) < furthest / 4);
     if (!stats.moved) {
         stats.jitter_px = sqrt(squares / (double)kept.size());
     } else if (kept.size() >= 3) {
@@ -399,10 +398,9 @@ static void end_hold(figures_state &state)
     // A contact that starts soon after the last one ended, at its place,
     // continues the same press.
     int64_t gap = hold.first_us - state.press_last_us;
-    bool same_press =
-        state.have_press && gap <= bounce_gap_us &&
-        distance(hold.screen_x_median, hold.screen_y_median, state.press_x, state.press_y) <=
-            outlier_px;
+    bool same_press = state.have_press && gap <= bounce_gap_us &&
+                      distance(hold.screen_x_median, hold.screen_y_median, state.press_x,
+                               state.press_y) <= outlier_px;
     if (same_press) {
         ++state.press_contacts;
         state.press_longest_gap_us = std::max(state.press_longest_gap_us, gap);
@@ -519,8 +517,9 @@ bool finish_figures(figures_state &state)
     uint64_t n = state.counted_intervals;
     if (n > 0) {
         stats.has_rate_median = true;
-        double median_us = n % 2 ? nth_interval(state, n / 2)
-                                 : (nth_interval(state, n / 2 - 1) + nth_interval(state, n / 2)) / 2;
+        double median_us = n % 2
+                               ? nth_interval(state, n / 2)
+                               : (nth_interval(state, n / 2 - 1) + nth_interval(state, n / 2)) / 2;
         stats.interval_median_ms = median_us / 1e3;
         stats.rate_median_hz = 1e6 / median_us;
         for (size_t bin = bin_of((int64_t)(long_gap_factor * median_us)) + 1;
@@ -543,8 +542,8 @@ recording_stats figures_of(const std::vector<timed_record> &records, recording_f
     return state.stats;
 }
 
-bool read_figures(recording_reader &reader, const figure_settings &settings,
-                  recording_stats &stats, std::string &error)
+bool read_figures(recording_reader &reader, const figure_settings &settings, recording_stats &stats,
+                  std::string &error)
 {
     figures_state state;
     start_figures(state, reader.format, settings);

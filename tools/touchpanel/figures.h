@@ -103,9 +103,9 @@ struct hold_stats {
     size_t low_pressure_jumps = 0; // pressed lighter than the hold's median pressure
     bool noisy = false;
     size_t first_jump_record = 0;
-    int jump_pressure_max = 0;   // the firmest jump
+    int jump_pressure_max = 0;      // the firmest jump
     size_t records_below_jumps = 0; // other records pressed no firmer than it
-    double jump_px_max = 0;      // the furthest leap
+    double jump_px_max = 0;         // the furthest leap
     // The last record, pressed lightly and away from the rest.
     bool release_ghost = false;
     int ghost_pressure = 0;
@@ -124,9 +124,9 @@ int jitter_grade(double jitter_px);
 
 // A press that broke into several contacts (holds) at one place.
 struct bounce_figures {
-    size_t presses = 0;         // presses of two or more contacts
-    size_t contacts = 0;        // the holds in them
-    size_t first_hold = 0;      // 1-based, of the first such press
+    size_t presses = 0;    // presses of two or more contacts
+    size_t contacts = 0;   // the holds in them
+    size_t first_hold = 0; // 1-based, of the first such press
     size_t first_record = 0;
     int64_t longest_gap_us = 0; // the longest pen-up inside a press
 };
@@ -241,8 +241,8 @@ recording_stats figures_of(const std::vector<timed_record> &records, recording_f
 
 // Reads the rest of `reader` into the figures. False with `error` naming
 // the record or line that is wrong.
-bool read_figures(recording_reader &reader, const figure_settings &settings,
-                  recording_stats &stats, std::string &error);
+bool read_figures(recording_reader &reader, const figure_settings &settings, recording_stats &stats,
+                  std::string &error);
 
 // The figures of the readings of one hold, as add_record takes them;
 // `marks` gets 1 for a jump and 2 for the ghost. For watch and the tests.

@@ -51,9 +51,8 @@ static std::string hold_name(const hold_stats &hold)
                    hold.first_record + hold.records - 1);
 }
 
-static void add(judgement &judged, const char *code, severity level, size_t hold,
-                bool has_record, size_t record, const std::string &summary,
-                const std::string &message)
+static void add(judgement &judged, const char *code, severity level, size_t hold, bool has_record,
+                size_t record, const std::string &summary, const std::string &message)
 {
     finding found;
     found.code = code;
@@ -105,8 +104,7 @@ static void jump_findings(judgement &judged, const recording_stats &stats)
     }
     add_more(judged, "jumps", severity_fail, stats.jumps, "jumps");
     for (const hold_stats &hold : stats.low_pressure_jumps.first)
-        add(judged, "low_pressure_jumps", severity_fail, hold.number, true,
-            hold.first_jump_record,
+        add(judged, "low_pressure_jumps", severity_fail, hold.number, true, hold.first_jump_record,
             printed("%zu low-pressure jump%s in hold %zu", hold.jumps, hold.jumps == 1 ? "" : "s",
                     hold.number),
             printed("%s: %zu of its %zu records leap away from the path (up to %.1f px) and "
@@ -114,9 +112,8 @@ static void jump_findings(judgement &judged, const recording_stats &stats)
                     "position leaps as the pressure drops, a known fault of resistive panels. "
                     "Dropping records pressed below %d would remove them and lose %zu other "
                     "records of the hold.",
-                    hold_name(hold).c_str(), hold.jumps, hold.records,
-                    hold.jump_px_max, hold.pressure_median, hold.jump_pressure_max + 1,
-                    hold.records_below_jumps));
+                    hold_name(hold).c_str(), hold.jumps, hold.records, hold.jump_px_max,
+                    hold.pressure_median, hold.jump_pressure_max + 1, hold.records_below_jumps));
     add_more(judged, "low_pressure_jumps", severity_fail, stats.low_pressure_jumps,
              "low-pressure jumps");
 }
@@ -134,9 +131,8 @@ static void press_findings(judgement &judged, const recording_stats &stats)
                     "the first from hold %zu), each pen-up between them %d ms or shorter: the "
                     "user gets a double or triple tap. A debounce of %d ms would join them; a "
                     "contact that bounces is worn or dirty.",
-                    bounce.presses, bounce.presses == 1 ? "" : "es",
-                    bounce.presses == 1 ? "s" : "", bounce.contacts, bounce.first_hold,
-                    debounce_ms, debounce_ms));
+                    bounce.presses, bounce.presses == 1 ? "" : "es", bounce.presses == 1 ? "s" : "",
+                    bounce.contacts, bounce.first_hold, debounce_ms, debounce_ms));
     }
     if (stats.ghosts.count > 0) {
         const hold_stats &first = stats.ghosts.first[0];
@@ -286,8 +282,8 @@ static void calibration_findings(judgement &judged, const recording_stats &stats
         return;
     }
     std::string shift = shift_of(stats.offset_x, stats.offset_y);
-    double moved = sqrt((double)stats.offset_x * stats.offset_x +
-                        (double)stats.offset_y * stats.offset_y);
+    double moved =
+        sqrt((double)stats.offset_x * stats.offset_x + (double)stats.offset_y * stats.offset_y);
     if (moved > large_offset_px)
         add(judged, "large_offset", severity_fail, 0, true, stats.calibration_record,
             printed("offsets %d,%d", stats.offset_x, stats.offset_y),

@@ -14,7 +14,6 @@
 #include "output_file.h"
 #include "touch_sample.h"
 
-
 struct colour {
     uint8_t r, g, b;
 };
@@ -504,8 +503,7 @@ static void draw_axes(int s)
 }
 
 // The figures of touchpanel stats, beside the picture.
-static void draw_panel(const recording_stats &stats, const judgement &judged, size_t outside,
-                       int s)
+static void draw_panel(const recording_stats &stats, const judgement &judged, size_t outside, int s)
 {
     const int x = layout.panel_left, value_x = x + 50 * s, step = 8 * s;
     int y = layout.area_top;
@@ -670,8 +668,8 @@ bool plot_recording(recording_reader &reader, const std::string &name,
         // shown at its head.
         if (stats.offset_x != 0 || stats.offset_y != 0) {
             double tail_x = at_x(20), tail_y = at_y(-m / 2);
-            arrow(tail_x, tail_y, tail_x - stats.offset_x * s, tail_y - stats.offset_y * s,
-                  s / 2.0, arrow_colour);
+            arrow(tail_x, tail_y, tail_x - stats.offset_x * s, tail_y - stats.offset_y * s, s / 2.0,
+                  arrow_colour);
             std::string shift = shift_of(stats.offset_x, stats.offset_y);
             label("calibrated presses shown " + shift.substr(0, shift.find(" of where")),
                   (int)tail_x + 12 * s, (int)tail_y - 4 * s, arrow_colour);

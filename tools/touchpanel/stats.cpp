@@ -168,9 +168,9 @@ static std::string json_head(const recording_stats &stats, const judgement &judg
     for (size_t i = 0; i < judged.findings.size(); ++i) {
         const finding &found = judged.findings[i];
         text += std::string(i == 0 ? "\n    " : ",\n    ") + "{\"code\": " + quoted(found.code) +
-                ", \"severity\": \"" + severity_name(found.level) + "\", \"hold\": " +
-                (found.hold ? whole(found.hold) : "null") + ", \"first_record\": " +
-                (found.has_record ? whole(found.first_record) : "null") +
+                ", \"severity\": \"" + severity_name(found.level) +
+                "\", \"hold\": " + (found.hold ? whole(found.hold) : "null") +
+                ", \"first_record\": " + (found.has_record ? whole(found.first_record) : "null") +
                 ", \"summary\": " + quoted(found.summary) +
                 ", \"message\": " + quoted(found.message) + "}";
     }
@@ -241,8 +241,8 @@ static std::string table_head(const recording_stats &stats, const judgement &jud
             text += key_line("effective rate",
                              printed("%.1f records a second over the recording", stats.rate_hz));
         if (stats.backlog_records > 0)
-            text += key_line("backlog", printed("%zu records at the start came at once",
-                                                stats.backlog_records));
+            text += key_line(
+                "backlog", printed("%zu records at the start came at once", stats.backlog_records));
         if (stats.has_gaps)
             text += key_line("longest gap",
                              printed("%.1f ms, before record %zu; %zu over %g times the median",
@@ -267,9 +267,9 @@ static std::string table_head(const recording_stats &stats, const judgement &jud
                                                100 * (stats.y_max - stats.y_min) / span));
     }
     if (stats.has_reach)
-        text += key_line("edges", printed("left %d px, right %d px, top %d px, bottom %d px away",
-                                          stats.left_px, stats.right_px, stats.top_px,
-                                          stats.bottom_px));
+        text += key_line("edges",
+                         printed("left %d px, right %d px, top %d px, bottom %d px away",
+                                 stats.left_px, stats.right_px, stats.top_px, stats.bottom_px));
     if (stats.hold_count > 0)
         text += "\n  hold  first  records   time_s   pressure    raw x  x sd    raw y  y sd"
                 "   screen at  spread_px  outliers  jumps  still or moved\n";
@@ -348,8 +348,9 @@ bool write_stats(recording_reader &reader, const figure_settings &settings, bool
     bool first = true, written = true;
     auto row = [&]() {
         const hold_stats &hold = state.ended;
-        std::string text = json ? (first ? "\n    " : ",\n    ") + hold_object(hold, state.stats.timed)
-                                : table_row(hold, state.stats.timed);
+        std::string text =
+            json ? (first ? "\n    " : ",\n    ") + hold_object(hold, state.stats.timed)
+                 : table_row(hold, state.stats.timed);
         first = false;
         written = written && put(rows, text);
     };
@@ -364,7 +365,8 @@ bool write_stats(recording_reader &reader, const figure_settings &settings, bool
         row();
     const recording_stats &stats = state.stats;
     judgement judged = judge(stats);
-    written = written && put(out, json ? json_head(stats, judged) : table_head(stats, judged, name));
+    written =
+        written && put(out, json ? json_head(stats, judged) : table_head(stats, judged, name));
     written = written && copy_rows(rows, out);
     fclose(rows);
     written = written && put(out, json ? (stats.hold_count ? "\n  ]\n}\n" : "]\n}\n")

@@ -85,8 +85,8 @@ static std::string running_summary(const watch_state &state)
     char text[200];
     snprintf(text, sizeof text, "hold %zu: %zu record%s in %.3f s, %s, wander %.1f px, %zu jump%s",
              state.holds, records, records == 1 ? "" : "s", seconds,
-             rate_of(records, seconds).c_str(), sqrt(state.squares / (double)records),
-             state.jumps, state.jumps == 1 ? "" : "s");
+             rate_of(records, seconds).c_str(), sqrt(state.squares / (double)records), state.jumps,
+             state.jumps == 1 ? "" : "s");
     return text;
 }
 
@@ -162,8 +162,7 @@ std::string silence_hint(const std::string &name, bool character_device)
         return "no record in 5 s: the driver delivers nothing, not even pen-ups: look at the "
                "driver and the controller, not the panel";
     return "no record in 5 s from " + name +
-           ": nothing writes into it (is the stand-in running? e.g. touchpanel write " + name +
-           ")";
+           ": nothing writes into it (is the stand-in running? e.g. touchpanel write " + name + ")";
 }
 
 struct watch_limits {
