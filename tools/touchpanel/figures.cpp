@@ -93,7 +93,7 @@ static void mark_jumps(const std::vector<hold_reading> &r, double jump_px, std::
     for (size_t k = 1; k < n; ++k)
         steps[k] = distance(r[k], r[k - 1]);
     for (size_t i = 1; i + 1 < n; ++i) {
-        if (marks[i] != 0 || marks[i + 1] != 0)
+        if (marks[i] != 0 || marks[i + 1] != 0 || steps[i] <= jump_px)
             continue;
         double pace = i >= 2 && i + 2 < n ? std::min(steps[i - 1], steps[i + 2]) : 0;
         double limit = jump_px + 2 * pace;
@@ -101,6 +101,9 @@ static void mark_jumps(const std::vector<hold_reading> &r, double jump_px, std::
         if (in > limit && out > limit && back < std::min(in, out) / 2)
             marks[i] = 1;
     }
+    // Most holds step less than jump_px throughout: then nothing is noisy.
+    if (*std::max_element(steps.begin(), steps.end()) <= jump_px)
+        return;
     std::vector<size_t> left;
     for (size_t k = 0; k < n; ++k)
         if (marks[k] == 0)
@@ -173,6 +176,10 @@ hold_stats hold_figures_of(const std::vector<hold_reading> &readings, double out
     stats.duration_s = (double)(stats.last_us - stats.first_us) / 1e6;
     std::vector<int> pressures, xs, ys;
     std::vector<screen_point> points;
+    pressures.reserve(n);
+    xs.reserve(n);
+    ys.reserve(n);
+    points.reserve(n);
     for (const hold_reading &r : readings) {
         pressures.push_back(r.pressure);
         xs.push_back(r.raw_x);
@@ -198,12 +205,12 @@ hold_stats hold_figures_of(const std::vector<hold_reading> &readings, double out
     // The ghost: the last of three or more, pressed under half the hold's
     // median pressure, further than outlier_px from the median point of
     // the others.
-    if (n >= 3) {
+    if (n >= 3 && 2 * readings.back().pressure < stats.pressure_median) {
         std::vector<screen_point> others(points.begin(), points.end() - 1);
         spread_figures rest = spread_of(others, outlier_px);
         const hold_reading &last = readings.back();
         double away = distance(last.x, last.y, rest.median_x, rest.median_y);
-        if (2 * last.pressure < stats.pressure_median && away > outlier_px) {
+        if (away > outlier_px) {
             stats.release_ghost = true;
             stats.ghost_pressure = last.pressure;
             stats.ghost_px = away;
@@ -229,30 +236,40 @@ hold_stats hold_figures_of(const std::vector<hold_reading> &readings, double out
 
     // Without the jumps and the ghost: still or moved.
     std::vector<const hold_reading *> kept;
-    std::vector<int> kx, ky;
+    kept.reserve(n);
     for (size_t i = 0; i < n; ++i)
-        if (marks[i] == 0) {
+        if (marks[i] == 0)
             kept.push_back(&readings[i]);
-            kx.push_back(readings[i].x);
-            ky.push_back(readings[i].y);
-        }
     if (kept.empty())
         return stats;
-    double mx = median_of(kx), my = median_of(ky), squares = 0, furthest = 0;
-    std::vector<double> steps;
-    for (size_t i = 0; i < kept.size(); ++i) {
-        double d = distance(kept[i]->x, kept[i]->y, mx, my);
+    double mx = stats.screen_x_median, my = stats.screen_y_median;
+    if (kept.size() < n) {
+        std::vector<int> kx, ky;
+        for (const hold_reading *r : kept) {
+            kx.push_back(r->x);
+            ky.push_back(r->y);
+        }
+        mx = median_of(kx);
+        my = median_of(ky);
+    }
+    double squares = 0, furthest = 0;
+    for (const hold_reading *r : kept) {
+        double d = distance(r->x, r->y, mx, my);
         furthest = std::max(furthest, d);
         squares += d * d;
-        if (i > 0)
-            steps.push_back(distance(*kept[i], *kept[i - 1]));
     }
+    // The steps matter only for a position between half of outlier_px and
+    // outlier_px from the median point.
+    std::vector<double> steps;
+    if (furthest > outlier_px / 2 && furthest <= outlier_px)
+        for (size_t i = 1; i < kept.size(); ++i)
+            steps.push_back(distance(*kept[i], *kept[i - 1]));
     // Moved: a position further than outlier_px from the median point, or
     // further than half that along a smooth path (the median step under a
     // quarter of that distance), as a slow drag goes; a pen that wavers as
     // far steps about as far as it wavers.
     stats.moved =
-        furthest > outlier_px || (furthest > outlier_px / 2 && median_of(steps) < furthest / 4);
+        furthest > outlier_px || (!steps.empty() && median_of(steps) < furthest / 4);
     if (!stats.moved) {
         stats.jitter_px = sqrt(squares / (double)kept.size());
     } else if (kept.size() >= 3) {
