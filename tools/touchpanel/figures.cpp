@@ -268,8 +268,7 @@ hold_stats hold_figures_of(const std::vector<hold_reading> &readings, double out
     // further than half that along a smooth path (the median step under a
     // quarter of that distance), as a slow drag goes; a pen that wavers as
     // far steps about as far as it wavers.
-    stats.moved =
-        furthest > outlier_px || (!steps.empty() && median_of(steps) < furthest / 4);
+    stats.moved = furthest > outlier_px || (!steps.empty() && median_of(steps) < furthest / 4);
     if (!stats.moved) {
         stats.jitter_px = sqrt(squares / (double)kept.size());
     } else if (kept.size() >= 3) {
