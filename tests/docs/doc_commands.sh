@@ -45,6 +45,7 @@ not_here=(
     "touchpanel stats [|a synopsis, not a command"
     "touchpanel watch [|a synopsis, not a command"
     "touchpanel plot [|a synopsis, not a command"
+    "touchpanel check [|a synopsis, not a command"
     "data/recording.tps: |a line of output"
     "struct |code"
     "const |code"
@@ -90,6 +91,9 @@ while IFS=: read -r file number line; do
         echo "doc_commands: $file:$number: '$command' failed: $(head -3 "$run/.err")" >&2
         failed=$((failed + 1))
     fi
-done < <(cd "$source" && grep -n '^    [^ ]' README.md docs/*.md | grep -v '^docs/[^:]*:[0-9]*:    |')
+done < <(cd "$source" && awk '
+    FNR == 1 { fenced = 0 }
+    /^```/ { fenced = !fenced; next }   # a fenced block is code or a drawing
+    !fenced && /^    [^ ]/ && !/^    \|/ { print FILENAME ":" FNR ":" $0 }' README.md docs/*.md)
 echo "doc_commands: $ran command lines ran, $failed failed"
 [ "$failed" -eq 0 ] && [ "$ran" -gt 0 ]

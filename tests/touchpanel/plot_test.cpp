@@ -1,15 +1,20 @@
 // The plot of a recording: the path where the utility shows it, pen-ups as
-// gaps, pressure as weight, the calibration point marked, the boxes of the
-// assumed raw span and of the raw extent, outliers ringed, and readings far
-// off the screen cut off at the picture's edge.
+// gaps, pressure as colour, strokes' starts and ends, the calibration point
+// marked, the raw extent boxed before any offset, jumps and ghosts ringed,
+// the cells no press reached shaded, and readings far off the screen cut
+// off at the picture's edge.
 #include <gtest/gtest.h>
 
+#include "fault_recordings.h"
 #include "plot.h"
 #include "recording.h"
 #include "test_records.h"
 
 namespace
 {
+
+// The picture of `played`, and what the plot found.
+rgb_image plot_of(const recording &played, plot_facts *facts_wanted = nullptr);
 
 // A stroke along a row of the window, from one column to another.
 void add_stroke(recording &played, int pressure, int row, int from, int to)
@@ -21,6 +26,32 @@ void add_stroke(recording &played, int pressure, int row, int from, int to)
 }
 
 const plot_settings settings = {2, 24, ""}; // no font: no labels to get in the way
+
+rgb_image plot_of(const recording &played, plot_facts *facts_wanted)
+{
+    recording_reader reader;
+    std::string error, warning;
+    EXPECT_TRUE(open_recording_data(encode_recording(played.records, recording_timed), "t.tps",
+                                    10000, reader, error))
+        << error;
+    rgb_image picture;
+    plot_facts facts;
+    EXPECT_TRUE(plot_recording(reader, "t.tps", settings, picture, facts, warning, error)) << error;
+    close_recording(reader);
+    if (facts_wanted != nullptr)
+        *facts_wanted = facts;
+    return picture;
+}
+
+recording made(const char *fault)
+{
+    recording played;
+    for (const fault_case &c : fault_cases)
+        if (std::string(c.fault) == fault)
+            played.records = c.make();
+    EXPECT_FALSE(played.records.empty()) << fault;
+    return played;
+}
 
 // The picture pixel at the middle of screen pixel (x, y).
 const uint8_t *at(const rgb_image &picture, int x, int y)
@@ -65,8 +96,7 @@ recording two_strokes()
 
 TEST(touchpanel_plot, draws_the_path_where_the_utility_shows_it_with_gaps_at_pen_ups)
 {
-    std::string warning;
-    rgb_image picture = plot_recording(two_strokes(), "two.tps", settings, warning);
+    rgb_image picture = plot_of(two_strokes());
     plot_layout layout = layout_of(settings);
     ASSERT_EQ(picture.width, layout.width);
     ASSERT_EQ(picture.height, layout.height);
@@ -83,29 +113,36 @@ TEST(touchpanel_plot, draws_the_path_where_the_utility_shows_it_with_gaps_at_pen
     EXPECT_FALSE(bluish(at(picture, 250, 53)));
 }
 
-TEST(touchpanel_plot, a_firmer_press_draws_a_heavier_line)
+TEST(touchpanel_plot, a_path_one_pixel_wide_in_the_colour_of_its_pressure)
 {
-    std::string warning;
-    rgb_image picture = plot_recording(two_strokes(), "two.tps", settings, warning);
+    rgb_image picture = plot_of(two_strokes());
     int light = weight_at(picture, 104, 53), firm = weight_at(picture, 104, 153);
     EXPECT_GT(light, 0);
-    EXPECT_GT(firm, light + 4) << "light " << light << ", firm " << firm;
+    EXPECT_LE(light, 3) << "one screen pixel is two picture pixels, and the blend beside them";
+    EXPECT_EQ(firm, light) << "pressure is the colour, not the weight";
+    const uint8_t *l = at(picture, 104, 53), *f = at(picture, 104, 153);
+    uint8_t want_light[3], want_firm[3];
+    pressure_colour(100, want_light);
+    pressure_colour(600, want_firm);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_NEAR(l[i], want_light[i], 2) << i;
+        EXPECT_NEAR(f[i], want_firm[i], 2) << i;
+    }
+    EXPECT_GT(l[0] + l[1] + l[2], f[0] + f[1] + f[2] + 150) << "a firm press is darker";
 }
 
 TEST(touchpanel_plot, marks_where_the_calibrating_pen_up_lands)
 {
-    std::string warning;
-    rgb_image picture = plot_recording(two_strokes(), "two.tps", settings, warning);
+    rgb_image picture = plot_of(two_strokes());
     // Raw (0, 0) with offsets (-4, -3): shown at (-13, 255), in the margin.
     EXPECT_TRUE(reddish(at(picture, -13, 255)));
     EXPECT_FALSE(reddish(at(picture, 160, 120)));
 
     recording calibrated_mid = two_strokes();
     encode_record(0, 2075, 2075, 0, calibrated_mid.records[0].bytes); // offsets (40, 30)
-    picture = plot_recording(calibrated_mid, "mid.tps", settings, warning);
+    picture = plot_of(calibrated_mid);
     EXPECT_TRUE(reddish(at(picture, 120, 90)));
     EXPECT_FALSE(reddish(at(picture, -13, 255)));
-    EXPECT_FALSE(warning.empty()) << "without a font the labels are missing, and it says so";
 }
 
 bool greenish(const uint8_t *p)
@@ -151,58 +188,77 @@ int row_of(int y)
     return row;
 }
 
-TEST(touchpanel_plot, boxes_the_assumed_raw_span_and_the_raw_extent_where_the_utility_shows_them)
+TEST(touchpanel_plot, boxes_the_raw_extent_as_the_panel_read_it_before_any_offset)
 {
-    std::string warning;
-    rgb_image picture = plot_recording(two_strokes(), "two.tps", settings, warning);
-    // Raw 200 to 3950 with the offsets -4,-3: the screen moved 4 right and
-    // 3 down; a dashed line, so some of its pixels along the edge.
-    int green = 0, green_beside = 0;
-    for (int y = 10; y < 230; ++y) {
+    rgb_image picture = plot_of(two_strokes());
+    // The presses were made at (50,50) to (150,150) and are shown 4 px
+    // right and 3 px down; the extent's box runs through the middles of the
+    // pixels where raw readings lie before the offsets.
+    EXPECT_TRUE(purplish(picture.at(column_of(50) - 1, row_of(100))));
+    EXPECT_TRUE(purplish(picture.at(column_of(150), row_of(100))));
+    EXPECT_FALSE(purplish(picture.at(column_of(54) - 1, row_of(100))));
+    EXPECT_FALSE(purplish(picture.at(column_of(50) - 1, row_of(30)))) << "above the extent";
+    // No box of the assumed span beside the screen's edge any more.
+    int green = 0;
+    for (int y = 10; y < 230; ++y)
         green += greenish(picture.at(column_of(4), row_of(y))) ? 1 : 0;
-        green_beside += greenish(picture.at(column_of(8), row_of(y))) ? 1 : 0;
-    }
-    EXPECT_GT(green, 100) << "the assumed span's left edge at screen x 4";
-    EXPECT_EQ(green_beside, 0);
-    int green_top = 0;
-    for (int x = 10; x < 310; ++x)
-        green_top += greenish(picture.at(column_of(x), row_of(3))) ? 1 : 0;
-    EXPECT_GT(green_top, 140) << "the assumed span's top edge at screen y 3";
-
-    // The pressed records reach from (54,53) to (154,153): the extent's box
-    // runs through the middles of those pixels (between the strokes, where
-    // no path covers it).
-    EXPECT_TRUE(purplish(picture.at(column_of(54) - 1, row_of(100))));
-    EXPECT_TRUE(purplish(picture.at(column_of(154), row_of(100))));
-    EXPECT_FALSE(purplish(picture.at(column_of(54) - 1, row_of(30)))) << "above the extent";
-    EXPECT_FALSE(purplish(picture.at(column_of(40), row_of(100)))) << "left of the extent";
+    EXPECT_EQ(green, 0);
 }
 
-TEST(touchpanel_plot, rings_the_outliers_of_a_hold_held_still_but_not_the_path_of_a_stroke)
+TEST(touchpanel_plot, marks_the_start_and_end_of_a_stroke)
 {
-    recording jump;
-    std::string error, warning;
-    ASSERT_TRUE(load_recording(TOUCHTEST_SOURCE_DIR
-                               "/tests/touchpanel/recordings/low_pressure_jump.txt",
-                               10000, jump, error))
-        << error;
-    rgb_image picture = plot_recording(jump, "jump.txt", settings, warning);
-    // The light record leapt to (184,113); the rest of its hold is at
-    // (154,113). A ring of 3 screen pixels around the outlier only.
-    EXPECT_TRUE(orange_near(picture, 184, 110));
-    EXPECT_TRUE(orange_near(picture, 184, 116));
-    EXPECT_FALSE(orange_near(picture, 154, 110));
-    EXPECT_FALSE(orange_near(picture, 184, 113)) << "the ring leaves the record's dot free";
+    rgb_image picture = plot_of(two_strokes());
+    // The first stroke starts at (54,53) and ends at (154,53): a green ring
+    // 2.5 px around its start, a dark square on its end.
+    bool ring_found = false;
+    for (int dx = -4; dx <= 4; ++dx)
+        ring_found = ring_found || greenish(picture.at(column_of(54) + dx, row_of(53) - 5));
+    EXPECT_TRUE(ring_found);
+    const uint8_t *end = at(picture, 154, 53);
+    EXPECT_LT(end[0] + end[1] + end[2], 3 * 80) << "the end's square";
+    EXPECT_FALSE(greenish(at(picture, 104, 48)));
+}
 
-    // Most of a stroke's positions lie far from its median: the pen moved,
-    // and nothing of it is ringed.
-    picture = plot_recording(two_strokes(), "two.tps", settings, warning);
+TEST(touchpanel_plot, rings_jumps_and_ghosts_but_not_the_path_of_a_stroke)
+{
+    // The spikes leapt to (130,100) from (100,100); offsets 0,0.
+    rgb_image picture = plot_of(made("a_still_pen_with_two_spikes"));
+    EXPECT_TRUE(orange_near(picture, 130, 97));
+    EXPECT_TRUE(orange_near(picture, 130, 103));
+    EXPECT_FALSE(orange_near(picture, 100, 97));
+
+    // The light last record of the fixture, at (184,113).
+    recording ghost = load(fixtures + "/low_pressure_jump.txt");
+    picture = plot_of(ghost);
+    EXPECT_TRUE(orange_near(picture, 184, 110));
+    EXPECT_FALSE(orange_near(picture, 154, 110));
+
+    // A slow drag has no jump: nothing orange at all.
+    picture = plot_of(made("a_slow_drag_20_px_and_back"));
     plot_layout layout = layout_of(settings);
     int orange = 0;
     for (int y = layout.area_top; y < layout.area_top + layout.area_height; ++y)
         for (int x = layout.area_left; x < layout.area_left + layout.area_width; ++x)
             orange += orangish(picture.at(x, y)) ? 1 : 0;
     EXPECT_EQ(orange, 0);
+}
+
+TEST(touchpanel_plot, shades_the_cells_that_no_press_reached)
+{
+    // Taps 10 px in from each corner: the four corner cells are reached.
+    rgb_image picture = plot_of(made("taps_in_the_four_corners"));
+    auto shaded_in_cell = [&](int column, int row) {
+        int shaded = 0;
+        for (int y = row * 40 + 1; y < row * 40 + 39; ++y)
+            for (int x = column * 40 + 1; x < column * 40 + 39; ++x) {
+                const uint8_t *p = at(picture, x, y);
+                shaded += p[0] == 205 && p[1] == 205 && p[2] == 205 ? 1 : 0;
+            }
+        return shaded;
+    };
+    EXPECT_EQ(shaded_in_cell(0, 0), 0);
+    EXPECT_EQ(shaded_in_cell(7, 5), 0);
+    EXPECT_GT(shaded_in_cell(3, 2), 50) << "the middle was never pressed";
 }
 
 TEST(touchpanel_plot, cuts_lines_to_readings_far_off_at_the_edge_and_counts_those_records)
@@ -214,24 +270,27 @@ TEST(touchpanel_plot, cuts_lines_to_readings_far_off_at_the_edge_and_counts_thos
                    record_of(30000, 400, 2075, 2075),  //
                    record_of(40000, 400, 2075, 65535), // far above
                    record_of(50000, 400, 2075, 2075)};
-    EXPECT_EQ(records_outside_the_picture(far, settings), 2u);
-    std::string warning;
-    rgb_image picture = plot_recording(far, "far.tps", settings, warning);
+    plot_facts facts;
+    rgb_image picture = plot_of(far, &facts);
+    EXPECT_EQ(facts.outside, 2u);
+    EXPECT_EQ(facts.stats.records, 6u);
     plot_layout layout = layout_of(settings);
     const int right = layout.area_left + layout.area_width, top = layout.area_top;
     // The lines go on to the area's edge ...
     EXPECT_TRUE(bluish(picture.at(right - 2, row_of(123))));
     EXPECT_TRUE(bluish(picture.at(column_of(164), top + 1)));
-    // ... and nothing of them beyond it, in the axes or the figures.
+    // ... and nothing of them beyond it, in the axes or the figures but
+    // for the pressure scale of the legend.
     int outside = 0;
     for (int y = 0; y < picture.height; ++y)
-        for (int x = 0; x < picture.width; ++x) {
+        for (int x = 0; x < layout.panel_left; ++x) {
             bool in_area =
                 x >= layout.area_left && x < right && y >= top && y < top + layout.area_height;
             outside += !in_area && bluish(picture.at(x, y)) ? 1 : 0;
         }
     EXPECT_EQ(outside, 0);
-    EXPECT_EQ(records_outside_the_picture(two_strokes(), settings), 0u);
+    plot_of(two_strokes(), &facts);
+    EXPECT_EQ(facts.outside, 0u);
 }
 
 } // namespace

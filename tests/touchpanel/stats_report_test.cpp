@@ -1,15 +1,20 @@
-// touchpanel stats as a user runs it: the JSON object field by field, the
-// table by the lines that tell what the figures mean, standard input, and
-// the command's errors.
+// touchpanel stats and check as a user runs them: the JSON object field by
+// field, the table by the lines that tell what the figures mean, standard
+// input, the verdicts and exit statuses of check, and the commands' errors.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 
+#include <stdio.h>
+#include <stdlib.h>
+
+#include <map>
+
 #include "command_runner.h"
+#include "device_events.h"
+#include "fault_recordings.h"
 #include "recording.h"
 #include "stats.h"
-#include "stats_json.h"
-#include "stats_table.h"
 #include "test_records.h"
 #include "touchpanel_program.h"
 
@@ -17,6 +22,37 @@ namespace
 {
 
 using nlohmann::json;
+
+// The report of a recording whose bytes are `data`, as stats writes it.
+std::string report_of_data(const std::string &data, const std::string &name, bool json_wanted,
+                           double outlier_px = 10)
+{
+    recording_reader reader;
+    std::string error;
+    EXPECT_TRUE(open_recording_data(data, name, 10000, reader, error)) << error;
+    char *text = nullptr;
+    size_t size = 0;
+    FILE *out = open_memstream(&text, &size);
+    figure_settings settings;
+    settings.outlier_px = outlier_px;
+    EXPECT_TRUE(write_stats(reader, settings, json_wanted, name, out, error)) << error;
+    fclose(out);
+    close_recording(reader);
+    std::string result(text, size);
+    free(text);
+    return result;
+}
+
+std::string report_of(const std::string &path, bool json_wanted, double outlier_px = 10)
+{
+    return report_of_data(read_whole_file(path), path, json_wanted, outlier_px);
+}
+
+std::string report_of(const recording &played, recording_format format, const std::string &name,
+                      bool json_wanted, double outlier_px = 10)
+{
+    return report_of_data(encode_recording(played.records, format), name, json_wanted, outlier_px);
+}
 
 json parsed(const std::string &text)
 {
@@ -27,65 +63,119 @@ json parsed(const std::string &text)
 
 TEST(stats_json, carries_every_figure_under_its_name)
 {
-    json stats = parsed(stats_json(compute_stats(load(fixtures + "/low_pressure_jump.txt"), 10)));
+    json stats = parsed(report_of(fixtures + "/low_pressure_jump.txt", true));
+    EXPECT_EQ(stats["version"], 1);
     EXPECT_EQ(stats["records"], 13);
     EXPECT_EQ(stats["pressed_records"], 10);
     EXPECT_DOUBLE_EQ(stats["duration_s"].get<double>(), 0.12);
     EXPECT_DOUBLE_EQ(stats["rate_hz"].get<double>(), 100);
+    EXPECT_DOUBLE_EQ(stats["rate_median_hz"].get<double>(), 100);
+    EXPECT_EQ(stats["backlog_records"], 0);
     EXPECT_DOUBLE_EQ(stats["longest_gap_ms"].get<double>(), 10);
     EXPECT_EQ(stats["calibration"], json::parse(R"({"record": 0, "raw_x": 0, "raw_y": 0,
                                                     "offset_x": -4, "offset_y": -3})"));
     EXPECT_EQ(stats["raw_extent"],
               json::parse(R"({"x_min": 1958, "x_max": 2310, "y_min": 2232, "y_max": 2232})"));
+    // The ghost at (184,113) is no reach: the presses lie at (154,113).
+    EXPECT_EQ(stats["edges"],
+              json::parse(R"({"left_px": 154, "right_px": 165, "top_px": 113, "bottom_px": 126})"));
+    EXPECT_EQ(stats["coverage"]["cell_px"], 40);
+    EXPECT_EQ(stats["coverage"]["rows"], json::parse(R"(["........", "........", "...#....",
+                                                        "........", "........", "........"])"));
     ASSERT_TRUE(stats["holds"].is_array());
     ASSERT_EQ(stats["holds"].size(), 2u);
-    const json &jump = stats["holds"][0];
-    EXPECT_EQ(jump["first_record"], 1);
-    EXPECT_EQ(jump["records"], 7);
-    EXPECT_DOUBLE_EQ(jump["duration_s"].get<double>(), 0.06);
-    EXPECT_EQ(jump["pressure_min"], 40);
-    EXPECT_EQ(jump["pressure_max"], 420);
-    EXPECT_DOUBLE_EQ(jump["raw_x_mean"].get<double>(), 2008.286); // 14058 / 7
-    EXPECT_DOUBLE_EQ(jump["raw_y_mean"].get<double>(), 2232);
-    EXPECT_DOUBLE_EQ(jump["raw_x_sd"].get<double>(), 123.174);
-    EXPECT_DOUBLE_EQ(jump["raw_y_sd"].get<double>(), 0);
-    EXPECT_DOUBLE_EQ(jump["screen_x_median"].get<double>(), 154);
-    EXPECT_DOUBLE_EQ(jump["screen_y_median"].get<double>(), 113);
-    EXPECT_DOUBLE_EQ(jump["spread_px"].get<double>(), 30);
-    EXPECT_EQ(jump["outliers"], 1);
-    EXPECT_EQ(jump["low_pressure_outliers"], 1);
+    const json &ghost = stats["holds"][0];
+    EXPECT_EQ(ghost["first_record"], 1);
+    EXPECT_EQ(ghost["records"], 7);
+    EXPECT_DOUBLE_EQ(ghost["duration_s"].get<double>(), 0.06);
+    EXPECT_EQ(ghost["pressure_min"], 40);
+    EXPECT_EQ(ghost["pressure_max"], 420);
+    EXPECT_DOUBLE_EQ(ghost["raw_x_mean"].get<double>(), 2008.286); // 14058 / 7
+    EXPECT_DOUBLE_EQ(ghost["raw_y_mean"].get<double>(), 2232);
+    EXPECT_DOUBLE_EQ(ghost["raw_x_sd"].get<double>(), 123.174);
+    EXPECT_DOUBLE_EQ(ghost["raw_y_sd"].get<double>(), 0);
+    EXPECT_DOUBLE_EQ(ghost["screen_x_median"].get<double>(), 154);
+    EXPECT_DOUBLE_EQ(ghost["screen_y_median"].get<double>(), 113);
+    EXPECT_DOUBLE_EQ(ghost["spread_px"].get<double>(), 30);
+    EXPECT_EQ(ghost["outliers"], 1);
+    EXPECT_EQ(ghost["low_pressure_outliers"], 1);
+    EXPECT_EQ(ghost["jumps"], 0);
+    EXPECT_EQ(ghost["release_ghost"], true);
+    EXPECT_EQ(ghost["moved"], false);
+    EXPECT_DOUBLE_EQ(ghost["jitter_px"].get<double>(), 0);
+    EXPECT_TRUE(ghost["line"].is_null());
     EXPECT_EQ(stats["holds"][1]["outliers"], 0);
+
+    // Two contacts 20 ms apart at one place: a bounce, which fails; the
+    // ghost is marginal.
+    EXPECT_EQ(stats["verdict"], "fail");
+    std::map<std::string, json> findings;
+    for (const json &each : stats["findings"])
+        findings[each["code"]] = each;
+    ASSERT_EQ(findings.count("bounce"), 1u) << stats["findings"];
+    EXPECT_EQ(findings["bounce"]["severity"], "fail");
+    EXPECT_EQ(findings["bounce"]["hold"], 1);
+    EXPECT_EQ(findings["bounce"]["first_record"], 1);
+    ASSERT_EQ(findings.count("release_ghost"), 1u);
+    EXPECT_EQ(findings["release_ghost"]["severity"], "marginal");
+    EXPECT_EQ(findings["release_ghost"]["first_record"], 7);
+    EXPECT_TRUE(findings["calibration"]["hold"].is_null());
+    EXPECT_EQ(findings["calibration"]["severity"], "info");
+    EXPECT_NE(findings["calibration"]["message"].get<std::string>().find("4 px right"),
+              std::string::npos);
 }
 
-TEST(stats_json, has_null_for_what_the_recording_cannot_tell)
+TEST(stats_json, has_a_line_for_a_stroke_and_null_for_what_the_recording_cannot_tell)
 {
     // A plain copy has no timing.
-    recording copy = load(fixtures + "/still_hold.txt");
-    copy.format = recording_plain;
-    json plain = parsed(stats_json(compute_stats(copy, 10)));
+    json plain =
+        parsed(report_of(load(fixtures + "/still_hold.txt"), recording_plain, "copy.raw", true));
     EXPECT_EQ(plain["format"], "plain");
     EXPECT_TRUE(plain["duration_s"].is_null());
     EXPECT_TRUE(plain["rate_hz"].is_null());
+    EXPECT_TRUE(plain["rate_median_hz"].is_null());
+    EXPECT_TRUE(plain["backlog_records"].is_null());
     EXPECT_TRUE(plain["longest_gap_ms"].is_null());
     ASSERT_EQ(plain["holds"].size(), 1u);
     EXPECT_TRUE(plain["holds"][0]["duration_s"].is_null());
     EXPECT_DOUBLE_EQ(plain["holds"][0]["spread_px"].get<double>(), 5);
+    // Two of five positions 5 px off: sqrt(2 * 25 / 5).
+    EXPECT_DOUBLE_EQ(plain["holds"][0]["jitter_px"].get<double>(), 3.162);
+    EXPECT_EQ(plain["verdict"], "fail");
 
     // One record: no rate, no gap; no pen-up: no calibration.
-    json one = parsed(stats_json(compute_stats(load(fixtures + "/one_record.txt"), 10)));
+    json one = parsed(report_of(fixtures + "/one_record.txt", true));
     EXPECT_DOUBLE_EQ(one["duration_s"].get<double>(), 0);
     EXPECT_TRUE(one["rate_hz"].is_null());
+    EXPECT_TRUE(one["rate_median_hz"].is_null());
     EXPECT_TRUE(one["longest_gap_ms"].is_null());
     EXPECT_TRUE(one["calibration"].is_null());
     EXPECT_DOUBLE_EQ(one["holds"][0]["duration_s"].get<double>(), 0);
 
-    // Nothing at all.
-    json none = parsed(stats_json(compute_stats(recording(), 10)));
+    // Nothing at all: no records, which fails.
+    json none = parsed(report_of(recording(), recording_timed, "none.tps", true));
     EXPECT_EQ(none["records"], 0);
     EXPECT_TRUE(none["duration_s"].is_null());
     EXPECT_TRUE(none["raw_extent"].is_null());
+    EXPECT_TRUE(none["edges"].is_null());
     EXPECT_TRUE(none["calibration"].is_null());
     EXPECT_EQ(none["holds"], json::array());
+    EXPECT_EQ(none["verdict"], "fail");
+    EXPECT_EQ(none["findings"][0]["code"], "no_records");
+
+    // A stroke: moved, with its line and no jitter.
+    recording stroke;
+    stroke.records.push_back(record_of(0, 0, 200, 200));
+    for (int i = 0; i < 20; ++i)
+        stroke.records.push_back(record_of((i + 1) * 10000, 400, (uint16_t)(400 + 150 * i), 2075));
+    stroke.records.push_back(record_of(210000, 0, 200, 200));
+    json drawn = parsed(report_of(stroke, recording_timed, "stroke.tps", true));
+    const json &hold = drawn["holds"][0];
+    EXPECT_EQ(hold["moved"], true);
+    EXPECT_TRUE(hold["jitter_px"].is_null());
+    ASSERT_TRUE(hold["line"].is_object());
+    EXPECT_NEAR(hold["line"]["length_px"].get<double>(), 243, 1);
+    EXPECT_DOUBLE_EQ(hold["line"]["max_px"].get<double>(), 0);
 }
 
 struct table_case {
@@ -127,10 +217,9 @@ std::string unwrapped(const std::string &table)
 TEST_P(stats_table_says, what_the_figures_mean)
 {
     const table_case &c = GetParam();
-    recording played = load(fixtures + "/" + c.file);
-    if (c.as_plain_copy)
-        played.format = recording_plain;
-    std::string table = stats_table(compute_stats(played, 10), c.file);
+    std::string path = fixtures + "/" + c.file;
+    std::string table = c.as_plain_copy ? report_of(load(path), recording_plain, c.file, false)
+                                        : report_of_data(read_whole_file(path), c.file, false);
     std::string text = unwrapped(table);
     for (const std::string &line : c.lines)
         EXPECT_NE(text.find(line), std::string::npos) << "no '" << line << "' in\n" << table;
@@ -142,72 +231,86 @@ INSTANTIATE_TEST_SUITE_P(
         table_case{"a_still_hold",
                    "still_hold.txt",
                    false,
-                   {"still_hold.txt: a recording as text\n",
+                   {"still_hold.txt: a recording as text\n"
+                    "  verdict          FAIL: jitter 3.2 px in hold 1\n"
                     "  records          7, 5 pressed, in 1 hold\n",
-                    "  rate             100.0 records a second, the median interval 10.0 ms\n",
+                    "  rate             100.0 records a second, the median interval 10.0 ms\n"
+                    "  effective rate   100.0 records a second over the recording\n",
                     "  calibration      record 0, a pen-up at raw 200,200: offsets 0,0\n",
                     "  raw x, pressed   1337 to 1408, 2 % of the assumed span 200 to 3950\n",
+                    "  edges            left 97 px, right 216 px, top 96 px, bottom 135 px away\n",
                     "     1      1        5    0.040    300-340   1372.2  22.5   2387.8  39.5"
-                    "     100,100        5.0         0\n",
-                    "- x readings cover 2 % of the assumed span: a tap test, or a panel whose "
-                    "range differs.",
-                    "shows every press right where it is pressed.", "Records come at a steady rate",
-                    "No position of a hold lies more than 10 px from its median",
-                    "(the largest spread is 5.0 px, in hold 1)"}},
+                    "     100,100        5.0         0      0  jitter 3.2 px\n",
+                    "    ..#.....\n",
+                    "- FAIL (jitter): hold 1 (records 1 to 5): the pen stayed, and its positions "
+                    "wander 3.2 px (RMS) from their median point: too much for a 16 px button",
+                    "shows every press right where it is pressed.",
+                    "Records come at a steady rate"}},
         table_case{"a_plain_copy",
                    "still_hold.txt",
                    true,
                    {"still_hold.txt: a plain copy of the node\n",
                     "  timing           none: a plain copy of the node\n",
                     "A plain copy has no timing: record with 'touchpanel record'"}},
-        table_case{"a_low_pressure_jump",
+        table_case{"a_release_ghost_and_a_bounce",
                    "low_pressure_jump.txt",
                    false,
                    {"offsets -4,-3: the utility shows every press 4 px right and 3 px down of "
                     "where it is pressed.",
-                    "hold 1 (records 1 to 7): 1 of its 7 positions jump more than 10 px from the "
-                    "rest (spread 30.0 px), all of them pressed lightly (down to 40, against a "
-                    "median of 400): the position leaps as the pressure drops"}},
+                    "- MARGINAL (release_ghost): The last record of 1 hold (the first: hold 1 "
+                    "(records 1 to 7)) is pressed lightly (40, against a median of 400) and lies "
+                    "30.0 px from the rest: a ghost as the pen lifts",
+                    "Dropping a hold's last record pressed below 41 would remove it.",
+                    "- FAIL (bounce): 1 press breaks into several contacts at one place",
+                    "A debounce of 20 ms would join them"}},
         table_case{"a_gap_in_a_hold",
                    "gap.txt",
                    false,
-                   {"  longest gap      500.0 ms, before record 5; 1 over 3 times the median\n",
+                   {"  verdict          MARGINAL: 1 gap in the rate\n",
+                    "  longest gap      500.0 ms, before record 5; 1 over 3 times the median\n",
                     "Gaps in the rate: 1 interval is over 3 times the usual 10.0 ms. The longest, "
                     "500.0 ms before record 5, came while the pen was down"}},
         table_case{"no_pen_up",
                    "no_pen_up.txt",
                    false,
                    {"  calibration      none: no record has pressure 0\n",
-                    "the utility never calibrates: its offsets stay 0,0"}},
+                    "- MARGINAL (no_calibration): No record has pressure 0, so the utility never "
+                    "calibrates"}},
         table_case{"readings_far_off",
                    "far_off.txt",
                    false,
-                   {"x readings reach 65535, far beyond the assumed span 200 to 3950",
+                   {"FAIL (out_of_span): x readings reach 65535, far beyond the assumed span 200 "
+                    "to 3950",
                     "y readings reach 65535, far beyond",
-                    "hold 1 (records 1 to 5): 2 of its 5 positions jump more than 10 px"}}),
+                    "FAIL (jumps): hold 1 (records 1 to 5): 2 of its 5 records leap away from the "
+                    "path"}}),
     [](const testing::TestParamInfo<table_case> &info) { return std::string(info.param.name); });
 
-TEST(stats_table_says, a_large_offset_and_a_stroke_for_what_they_are)
+TEST(stats_table_says, a_large_offset_a_slow_drag_and_a_tap_test_for_what_they_are)
 {
     recording played = load(fixtures + "/still_hold.txt");
     encode_record(0, 2075, 2075, 0, played.records[0].bytes); // offsets 40,30
-    std::string text = unwrapped(stats_table(compute_stats(played, 10), "s"));
-    EXPECT_NE(text.find("A large offset: the first pen-up record (record 0) reads raw 2075,2075, "
-                        "so the utility shows every press 40 px left and 30 px up of where it is "
-                        "pressed."),
+    std::string text = unwrapped(report_of(played, recording_timed, "s", false));
+    EXPECT_NE(text.find("FAIL (large_offset): A large offset: the first pen-up record (record 0) "
+                        "reads raw 2075,2075, so the utility shows every press 40 px left and 30 "
+                        "px up of where it is pressed (50.0 px, over 8)."),
               std::string::npos)
         << text;
-    // With a distance of 1 px, two of the five positions are outliers,
-    // pressed no lighter than the rest: jumps, but not from the pressure.
-    text = unwrapped(stats_table(compute_stats(played, 1), "s"));
-    EXPECT_NE(text.find("2 of its 5 positions jump more than 1 px from the rest (spread 5.0 px), "
-                        "not all of them at low pressure"),
-              std::string::npos)
-        << text;
-    EXPECT_EQ(text.find("pen moved"), std::string::npos) << "2 of 5 is not most of them";
-    // Most of them: the pen moved.
-    text = unwrapped(stats_table(compute_stats(load(fixtures + "/no_pen_up.txt"), 0.5), "s"));
-    EXPECT_NE(text.find("the pen moved (a stroke or a drag)"), std::string::npos) << text;
+    // A tap test reaches no edge: nothing is said of the range.
+    EXPECT_EQ(text.find("near the edges"), std::string::npos) << text;
+    EXPECT_EQ(text.find("readings cover"), std::string::npos) << text;
+
+    // A slow drag moved: no jumps, and its line instead of jitter.
+    for (const fault_case &c : fault_cases) {
+        if (std::string(c.fault) != "a_slow_drag_20_px_and_back")
+            continue;
+        recording drag;
+        drag.records = c.make();
+        text = unwrapped(report_of(drag, recording_timed, "drag", false));
+        EXPECT_NE(text.find("  verdict          PASS\n"), std::string::npos) << text;
+        EXPECT_NE(text.find("      0  line 20 px, off "), std::string::npos) << text;
+        EXPECT_EQ(text.find("jump"), text.find("jumps  still or moved")) << text;
+    }
 }
 
 class stats_command : public testing::Test
@@ -228,7 +331,7 @@ class stats_command : public testing::Test
 TEST_F(stats_command, prints_the_json_of_a_file_and_of_standard_input_alike)
 {
     std::string path = fixtures + "/gap.txt";
-    std::string expected = stats_json(compute_stats(load(path), 10));
+    std::string expected = report_of(path, true);
     command_result from_file = run_command({touchpanel, "stats", "--json", path});
     ASSERT_EQ(from_file.status, 0) << from_file.errors;
     EXPECT_EQ(from_file.output, expected);
@@ -247,7 +350,7 @@ TEST_F(stats_command, prints_the_json_of_a_file_and_of_standard_input_alike)
 
     command_result table = run_command({touchpanel, "stats", path});
     ASSERT_EQ(table.status, 0) << table.errors;
-    EXPECT_EQ(table.output, stats_table(compute_stats(played, 10), path));
+    EXPECT_EQ(table.output, report_of(path, false));
 
     command_result closer = run_command(
         {touchpanel, "stats", "--json", "--outlier-px", "0.5", fixtures + "/no_pen_up.txt"});
@@ -282,6 +385,71 @@ TEST_F(stats_command, says_what_is_wrong_with_its_command_line_or_its_recording)
         EXPECT_EQ(result.errors.compare(0, c.message.size(), c.message), 0) << result.errors;
         EXPECT_EQ(result.output, "");
     }
+}
+
+class check_command : public stats_command
+{
+  protected:
+    // Writes the recording of the fault `fault` (from the table) to a file.
+    std::string fault_file(const char *fault)
+    {
+        for (const fault_case &c : fault_cases)
+            if (std::string(c.fault) == fault) {
+                std::string path = folder + "/" + fault + ".tps";
+                write_whole_file(path, encode_recording(c.make(), recording_timed));
+                return path;
+            }
+        ADD_FAILURE() << "no fault " << fault;
+        return "";
+    }
+};
+
+TEST_F(check_command, prints_a_verdict_a_recording_and_exits_by_the_worst)
+{
+    std::string good = fault_file("taps_in_the_four_corners"),
+                marginal = fault_file("a_pen_that_wavers_2_px"),
+                bouncing = fault_file("bouncing_contacts_and_release_ghosts"),
+                bowed = fault_file("a_bowed_stroke_along_a_ruler");
+    struct checked {
+        std::vector<std::string> words;
+        int status;
+        std::string output;
+    } cases[] = {
+        {{kept_recording}, 0, kept_recording + ": PASS\n"},
+        {{good, marginal},
+         0,
+         good + ": PASS\n" + marginal + ": MARGINAL: jitter 1.4 px in hold 1\n"},
+        {{"--strict", good, marginal},
+         3,
+         good + ": PASS\n" + marginal + ": MARGINAL: jitter 1.4 px in hold 1\n"},
+        {{bouncing, good}, 3, bouncing + ": FAIL: bounce in 5 presses\n" + good + ": PASS\n"},
+        {{bowed}, 0, bowed + ": PASS\n"},
+        {{"--ruler", bowed}, 3, bowed + ": FAIL: hold 1 not straight (2.8 %)\n"},
+    };
+    for (const checked &c : cases) {
+        std::vector<std::string> words = {touchpanel, "check"};
+        words.insert(words.end(), c.words.begin(), c.words.end());
+        command_result result = run_command(words);
+        EXPECT_EQ(result.status, c.status) << result.output << result.errors;
+        EXPECT_EQ(result.output, c.output);
+        EXPECT_EQ(result.errors, "");
+    }
+}
+
+TEST_F(check_command, exits_1_for_a_recording_it_cannot_read_and_2_for_a_bad_command_line)
+{
+    std::string missing = folder + "/missing.tps";
+    command_result result = run_command({touchpanel, "check", kept_recording, missing});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.output, kept_recording + ": PASS\n");
+    EXPECT_EQ(
+        result.errors.rfind("touchpanel check: " + missing + ": cannot open the recording", 0), 0u)
+        << result.errors;
+    result = run_command({touchpanel, "check"});
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.errors.rfind("touchpanel check: too few arguments", 0), 0u) << result.errors;
+    result = run_command({touchpanel, "check", "--json", kept_recording});
+    EXPECT_EQ(result.status, 2) << result.errors;
 }
 
 } // namespace

@@ -1,19 +1,32 @@
 // The figures of recordings with known ones: a still hold with a known
-// spread, a low-pressure jump, a gap in the rate, a plain copy, no pen-up,
-// one record and none.
+// spread, a low-pressure ghost, a gap in the rate, a plain copy, no pen-up,
+// one record and none; the timing behind the panel's own rate; jumps,
+// jitter, lines and coverage; and the findings of a recording made to show
+// each fault.
 #include <gtest/gtest.h>
 
 #include <math.h>
 
+#include <algorithm>
 #include <array>
 #include <optional>
 
+#include "fault_recordings.h"
+#include "figures.h"
+#include "findings.h"
 #include "recording.h"
-#include "stats.h"
 #include "test_records.h"
 
 namespace
 {
+
+recording_stats stats_of(const recording &played, double outlier_px, bool ruler = false)
+{
+    figure_settings settings;
+    settings.outlier_px = outlier_px;
+    settings.ruler = ruler;
+    return figures_of(played.records, played.format, settings);
+}
 
 struct expected_hold {
     size_t first_record, records;
@@ -63,7 +76,7 @@ class stats_figures : public testing::TestWithParam<figures_case>
 TEST_P(stats_figures, are_the_known_ones)
 {
     const figures_case &c = GetParam();
-    recording_stats stats = compute_stats(load_case(c), 10);
+    recording_stats stats = stats_of(load_case(c), 10);
     EXPECT_EQ(stats.records, c.records);
     EXPECT_EQ(stats.pressed_records, c.pressed_records);
 
@@ -147,9 +160,10 @@ INSTANTIATE_TEST_SUITE_P(
                      std::array<int, 3>{0, 0, 0},
                      std::array<int, 4>{1337, 1408, 2325, 2450},
                      {still}},
-        // Six records at (154,113) with the offsets -4,-3, the seventh at
-        // pressure 40 at (184,113); then three still ones.
-        figures_case{"a_low_pressure_jump_of_30_px",
+        // Six records at (154,113) with the offsets -4,-3, the seventh (the
+        // last before the pen-up) at pressure 40 at (184,113); then three
+        // still ones.
+        figures_case{"a_light_last_record_30_px_off",
                      "low_pressure_jump.txt",
                      false,
                      13,
@@ -216,13 +230,13 @@ TEST(stats_figures, the_outlier_distance_decides_what_is_an_outlier_and_pressure
     ASSERT_TRUE(load_recording(fixtures + "/still_hold.txt", 10000, played, error)) << error;
     // The two records 5 px off were pressed at 340 and 330, above the
     // hold's median of 320: outliers, but not light ones.
-    recording_stats stats = compute_stats(played, 4);
+    recording_stats stats = stats_of(played, 4);
     ASSERT_EQ(stats.holds.size(), 1u);
     EXPECT_EQ(stats.holds[0].outliers, 2u);
     EXPECT_EQ(stats.holds[0].low_pressure_outliers, 0u);
     EXPECT_EQ(stats.holds[0].pressure_median, 320);
-    EXPECT_EQ(stats.holds[0].outlier_pressure_min, 330);
-    EXPECT_EQ(compute_stats(played, 5).holds[0].outliers, 0u) << "5 px is not more than 5 px";
+    EXPECT_EQ(stats_of(played, 10).holds[0].jumps, 0u) << "a leap of 5 px is no jump at 10";
+    EXPECT_EQ(stats_of(played, 5).holds[0].outliers, 0u) << "5 px is not more than 5 px";
 }
 
 TEST(stats_figures, an_even_count_takes_the_mean_of_the_two_middle_positions)
@@ -244,7 +258,7 @@ TEST(stats_figures, gaps_count_intervals_over_three_times_the_median_and_tell_wh
     recording played;
     std::string error;
     ASSERT_TRUE(load_recording(fixtures + "/gap.txt", 10000, played, error)) << error;
-    recording_stats stats = compute_stats(played, 10);
+    recording_stats stats = stats_of(played, 10);
     EXPECT_EQ(stats.interval_median_ms, 10);
     EXPECT_EQ(stats.long_gaps, 1u);
     EXPECT_EQ(stats.longest_gap_record, 5u);
@@ -252,10 +266,210 @@ TEST(stats_figures, gaps_count_intervals_over_three_times_the_median_and_tell_wh
 
     // The same gap with the pen up on one side of it.
     played.records[5].bytes[0] = played.records[5].bytes[1] = 0;
-    stats = compute_stats(played, 10);
+    stats = stats_of(played, 10);
     EXPECT_EQ(stats.longest_gap_record, 5u);
     EXPECT_FALSE(stats.longest_gap_pressed);
     EXPECT_EQ(stats.holds.size(), 2u);
+}
+
+TEST(stats_figures, the_low_pressure_record_at_the_release_is_a_ghost_not_a_jump)
+{
+    recording_stats stats = stats_of(load(fixtures + "/low_pressure_jump.txt"), 10);
+    ASSERT_EQ(stats.holds.size(), 2u);
+    EXPECT_TRUE(stats.holds[0].release_ghost);
+    EXPECT_EQ(stats.holds[0].ghost_pressure, 40);
+    EXPECT_DOUBLE_EQ(stats.holds[0].ghost_px, 30);
+    EXPECT_EQ(stats.holds[0].jumps, 0u);
+    EXPECT_FALSE(stats.holds[0].moved) << "without its ghost the pen stayed";
+    EXPECT_DOUBLE_EQ(stats.holds[0].jitter_px, 0);
+}
+
+recording timed_records(std::vector<int64_t> times_us, std::vector<int> pressures)
+{
+    recording played;
+    for (size_t i = 0; i < times_us.size(); ++i)
+        played.records.push_back(record_of(times_us[i], (uint16_t)pressures[i], 2075, 2075));
+    return played;
+}
+
+TEST(stats_timing, the_panel_s_own_rate_leaves_out_records_delivered_together)
+{
+    // A backlog: five records at 0, then one every 10 ms for 40 ms.
+    recording backlog = timed_records({0, 0, 0, 0, 0, 10000, 20000, 30000, 40000},
+                                      {0, 400, 400, 400, 400, 400, 400, 400, 0});
+    recording_stats stats = stats_of(backlog, 10);
+    EXPECT_EQ(stats.backlog_records, 5u);
+    EXPECT_DOUBLE_EQ(stats.interval_median_ms, 10);
+    EXPECT_DOUBLE_EQ(stats.rate_median_hz, 100);
+    EXPECT_DOUBLE_EQ(stats.rate_hz, 200) << "the effective rate stays the mean";
+    EXPECT_EQ(stats.long_gaps, 0u);
+
+    // Press and release in one report: every other interval is 0.
+    recording pairs = timed_records({0, 0, 10000, 10000, 20000, 20000, 30000, 30000, 200000},
+                                    {400, 0, 400, 0, 400, 0, 400, 0, 400});
+    stats = stats_of(pairs, 10);
+    EXPECT_EQ(stats.backlog_records, 0u) << "two together are no backlog";
+    EXPECT_DOUBLE_EQ(stats.interval_median_ms, 10);
+    EXPECT_EQ(stats.long_gaps, 1u) << "170 ms is over 3 times 10, 0 defines nothing";
+
+    // An even count of counted intervals: the mean of the middle two.
+    recording even = timed_records({0, 10000, 22000, 34000, 44000}, {0, 400, 400, 400, 0});
+    EXPECT_DOUBLE_EQ(stats_of(even, 10).interval_median_ms, 11);
+
+    // Long intervals are binned by the millisecond: 2.5005 s for 2.5 s.
+    recording slow = timed_records({0, 2500000, 5000000}, {0, 400, 0});
+    EXPECT_NEAR(stats_of(slow, 10).interval_median_ms, 2500, 1);
+}
+
+TEST(stats_holds, a_jump_leaps_away_and_back_a_stroke_does_not)
+{
+    struct jump_case {
+        const char *fault;
+        size_t jumps;
+        bool noisy, moved;
+    } cases[] = {
+        {"a_slow_drag_20_px_and_back", 0, false, true},
+        {"a_fast_steady_stroke", 0, false, true},
+        {"a_still_pen_with_two_spikes", 2, false, false},
+        {"a_noisy_panel", 0, true, true}, // jumps: most of them
+        {"a_pen_that_wanders_5_px", 0, false, false},
+    };
+    for (const jump_case &c : cases) {
+        SCOPED_TRACE(c.fault);
+        const fault_case *made = nullptr;
+        for (const fault_case &each : fault_cases)
+            if (std::string(each.fault) == c.fault)
+                made = &each;
+        ASSERT_NE(made, nullptr);
+        recording_stats stats = figures_of(made->make(), recording_timed, figure_settings());
+        ASSERT_EQ(stats.holds.size(), 1u);
+        const hold_stats &hold = stats.holds[0];
+        EXPECT_EQ(hold.noisy, c.noisy);
+        if (c.noisy) {
+            EXPECT_GT(hold.jumps * 2, hold.records);
+        } else {
+            EXPECT_EQ(hold.jumps, c.jumps);
+            EXPECT_EQ(hold.moved, c.moved);
+        }
+    }
+}
+
+TEST(stats_holds, jitter_is_the_rms_distance_from_the_median_point_and_is_graded)
+{
+    // Readings at 100 and 102 in turn, in x: the median 101 (the mean of
+    // the middle two), every position 1 px from it.
+    std::vector<hold_reading> readings;
+    for (int i = 0; i < 6; ++i)
+        readings.push_back({100 + 2 * (i % 2), 50, 0, 0, 400, i * 10000});
+    std::vector<char> marks;
+    hold_stats hold = hold_figures_of(readings, 10, marks);
+    EXPECT_FALSE(hold.moved);
+    EXPECT_DOUBLE_EQ(hold.jitter_px, 1);
+    EXPECT_EQ(jitter_grade(1.0), 0);
+    EXPECT_EQ(jitter_grade(1.01), 1);
+    EXPECT_EQ(jitter_grade(2.0), 1);
+    EXPECT_EQ(jitter_grade(2.01), 2);
+}
+
+TEST(stats_holds, a_stroke_gets_the_line_that_fits_it)
+{
+    // A diagonal from (10,10) to (110,110), every 10 px, the middle one
+    // 3 px off across the line.
+    std::vector<hold_reading> readings;
+    for (int i = 0; i <= 10; ++i)
+        readings.push_back(
+            {10 + 10 * i + (i == 5 ? 2 : 0), 10 + 10 * i - (i == 5 ? 2 : 0), 0, 0, 400, i * 10000});
+    std::vector<char> marks;
+    hold_stats hold = hold_figures_of(readings, 10, marks);
+    ASSERT_TRUE(hold.moved);
+    ASSERT_TRUE(hold.has_line);
+    EXPECT_NEAR(hold.line.length_px, 100 * sqrt(2.0), 0.5);
+    EXPECT_NEAR(hold.line.max_px, 2 * sqrt(2.0), 0.3);
+    EXPECT_NEAR(hold.line.max_percent, 2.0, 0.3);
+}
+
+TEST(stats_coverage, marks_the_cells_reached_and_those_reached_only_lightly)
+{
+    recording played;
+    played.records = {record_of(0, 0, 200, 200)}; // offsets 0,0
+    // A short slide along row 10 at pressure 400, with one light record at
+    // column 82, the only one in the third cell.
+    const int columns[] = {70, 74, 78, 82, 78, 74}, pressures[] = {400, 400, 400, 100, 400, 400};
+    for (int i = 0; i < 6; ++i)
+        played.records.push_back(record_of((i + 1) * 10000, (uint16_t)pressures[i],
+                                           raw_x_of_column(columns[i]), raw_y_of_row(10)));
+    played.records.push_back(record_of(70000, 0, 200, 200));
+    recording_stats stats = stats_of(played, 10);
+    EXPECT_EQ(stats.coverage[0][0], cell_never);
+    EXPECT_EQ(stats.coverage[0][1], cell_reached);
+    EXPECT_EQ(stats.coverage[0][2], cell_low_pressure);
+    EXPECT_EQ(stats.coverage[5][7], cell_never);
+    EXPECT_EQ(stats.left_px, 70);
+    EXPECT_EQ(stats.top_px, 10);
+    EXPECT_EQ(stats.right_px, 319 - 82);
+}
+
+class fault_recordings : public testing::TestWithParam<fault_case>
+{
+};
+
+TEST_P(fault_recordings, are_judged_as_the_fault_they_show)
+{
+    const fault_case &c = GetParam();
+    figure_settings settings;
+    settings.ruler = c.ruler;
+    judgement judged = judge(figures_of(c.make(), recording_timed, settings));
+    std::vector<std::string> found, messages;
+    for (const finding &each : judged.findings) {
+        messages.push_back(each.code + ": " + each.message);
+        if (each.level != severity_info &&
+            std::find(found.begin(), found.end(), each.code) == found.end())
+            found.push_back(each.code);
+    }
+    std::vector<std::string> want = c.codes;
+    std::sort(found.begin(), found.end());
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(found, want) << testing::PrintToString(messages);
+    EXPECT_EQ(judged.verdict, c.verdict) << testing::PrintToString(messages);
+}
+
+INSTANTIATE_TEST_SUITE_P(made, fault_recordings, testing::ValuesIn(fault_cases),
+                         [](const testing::TestParamInfo<fault_case> &info) {
+                             return std::string(info.param.fault);
+                         });
+
+TEST(fault_findings, say_what_a_technician_acts_on)
+{
+    auto messages_of = [](const char *fault) {
+        std::string text;
+        for (const fault_case &c : fault_cases)
+            if (std::string(c.fault) == fault) {
+                figure_settings settings;
+                settings.ruler = c.ruler;
+                for (const finding &each :
+                     judge(figures_of(c.make(), recording_timed, settings)).findings)
+                    text += each.code + ": " + each.summary + " | " + each.message + "\n";
+            }
+        return text;
+    };
+    struct said {
+        const char *fault, *text;
+    } cases[] = {
+        {"a_still_pen_with_two_spikes", "jumps: 2 jumps in hold 1 |"},
+        {"spikes_as_the_pressure_drops", "Dropping records pressed below 91 would remove them "
+                                         "and lose 0 other records"},
+        {"bouncing_contacts_and_release_ghosts", "bounce: bounce in 5 presses |"},
+        {"bouncing_contacts_and_release_ghosts", "A debounce of 4 ms would join them"},
+        {"the_right_edge_out_of_reach",
+         "The right edge: raw x tops out at 3365, so columns 271 to 319 cannot be reached"},
+        {"a_backlog_at_the_start", "backlog: a backlog of 21 records"},
+        {"a_pen_that_wanders_5_px", "jitter: jitter 5.0 px in hold 1 |"},
+    };
+    for (const said &c : cases)
+        EXPECT_NE(messages_of(c.fault).find(c.text), std::string::npos)
+            << c.fault << ": no '" << c.text << "' in\n"
+            << messages_of(c.fault);
+    EXPECT_EQ(messages_of("taps_in_the_four_corners").find("edge_short"), std::string::npos);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // touchpanel watch as a user runs it: on the panel's FIFO while records
 // arrive, on standard input and on a file; it ends at the end of the input,
-// on SIGINT and at its limits.
+// on SIGINT and at its limits; on a device it says that it watches, and
+// what silence means.
 #include <gtest/gtest.h>
 
 #include <errno.h>
@@ -16,7 +17,7 @@
 #include "recording.h"
 #include "test_records.h"
 #include "touchpanel_program.h"
-#include "watch_line.h"
+#include "watch.h"
 
 namespace
 {
@@ -168,6 +169,30 @@ TEST_F(watch_command, says_what_is_wrong)
     EXPECT_EQ(two.status, 2) << two.errors;
     command_result bad = run_command({touchpanel, "watch", "--records", "x", fifo});
     EXPECT_EQ(bad.status, 2) << bad.errors;
+}
+
+TEST_F(watch_command, says_on_a_device_that_it_watches_and_on_silence_what_it_means)
+{
+    // /dev/zero is a character device that delivers all-zero records.
+    command_result zeros = run_command({touchpanel, "watch", "--records", "2", "/dev/zero"});
+    EXPECT_EQ(zeros.status, 0) << zeros.errors;
+    EXPECT_EQ(zeros.errors, "touchpanel watch: watching /dev/zero (Ctrl-C ends)\n");
+    EXPECT_EQ(lines_of(zeros.output).size(), 2u);
+
+    // A FIFO with a writer that sends nothing for over 5 s.
+    running_command watcher;
+    std::string error;
+    ASSERT_TRUE(start_command({touchpanel, "watch", "--seconds", "6", fifo}, watcher, error))
+        << error;
+    open_writer();
+    ASSERT_TRUE(wait_command(watcher, 20000)) << "watch --seconds 6 still ran after 20 s";
+    EXPECT_EQ(watcher.status, 0);
+    EXPECT_EQ(command_errors(watcher), "touchpanel watch: " + silence_hint(fifo, false) + "\n");
+    EXPECT_NE(silence_hint(fifo, false).find("touchpanel write " + fifo), std::string::npos);
+    EXPECT_EQ(silence_hint("/dev/touchscreen/wm97xx", true),
+              "no record in 5 s: the driver delivers nothing, not even pen-ups: look at the "
+              "driver and the controller, not the panel");
+    end_command(watcher);
 }
 
 } // namespace

@@ -56,6 +56,8 @@ const option_row option_table[option_count] = {
     {"demo", 0, option_text, "RECORDING", 0, 0, nullptr},
     {"json", 0, option_flag, nullptr, 0, 0, nullptr},
     {"outlier-px", 0, option_decimal, "PX", 0, 100000, "10"},
+    {"ruler", 0, option_flag, nullptr, 0, 0, nullptr},
+    {"strict", 0, option_flag, nullptr, 0, 0, nullptr},
     {"keep-raw", 0, option_flag, nullptr, 0, 0, nullptr},
     {"fault", 0, option_text, "NAME", 0, 0, nullptr},
 };

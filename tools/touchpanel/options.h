@@ -56,6 +56,8 @@ enum option_id {
     opt_demo,
     opt_json,
     opt_outlier_px,
+    opt_ruler,
+    opt_strict,
     opt_keep_raw,
     opt_fault,
     option_count
@@ -128,7 +130,8 @@ struct command {
     const char *summary;      // one line for `touchpanel --help`
     const char *description;  // the paragraphs of its --help
     std::vector<command_option> options;
-    // Runs the command; returns the exit status: 0 done, 1 failed.
+    // Runs the command; returns the exit status: 0 done, 1 failed (check
+    // and compare: 3 for a recording that fails).
     int (*run)(const option_values &values);
 };
 
@@ -140,6 +143,7 @@ extern const command play_command;
 extern const command plot_command;
 extern const command stats_command;
 extern const command watch_command;
+extern const command check_command;
 extern const command import_command;
 
 // Parses the arguments after the command's name into `values`. Prints the

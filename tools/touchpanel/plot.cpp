@@ -8,8 +8,10 @@
 #include <algorithm>
 #include <vector>
 
-#include "recording.h"
-#include "stats.h"
+#include "findings.h"
+#include "io.h"
+#include "options.h"
+#include "touch_sample.h"
 
 struct colour {
     uint8_t r, g, b;
@@ -21,11 +23,14 @@ static const colour screen_colour = {255, 255, 255};
 static const colour grid_colour = {222, 228, 240};
 static const colour edge_colour = {120, 120, 120};
 static const colour axis_colour = {90, 90, 90};
-static const colour span_colour = {40, 150, 70};
 static const colour extent_colour = {150, 70, 180};
-static const colour path_colour = {40, 90, 200};
 static const colour record_colour = {10, 30, 90};
-static const colour outlier_colour = {235, 120, 0};
+static const colour jump_colour = {235, 120, 0};
+static const colour start_colour = {40, 150, 70};
+static const colour end_colour = {60, 60, 60};
+static const colour never_colour = {205, 205, 205};
+static const colour low_pressure_colour = {255, 222, 180};
+static const colour arrow_colour = {210, 30, 30};
 static const colour calibration_colour = {210, 30, 30};
 static const colour text_colour = {40, 40, 40};
 
@@ -280,91 +285,188 @@ static bool inside_area(int x, int y)
            py >= layout.area_top && py < layout.area_top + layout.area_height;
 }
 
-size_t records_outside_the_picture(const recording &played, const plot_settings &settings)
+void pressure_colour(int pressure, uint8_t rgb[3])
 {
-    use_layout(settings);
-    size_t outside = 0;
-    start_mapping_afresh();
-    for (const timed_record &record : played.records) {
-        mapped_record shown = map_like_the_utility(record);
-        if (shown.pressure != 0 && !inside_area(shown.x, shown.y))
-            ++outside;
-    }
-    return outside;
+    static const colour light = {150, 190, 255}, firm = {20, 20, 150};
+    double t = std::min(1.0, std::max(0.0, (double)pressure / plot_pressure_full));
+    rgb[0] = (uint8_t)(light.r + (firm.r - light.r) * t);
+    rgb[1] = (uint8_t)(light.g + (firm.g - light.g) * t);
+    rgb[2] = (uint8_t)(light.b + (firm.b - light.b) * t);
 }
 
-// Line weight: a light touch a thin line, a firm one a few screen pixels.
-static double radius_for(int pressure, int scale)
+static colour ink_for(int pressure)
 {
-    double r = 0.25 + pressure / 200.0;
-    return r > 4 ? 4.0 * scale : r * scale;
+    uint8_t rgb[3];
+    pressure_colour(pressure, rgb);
+    return {rgb[0], rgb[1], rgb[2]};
 }
-
-// The utility's mapping of a raw reading, continuous rather than truncated:
-// where a raw value lies along the screen's axes with the offsets.
-static double screen_x_of_raw(double raw, int offset_x)
-{
-    return (raw * 320 - 64000) / 3750 - offset_x;
-}
-
-static double screen_y_of_raw(double raw, int offset_y)
-{
-    return 240 - (raw * 240 - 48000) / 3750 - offset_y;
-}
-
-static int mapped_x(int raw, int offset_x)
-{
-    return (raw * 320 - 64000) / 3750 - offset_x;
-}
-
-static int mapped_y(int raw, int offset_y)
-{
-    return 240 - (raw * 240 - 48000) / 3750 - offset_y;
-}
-
-struct drawn_hold {
-    std::vector<screen_point> points;
-};
 
 static void draw_screen(int m)
 {
     fill_rect(0, 0, canvas.width, canvas.height, background_colour);
     fill_rect(edge_x(-m), edge_y(-m), edge_x(320 + m), edge_y(240 + m), margin_colour);
     fill_rect(edge_x(0), edge_y(0), edge_x(320), edge_y(240), screen_colour);
-    for (int x = 40; x < 320; x += 40)
+    for (int x = cell_px; x < 320; x += cell_px)
         fill_rect(edge_x(x), edge_y(0), edge_x(x) + 1, edge_y(240), grid_colour);
-    for (int y = 40; y < 240; y += 40)
+    for (int y = cell_px; y < 240; y += cell_px)
         fill_rect(edge_x(0), edge_y(y), edge_x(320), edge_y(y) + 1, grid_colour);
-    // The screen's edge, just outside its pixels.
-    outline(edge_x(0) - 1, edge_y(0) - 1, edge_x(320) + 1, edge_y(240) + 1, 1, 0, edge_colour);
 }
 
-// The boxes: the raw span the utility assumes, shifted by the offsets, and
-// the raw extent of the pressed records, through the middles of the pixels
-// where their corners are shown.
+static bool same_colour(const uint8_t *p, colour c)
+{
+    return p[0] == c.r && p[1] == c.g && p[2] == c.b;
+}
+
+// The cells no press reached, hatched grey, and those reached only at low
+// pressure, tinted: only where nothing of the recording was drawn.
+static void shade_coverage(const recording_stats &stats)
+{
+    if (stats.pressed_records == 0)
+        return;
+    for (int row = 0; row < cell_rows; ++row)
+        for (int column = 0; column < cell_columns; ++column) {
+            cell_state cell = stats.coverage[row][column];
+            if (cell == cell_reached)
+                continue;
+            int left = (int)edge_x(column * cell_px), top = (int)edge_y(row * cell_px);
+            int right = (int)edge_x((column + 1) * cell_px);
+            int bottom = (int)edge_y((row + 1) * cell_px);
+            for (int y = top; y < bottom; ++y)
+                for (int x = left; x < right; ++x) {
+                    uint8_t *p = &canvas.rgb[((size_t)y * (size_t)canvas.width + (size_t)x) * 3];
+                    if (!same_colour(p, screen_colour))
+                        continue;
+                    if (cell == cell_low_pressure)
+                        blend(x, y, low_pressure_colour, 255);
+                    else if ((x + y) % 6 == 0)
+                        blend(x, y, never_colour, 255);
+                }
+        }
+}
+
+// The screen's edge, and the raw extent of the pressed records where the
+// utility shows raw readings before any offset.
 static void draw_boxes(const recording_stats &stats, int s)
 {
-    outline(edge_x(screen_x_of_raw(assumed_raw_min, stats.offset_x)),
-            edge_y(screen_y_of_raw(assumed_raw_max, stats.offset_y)),
-            edge_x(screen_x_of_raw(assumed_raw_max, stats.offset_x)),
-            edge_y(screen_y_of_raw(assumed_raw_min, stats.offset_y)), s, 3 * s, span_colour);
+    outline(edge_x(0) - 1, edge_y(0) - 1, edge_x(320) + 1, edge_y(240) + 1, 1, 0, edge_colour);
     if (!stats.has_extent)
         return;
     double half = s / 2.0;
-    outline(at_x(mapped_x(stats.x_min, stats.offset_x)) - half,
-            at_y(mapped_y(stats.y_max, stats.offset_y)) - half,
-            at_x(mapped_x(stats.x_max, stats.offset_x)) + half,
-            at_y(mapped_y(stats.y_min, stats.offset_y)) + half, (s + 1) / 2, 0, extent_colour);
+    outline(at_x(touch_screen_x((uint16_t)stats.x_min, 0)) - half,
+            at_y(touch_screen_y((uint16_t)stats.y_max, 0)) - half,
+            at_x(touch_screen_x((uint16_t)stats.x_max, 0)) + half,
+            at_y(touch_screen_y((uint16_t)stats.y_min, 0)) + half, (s + 1) / 2, 0, extent_colour);
 }
 
-static void draw_axes(const recording_stats &stats, int s)
+static void cross(double cx, double cy, double arm, double width, colour c)
+{
+    line(cx - arm, cy - arm, cx + arm, cy + arm, width, c);
+    line(cx - arm, cy + arm, cx + arm, cy - arm, width, c);
+}
+
+static void arrow(double x0, double y0, double x1, double y1, double width, colour c)
+{
+    line(x0, y0, x1, y1, width, c);
+    double dx = x1 - x0, dy = y1 - y0, length = sqrt(dx * dx + dy * dy);
+    if (length <= 0)
+        return;
+    dx /= length;
+    dy /= length;
+    double head = 3 * width + 2;
+    line(x1, y1, x1 - head * (dx + dy * 0.6), y1 - head * (dy - dx * 0.6), width, c);
+    line(x1, y1, x1 - head * (dx - dy * 0.6), y1 - head * (dy + dx * 0.6), width, c);
+}
+
+// One hold, as it ends: its path in the colour of its pressure, the start
+// and end of a stroke, the dots of a still hold, its jumps and ghost ringed.
+static void draw_hold(const hold_stats &hold, const std::vector<hold_reading> &readings,
+                      const std::vector<char> &marks, int s)
+{
+    const double width = s / 2.0;
+    for (size_t i = 0; i < readings.size(); ++i) {
+        const hold_reading &r = readings[i];
+        if (i > 0)
+            line(at_x(readings[i - 1].x), at_y(readings[i - 1].y), at_x(r.x), at_y(r.y), width,
+                 ink_for(r.pressure));
+        else
+            disc(at_x(r.x), at_y(r.y), width, ink_for(r.pressure));
+    }
+    if (!hold.moved)
+        for (const hold_reading &r : readings)
+            disc(at_x(r.x), at_y(r.y), 0.5 + s / 4.0, record_colour);
+    if (hold.moved && readings.size() > 1) {
+        const hold_reading &first = readings.front(), &last = readings.back();
+        ring(at_x(first.x), at_y(first.y), 2.5 * s, s / 2.0, start_colour);
+        fill_rect(at_x(last.x) - 1.5 * s, at_y(last.y) - 1.5 * s, at_x(last.x) + 1.5 * s,
+                  at_y(last.y) + 1.5 * s, end_colour);
+    }
+    for (size_t i = 0; i < readings.size(); ++i)
+        if (marks[i] != 0)
+            ring(at_x(readings[i].x), at_y(readings[i].y), 3.0 * s, s / 2.0, jump_colour);
+}
+
+// The labels of the holds: holds on one spot share one, "1-5,9" with the
+// rest counted, so that none runs long; at most this many spots.
+static const size_t label_spots = 64, label_numbers = 6;
+struct hold_label {
+    double x, y;
+    std::vector<size_t> numbers; // the first label_numbers
+    size_t more = 0;
+};
+static std::vector<hold_label> hold_labels;
+
+static void note_label(const hold_stats &hold, int s)
+{
+    double x = at_x(hold.screen_x_median), y = at_y(hold.screen_y_median);
+    for (hold_label &l : hold_labels)
+        if (fabs(l.x - x) < 6 * s && fabs(l.y - y) < 6 * s) {
+            if (l.numbers.size() < label_numbers)
+                l.numbers.push_back(hold.number);
+            else
+                ++l.more;
+            return;
+        }
+    if (hold_labels.size() < label_spots)
+        hold_labels.push_back({x, y, {hold.number}, 0});
+}
+
+static std::string label_text(const hold_label &l)
+{
+    std::string text;
+    for (size_t i = 0; i < l.numbers.size();) {
+        size_t j = i;
+        while (j + 1 < l.numbers.size() && l.numbers[j + 1] == l.numbers[j] + 1)
+            ++j;
+        text += (text.empty() ? "" : ",") + std::to_string(l.numbers[i]);
+        if (j > i)
+            text += (j == i + 1 ? "," : "-") + std::to_string(l.numbers[j]);
+        i = j + 1;
+    }
+    if (l.more > 0)
+        text += " +" + std::to_string(l.more);
+    return text;
+}
+
+// A label kept inside the clip, beside (x, y) and moved to the other side
+// when it would run off.
+static void label_inside(const std::string &text, double x, double y, int s, colour c)
+{
+    int width = text_width(text);
+    int lx = (int)x + 4 * s, ly = (int)y - 10 * s;
+    if (lx + width > clip.right - s)
+        lx = (int)x - 4 * s - width;
+    lx = std::max(lx, clip.left + s);
+    ly = std::min(std::max(ly, clip.top + s), clip.bottom - 9 * s);
+    label(text, lx, ly, c);
+}
+
+static void draw_axes(int s)
 {
     const int area_right = layout.area_left + layout.area_width;
     const int area_bottom = layout.area_top + layout.area_height;
     const int tick = 3 * s;
     char text[32];
     outline(layout.area_left, layout.area_top, area_right, area_bottom, 1, 0, axis_colour);
-    // Screen pixels, top and left.
     for (int x = 0; x <= 320; x += 40) {
         fill_rect(edge_x(x), layout.area_top - tick, edge_x(x) + 1, layout.area_top, axis_colour);
         snprintf(text, sizeof text, "%d", x);
@@ -378,10 +480,10 @@ static void draw_axes(const recording_stats &stats, int s)
               axis_colour);
     }
     label("screen px", s, layout.area_top - tick - 8 * s, axis_colour);
-    // Raw units, bottom and right, where the utility shows them with the
-    // offsets of its calibration.
+    // Raw units, bottom and right, where the utility shows a raw reading
+    // before any offset: the axes are the panel's own.
     for (int raw = 0; raw <= 65535; raw += 500) {
-        double x = edge_x(screen_x_of_raw(raw, stats.offset_x));
+        double x = at_x(touch_screen_x((uint16_t)raw, 0));
         if (x < layout.area_left || x >= area_right)
             continue;
         fill_rect(x, area_bottom, x + 1, area_bottom + tick, axis_colour);
@@ -389,7 +491,7 @@ static void draw_axes(const recording_stats &stats, int s)
         label(text, (int)x - text_width(text) / 2, area_bottom + tick, axis_colour);
     }
     for (int raw = 0; raw <= 65535; raw += 500) {
-        double y = edge_y(screen_y_of_raw(raw, stats.offset_y));
+        double y = at_y(touch_screen_y((uint16_t)raw, 0));
         if (y < layout.area_top || y >= area_bottom)
             continue;
         fill_rect(area_right, y, area_right + tick, y + 1, axis_colour);
@@ -400,7 +502,7 @@ static void draw_axes(const recording_stats &stats, int s)
 }
 
 // The figures of touchpanel stats, beside the picture.
-static void draw_panel(const recording_stats &stats, size_t outside, int s)
+static void draw_panel(const recording_stats &stats, const judgement &judged, size_t outside, int s)
 {
     const int x = layout.panel_left, value_x = x + 50 * s, step = 8 * s;
     int y = layout.area_top;
@@ -410,96 +512,100 @@ static void draw_panel(const recording_stats &stats, size_t outside, int s)
         label(value, value_x, y, text_colour);
         y += step;
     };
+    row("verdict", verdict_name(judged.verdict));
     snprintf(text, sizeof text, "%zu, %zu pressed", stats.records, stats.pressed_records);
     row("records", text);
-    row("holds", std::to_string(stats.holds.size()));
+    row("holds", std::to_string(stats.hold_count));
     if (!stats.timed) {
         row("timing", "none (a plain copy)");
     } else {
-        snprintf(text, sizeof text, "%.3f s", stats.duration_s);
-        row("duration", stats.has_duration ? text : "-");
-        snprintf(text, sizeof text, "%.1f a second", stats.rate_hz);
-        row("rate", stats.has_rate ? text : "-");
+        snprintf(text, sizeof text, "%.1f a second", stats.rate_median_hz);
+        row("rate", stats.has_rate_median ? text : "-");
         snprintf(text, sizeof text, "%.1f ms (median %.1f)", stats.longest_gap_ms,
                  stats.interval_median_ms);
         row("longest gap", stats.has_gaps ? text : "-");
     }
-    snprintf(text, sizeof text, "record %zu, raw %d,%d", stats.calibration_record,
-             stats.calibration_raw_x, stats.calibration_raw_y);
-    row("calibration", stats.calibrated ? text : "none");
     snprintf(text, sizeof text, "%d,%d", stats.offset_x, stats.offset_y);
-    row("offsets", text);
-    const double span = assumed_raw_max - assumed_raw_min;
+    row("offsets", stats.calibrated ? text : "none");
     if (stats.has_extent) {
-        snprintf(text, sizeof text, "%d to %d, %.0f %%", stats.x_min, stats.x_max,
-                 100 * (stats.x_max - stats.x_min) / span);
+        snprintf(text, sizeof text, "%d to %d", stats.x_min, stats.x_max);
         row("raw x", text);
-        snprintf(text, sizeof text, "%d to %d, %.0f %%", stats.y_min, stats.y_max,
-                 100 * (stats.y_max - stats.y_min) / span);
+        snprintf(text, sizeof text, "%d to %d", stats.y_min, stats.y_max);
         row("raw y", text);
-        snprintf(text, sizeof text, "of the span %d to %d", assumed_raw_min, assumed_raw_max);
-        row("", text);
     }
     snprintf(text, sizeof text, "%zu", outside);
     row("off the picture", text);
 
     y += step / 2;
-    const int legend_rows = 4;
+    const int legend_rows = 7;
     const int bottom = layout.area_top + layout.area_height - legend_rows * step;
-    const int columns[4] = {x, x + 24 * s, x + 56 * s, x + 100 * s};
-    const char *headings[4] = {"hold", "records", "spread", "outliers"};
+    const int columns[4] = {x, x + 20 * s, x + 48 * s, x + 72 * s};
+    const char *headings[4] = {"hold", "records", "jumps", "jitter or line"};
     for (int i = 0; i < 4; ++i)
         label(headings[i], columns[i], y, text_colour);
     y += step;
     for (size_t i = 0; i < stats.holds.size(); ++i) {
-        if (y + 2 * step > bottom && i + 1 < stats.holds.size()) {
-            snprintf(text, sizeof text, "and %zu more", stats.holds.size() - i);
+        if (y + 2 * step > bottom && i + 1 < stats.hold_count) {
+            snprintf(text, sizeof text, "and %zu more", stats.hold_count - i);
             label(text, x, y, text_colour);
             break;
         }
         const hold_stats &hold = stats.holds[i];
-        bool moved = hold_moved(hold);
-        colour ink = hold.outliers > 0 && !moved ? outlier_colour : text_colour;
-        label(std::to_string(i + 1), columns[0], y, ink);
+        colour ink = hold.jumps > 0 || hold.release_ghost ? jump_colour : text_colour;
+        label(std::to_string(hold.number), columns[0], y, ink);
         label(std::to_string(hold.records), columns[1], y, ink);
-        snprintf(text, sizeof text, "%.1f px", hold.spread_px);
-        label(text, columns[2], y, ink);
-        label(moved ? "moved" : std::to_string(hold.outliers), columns[3], y, ink);
+        label(std::to_string(hold.jumps), columns[2], y, ink);
+        if (!hold.moved)
+            snprintf(text, sizeof text, "%.1f px", hold.jitter_px);
+        else if (hold.has_line)
+            snprintf(text, sizeof text, "off %.1f %%", hold.line.max_percent);
+        else
+            snprintf(text, sizeof text, "moved");
+        label(text, columns[3], y, ink);
         y += step;
     }
 
     // The legend, at the foot of the panel.
     y = bottom;
     const int mark = x + 6 * s, words = x + 16 * s;
-    fill_rect(x, y + 4 * s, x + 4 * s, y + 5 * s, span_colour);
-    fill_rect(x + 7 * s, y + 4 * s, x + 11 * s, y + 5 * s, span_colour);
-    label("raw span the utility assumes", words, y, text_colour);
-    y += step;
-    fill_rect(x, y + 4 * s, x + 11 * s, y + 4 * s + (s + 1) / 2, extent_colour);
-    label("raw extent of the pressed records", words, y, text_colour);
-    y += step;
-    ring(mark, y + 4.5 * s, 2.5 * s, s / 2.0, outlier_colour);
-    snprintf(text, sizeof text, "outlier: over %g px from its hold", stats.outlier_px);
+    for (int i = 0; i < 11 * s; ++i)
+        fill_rect(x + i, y + 3 * s, x + i + 1, y + 6 * s,
+                  ink_for(i * plot_pressure_full / (11 * s)));
+    snprintf(text, sizeof text, "pressure 0 to %d and above", plot_pressure_full);
     label(text, words, y, text_colour);
     y += step;
-    double arm = 2.5 * s, cy = y + 4.5 * s;
-    line(mark - arm, cy - arm, mark + arm, cy + arm, s / 2.0, calibration_colour);
-    line(mark - arm, cy + arm, mark + arm, cy - arm, s / 2.0, calibration_colour);
+    ring(mark, y + 4.5 * s, 2.5 * s, s / 2.0, start_colour);
+    label("start of a stroke", words, y, text_colour);
+    y += step;
+    fill_rect(mark - 1.5 * s, y + 3 * s, mark + 1.5 * s, y + 6 * s, end_colour);
+    label("end of a stroke", words, y, text_colour);
+    y += step;
+    ring(mark, y + 4.5 * s, 2.5 * s, s / 2.0, jump_colour);
+    label("jump or release ghost", words, y, text_colour);
+    y += step;
+    fill_rect(x, y + 4 * s, x + 11 * s, y + 4 * s + (s + 1) / 2, extent_colour);
+    label("raw extent, before offsets", words, y, text_colour);
+    y += step;
+    cross(mark, y + 4.5 * s, 2.5 * s, s / 2.0, calibration_colour);
     label("where the first pen-up lands", words, y, text_colour);
+    y += step;
+    fill_rect(x, y + 2 * s, x + 11 * s, y + 7 * s, low_pressure_colour);
+    label("cell reached only lightly", words, y, text_colour);
 }
 
-rgb_image plot_recording(const recording &played, const std::string &name,
-                         const plot_settings &settings, std::string &warning)
+bool plot_recording(recording_reader &reader, const std::string &name,
+                    const plot_settings &settings, rgb_image &picture, plot_facts &facts,
+                    std::string &warning, std::string &error)
 {
     const int s = settings.scale, m = settings.margin;
-    recording_stats stats = compute_stats(played, settings.outlier_px);
-    size_t outside = records_outside_the_picture(played, settings);
     use_layout(settings);
     canvas = rgb_image();
     canvas.width = layout.width;
     canvas.height = layout.height;
     canvas.rgb.assign((size_t)canvas.width * canvas.height * 3, 0);
     clip = {0, 0, canvas.width, canvas.height};
+    hold_labels.clear();
+    facts = plot_facts();
 
     font = nullptr;
     if (!settings.font_path.empty() && TTF_Init() == 0)
@@ -509,113 +615,83 @@ rgb_image plot_recording(const recording &played, const std::string &name,
                   " (give one with --font FILE.ttf)";
 
     draw_screen(m);
-    // The recording itself, kept inside its area.
+    // The recording itself, kept inside its area, a hold at a time.
     clip = {layout.area_left, layout.area_top, layout.area_left + layout.area_width,
             layout.area_top + layout.area_height};
-    draw_boxes(stats, s);
-
-    start_mapping_afresh();
-    bool have_previous = false, in_hold = false;
-    mapped_record previous = {}, calibration = {};
-    std::vector<drawn_hold> holds;
-    for (const timed_record &record : played.records) {
-        mapped_record shown = map_like_the_utility(record);
-        if (shown.calibrates)
-            calibration = shown;
-        if (shown.pressure == 0) {
-            have_previous = in_hold = false; // a pen-up is a gap in the path
-            continue;
+    figure_settings figures;
+    figures.outlier_px = settings.outlier_px;
+    figures.ruler = settings.ruler;
+    figures.holds_kept = 40; // as many as the panel has rows for
+    figures_state state;
+    start_figures(state, reader.format, figures);
+    timed_record record;
+    int got;
+    bool ended = false;
+    while (true) {
+        got = read_record(reader, record, error);
+        if (got < 0)
+            break;
+        ended = got > 0 ? add_record(state, record) : finish_figures(state);
+        if (ended) {
+            draw_hold(state.ended, state.ended_readings, state.ended_marks, s);
+            note_label(state.ended, s);
+            for (const hold_reading &r : state.ended_readings)
+                if (!inside_area(r.x, r.y))
+                    ++facts.outside;
         }
-        if (!in_hold)
-            holds.emplace_back();
-        in_hold = true;
-        holds.back().points.push_back({shown.x, shown.y});
-        double radius = radius_for(shown.pressure, s);
-        if (have_previous)
-            line(at_x(previous.x), at_y(previous.y), at_x(shown.x), at_y(shown.y), radius,
-                 path_colour);
-        else
-            disc(at_x(shown.x), at_y(shown.y), radius, path_colour);
-        previous = shown;
-        have_previous = true;
+        if (got == 0)
+            break;
     }
-    // Every record as a dot on top, so that jitter shows as a cluster; the
-    // outliers of each hold ringed; the holds numbered at their median.
-    for (const drawn_hold &hold : holds)
-        for (const screen_point &point : hold.points)
-            disc(at_x(point.x), at_y(point.y), 0.5 + s / 4.0, record_colour);
-    for (size_t i = 0; i < holds.size(); ++i) {
-        if (hold_moved(stats.holds[i]))
-            continue; // a stroke: its outliers are where the pen went
-        spread_figures spread = spread_of(holds[i].points, settings.outlier_px);
-        for (const screen_point &point : holds[i].points)
-            if (is_outlier(point, spread, settings.outlier_px))
-                ring(at_x(point.x), at_y(point.y), 3.0 * s, s / 2.0, outlier_colour);
+    if (got < 0) {
+        if (font != nullptr)
+            TTF_CloseFont(font);
+        font = nullptr;
+        return false;
     }
-    // Holds in the same place (taps on one spot) share one label.
-    struct hold_label {
-        double x, y;
-        std::string text;
-    };
-    std::vector<hold_label> hold_labels;
-    for (size_t i = 0; i < holds.size(); ++i) {
-        double x = at_x(stats.holds[i].screen_x_median), y = at_y(stats.holds[i].screen_y_median);
-        auto same = std::find_if(hold_labels.begin(), hold_labels.end(), [&](const hold_label &l) {
-            return fabs(l.x - x) < 6 * s && fabs(l.y - y) < 6 * s;
-        });
-        if (same == hold_labels.end())
-            hold_labels.push_back({x, y, std::to_string(i + 1)});
-        else
-            same->text += "," + std::to_string(i + 1);
-    }
+    const recording_stats &stats = state.stats;
+    judgement judged = judge(stats);
+    shade_coverage(stats);
+    draw_boxes(stats, s);
     for (const hold_label &l : hold_labels)
-        label(l.text, (int)l.x + 4 * s, (int)l.y - 10 * s, text_colour);
+        label_inside(label_text(l), l.x, l.y, s, text_colour);
 
     char text[256];
     if (stats.calibrated) {
-        double cx = at_x(calibration.x), cy = at_y(calibration.y);
-        double arm = 4.0 * s;
-        line(cx - arm, cy - arm, cx + arm, cy + arm, s / 2.0, calibration_colour);
-        line(cx - arm, cy + arm, cx + arm, cy - arm, s / 2.0, calibration_colour);
+        double cx = at_x(touch_screen_x((uint16_t)stats.calibration_raw_x, stats.offset_x));
+        double cy = at_y(touch_screen_y((uint16_t)stats.calibration_raw_y, stats.offset_y));
+        cross(cx, cy, 4.0 * s, s / 2.0, calibration_colour);
         snprintf(text, sizeof text, "calibration: pen-up at raw %d,%d gives offsets %d,%d",
                  stats.calibration_raw_x, stats.calibration_raw_y, stats.offset_x, stats.offset_y);
-        int width = text_width(text);
-        int lx = (int)cx + 6 * s, ly = (int)cy - 3 * s;
-        if (lx + width > clip.right)
-            lx = (int)cx - 6 * s - width;
-        lx = std::max(lx, clip.left + s);
-        ly = std::min(std::max(ly, clip.top + s), clip.bottom - 9 * s);
-        label(text, lx, ly, calibration_colour);
+        label_inside(text, cx, cy + 7 * s, s, calibration_colour);
+        // The offset as an arrow in the top margin: a press at its tail is
+        // shown at its head.
+        if (stats.offset_x != 0 || stats.offset_y != 0) {
+            double tail_x = at_x(20), tail_y = at_y(-m / 2);
+            arrow(tail_x, tail_y, tail_x - stats.offset_x * s, tail_y - stats.offset_y * s, s / 2.0,
+                  arrow_colour);
+            std::string shift = shift_of(stats.offset_x, stats.offset_y);
+            label("calibrated presses shown " + shift.substr(0, shift.find(" of where")),
+                  (int)tail_x + 12 * s, (int)tail_y - 4 * s, arrow_colour);
+        }
     }
 
     clip = {0, 0, canvas.width, canvas.height};
-    draw_axes(stats, s);
-    draw_panel(stats, outside, s);
+    draw_axes(s);
+    draw_panel(stats, judged, facts.outside, s);
 
-    int lowest = 65535, highest = 0;
-    for (const hold_stats &hold : stats.holds) {
-        lowest = std::min(lowest, hold.pressure_min);
-        highest = std::max(highest, hold.pressure_max);
-    }
-    double seconds = played.records.empty() ? 0 : (double)played.records.back().time_us / 1e6;
-    if (stats.pressed_records)
-        snprintf(text, sizeof text, "%s: %zu records in %.1f s, %zu pressed (pressure %d to %d)",
-                 name.c_str(), played.records.size(), seconds, stats.pressed_records, lowest,
-                 highest);
-    else
-        snprintf(text, sizeof text, "%s: %zu records in %.1f s, none pressed", name.c_str(),
-                 played.records.size(), seconds);
+    double seconds = stats.has_duration ? stats.duration_s : 0;
+    snprintf(text, sizeof text, "%s: %zu records in %.1f s, %zu pressed", name.c_str(),
+             stats.records, seconds, stats.pressed_records);
     label(text, layout.area_left, 2 * s, text_colour);
 
-    // The caption: what the raw axes mean and what could not be shown.
-    std::string caption =
-        stats.calibrated ? "raw units as the utility shows them with the offsets " +
-                               std::to_string(stats.offset_x) + "," + std::to_string(stats.offset_y)
-                         : std::string("raw units as the utility shows them, uncalibrated");
+    // The caption: the verdict and what could not be shown.
+    std::string verdict = verdict_name(judged.verdict), reasons = verdict_reasons(judged);
+    std::string caption = "verdict: " + verdict + (reasons.empty() ? "" : " (" + reasons + ")");
     if (!stats.calibrated)
         caption += "; no pen-up record: the utility never calibrates";
-    if (outside > 0)
-        caption += "; " + std::to_string(outside) + " of " + std::to_string(stats.pressed_records) +
+    if (facts.outside > 0)
+        caption += "; " + std::to_string(facts.outside) + " of " +
+                   std::to_string(stats.pressed_records) +
                    " pressed records lie outside the picture";
     label(caption, layout.area_left, layout.area_top + layout.area_height + 14 * s, text_colour);
 
@@ -624,7 +700,91 @@ rgb_image plot_recording(const recording &played, const std::string &name,
     font = nullptr;
     if (TTF_WasInit())
         TTF_Quit();
-    rgb_image result;
-    std::swap(result, canvas);
-    return result;
+    facts.stats = stats;
+    picture = rgb_image();
+    std::swap(picture, canvas);
+    return true;
 }
+
+// --- the command ---
+
+static int run_plot(const option_values &values)
+{
+    plot_settings settings;
+    settings.font_path = text_of(values, opt_font);
+    settings.scale = (int)number_of(values, opt_scale);
+    settings.outlier_px = number_of(values, opt_outlier_px);
+    settings.ruler = flag(values, opt_ruler);
+    const int64_t period = 1000000 / (int64_t)number_of(values, opt_rate);
+    const std::string &path = values.arguments[0], &target = values.arguments[1];
+
+    recording_reader reader;
+    std::string error, warning;
+    if (!open_recording(path, period, reader, error)) {
+        report(error);
+        return 1;
+    }
+    std::vector<file_identity> inputs;
+    file_identity input;
+    if (path == "-" ? identify_fd(0, "standard input", input) : identify_path(path, input))
+        inputs.push_back(input);
+    output_file output;
+    if (!open_output(target, inputs, flag(values, opt_force), output_binary, output, error)) {
+        close_recording(reader);
+        report(error);
+        return 1;
+    }
+    rgb_image picture;
+    plot_facts facts;
+    bool drawn = plot_recording(reader, path, settings, picture, facts, warning, error);
+    close_recording(reader);
+    if (!drawn) {
+        abandon_output(output);
+        report(error);
+        return 1;
+    }
+    if (!warning.empty())
+        report(warning);
+    if (!write_png_to(output.stream, picture, error)) {
+        abandon_output(output);
+        report("cannot write the picture " + target + ": " + error);
+        return 1;
+    }
+    if (!finish_output(output, error)) {
+        report(error);
+        return 1;
+    }
+    return 0;
+}
+
+const command plot_command = {
+    "plot",
+    "RECORDING PICTURE.png",
+    2,
+    2,
+    "give the recording and the picture to write",
+    "draw a recording as a PNG picture",
+    "Draws RECORDING (timed, a plain copy of the node, or text; - reads standard\n"
+    "input) as the utility maps it, a picture to go with a repair report: the\n"
+    "screen with a margin around it, axes in screen pixels (top, left) and raw\n"
+    "units (bottom, right, as the panel reads them), the pen's path one screen\n"
+    "pixel wide with pen-ups as gaps and the pressure as its colour, the start\n"
+    "(green ring) and end (square) of each stroke, the records of a still hold as\n"
+    "dots, jumps and release ghosts ringed in orange, the raw extent of the\n"
+    "pressed records (before any offset) as a box, the calibration point (where\n"
+    "the first pen-up record lands) as a red cross and its offset as an arrow,\n"
+    "the cells of the screen no press reached hatched (tinted where reached only\n"
+    "lightly), the holds numbered, and beside it the main figures and the verdict\n"
+    "of touchpanel stats. Readings off the picture are cut off at its edge and\n"
+    "counted in the caption. PICTURE.png may be - for standard output.",
+    {
+        {opt_scale, "picture pixels per screen pixel (default 2)"},
+        {opt_font, "font for the labels (default: the font the build gives the "
+                   "utility, Liberation Sans)"},
+        {opt_rate, "records a second of a plain copy (default 100)", 1},
+        {opt_outlier_px, "as for touchpanel stats (default 10)"},
+        {opt_ruler, "as for touchpanel stats"},
+        {opt_force, "replace PICTURE.png if it exists"},
+    },
+    run_plot,
+};

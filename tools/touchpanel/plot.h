@@ -1,12 +1,15 @@
-// A recording as a picture to go with a repair report: the pen's path on the
-// 320 x 240 screen as the utility maps it, drawn over a margin around the
-// screen, with pen-ups as gaps, pressure as the weight of the line and every
-// record as a dot; the calibration point marked; axes in screen pixels (top
-// and left) and in raw units (bottom and right); the raw span the utility
-// assumes and the raw extent of the pressed records as boxes; the holds
-// numbered and their outliers ringed; and beside it the main figures of
-// touchpanel stats. Readings beyond the picture are cut off at its edge and
-// counted in the caption.
+// touchpanel plot: a recording as a picture to go with a repair report, drawn
+// in one pass over the recording. The pen's path on the 320 x 240 screen as
+// the utility maps it, over a margin around the screen: a line one screen
+// pixel wide with the pressure as its colour, pen-ups as gaps, each stroke's
+// start and end marked, jumps and release ghosts ringed, the records of a
+// still hold as dots; the screen and the raw extent of the pressed records
+// (as the panel read them, before any offset) as the only boxes; axes in
+// screen pixels (top, left) and raw units (bottom, right, unshifted); the
+// offset of the calibration as an arrow; cells of the screen that no press
+// reached shaded; the holds numbered; beside it the main figures and the
+// verdict of touchpanel stats. Readings beyond the picture are cut off at
+// its edge and counted in the caption. Desktop only (SDL_ttf, libpng).
 #ifndef TOUCHPANEL_PLOT_H
 #define TOUCHPANEL_PLOT_H
 
@@ -14,6 +17,7 @@
 
 #include <string>
 
+#include "figures.h"
 #include "recording.h"
 #include "rgb_image.h"
 
@@ -22,6 +26,7 @@ struct plot_settings {
     int margin = 24;        // screen pixels shown around the screen
     std::string font_path;  // for the labels; empty or unreadable: no labels
     double outlier_px = 10; // as for touchpanel stats
+    bool ruler = false;     // as for touchpanel stats
 };
 
 // Where things are in the picture, in picture pixels.
@@ -37,13 +42,22 @@ plot_layout layout_of(const plot_settings &settings);
 // The picture pixel at the middle of screen pixel (x, y).
 void picture_point(const plot_settings &settings, int x, int y, int &column, int &row);
 
-// How many pressed records the utility shows where the picture's area does
-// not reach.
-size_t records_outside_the_picture(const recording &played, const plot_settings &settings);
+// The path's colour for a pressure: from light blue at 0 to deep blue at
+// plot_pressure_full and above.
+const int plot_pressure_full = 800;
+void pressure_colour(int pressure, uint8_t rgb[3]);
 
-// Draws `played` (named `name` in the title). `warning` is set when the
+// What a plot found besides the picture.
+struct plot_facts {
+    size_t outside = 0; // pressed records the utility shows beyond the picture's area
+    recording_stats stats;
+};
+
+// Draws the rest of `reader` (named `name` in the title) into `picture`.
+// False with `error` when the recording is wrong; `warning` is set when the
 // labels could not be drawn.
-rgb_image plot_recording(const recording &played, const std::string &name,
-                         const plot_settings &settings, std::string &warning);
+bool plot_recording(recording_reader &reader, const std::string &name,
+                    const plot_settings &settings, rgb_image &picture, plot_facts &facts,
+                    std::string &warning, std::string &error);
 
 #endif

@@ -1,207 +1,431 @@
 #include "stats.h"
 
-#include <math.h>
+#include <errno.h>
+#include <stdarg.h>
+#include <string.h>
 
-#include <algorithm>
+#include "findings.h"
+#include "options.h"
 
-#include "recording.h"
+static std::string printed(const char *format, ...) __attribute__((format(printf, 1, 2)));
 
-// The median of `values` (reordered); for an even count the mean of the two
-// middle ones.
-template <typename number> static double median_of(std::vector<number> &values)
+static std::string printed(const char *format, ...)
 {
-    if (values.empty())
-        return 0;
-    size_t middle = values.size() / 2;
-    std::nth_element(values.begin(), values.begin() + (long)middle, values.end());
-    double upper = (double)values[middle];
-    if (values.size() % 2 != 0)
-        return upper;
-    double lower = (double)*std::max_element(values.begin(), values.begin() + (long)middle);
-    return (lower + upper) / 2;
+    va_list arguments;
+    va_start(arguments, format);
+    va_list again;
+    va_copy(again, arguments);
+    int length = vsnprintf(nullptr, 0, format, arguments);
+    va_end(arguments);
+    std::string text(length > 0 ? (size_t)length + 1 : 1, '\0');
+    vsnprintf(&text[0], text.size(), format, again);
+    va_end(again);
+    text.resize(text.size() - 1);
+    return text;
 }
 
-static double distance_from(const screen_point &point, const spread_figures &figures)
+// At most `decimals` decimals, without trailing zeros: 99.5, 10, 0.125.
+// Rounded by printf, which rounds the same on every machine, so the device
+// and the desk print the same object.
+static std::string number(double value, int decimals = 3)
 {
-    double dx = point.x - figures.median_x, dy = point.y - figures.median_y;
-    // sqrt is exact to the last bit everywhere; hypot is not, and the
-    // figures must come out the same on the device as on the desk.
-    return sqrt(dx * dx + dy * dy);
-}
-
-bool is_outlier(const screen_point &point, const spread_figures &figures, double outlier_px)
-{
-    return distance_from(point, figures) > outlier_px;
-}
-
-spread_figures spread_of(const std::vector<screen_point> &points, double outlier_px)
-{
-    spread_figures figures;
-    std::vector<int> xs, ys;
-    xs.reserve(points.size());
-    ys.reserve(points.size());
-    for (const screen_point &point : points) {
-        xs.push_back(point.x);
-        ys.push_back(point.y);
+    std::string result = printed("%.*f", decimals, value);
+    if (result.find('.') != std::string::npos) {
+        result.erase(result.find_last_not_of('0') + 1);
+        if (result.back() == '.')
+            result.pop_back();
     }
-    figures.median_x = median_of(xs);
-    figures.median_y = median_of(ys);
-    for (const screen_point &point : points) {
-        double distance = distance_from(point, figures);
-        figures.spread_px = std::max(figures.spread_px, distance);
-        if (distance > outlier_px)
-            ++figures.outliers;
-    }
-    return figures;
+    if (result == "-0")
+        result = "0";
+    return result;
 }
 
-// Mean and population standard deviation, in two passes so that large raw
-// values lose nothing.
-static void mean_and_sd(const std::vector<int> &values, double &mean, double &sd)
+static std::string whole(size_t value)
 {
-    double sum = 0;
-    for (int value : values)
-        sum += value;
-    mean = sum / (double)values.size();
-    double squares = 0;
-    for (int value : values)
-        squares += (value - mean) * (value - mean);
-    sd = sqrt(squares / (double)values.size());
+    return std::to_string(value);
 }
 
-struct hold_records {
-    size_t first = 0;
-    std::vector<const timed_record *> records;
-    std::vector<screen_point> points;
+static std::string whole(int value)
+{
+    return std::to_string(value);
+}
+
+static std::string quoted(const std::string &text)
+{
+    std::string result = "\"";
+    for (char c : text) {
+        if (c == '"' || c == '\\')
+            result += '\\';
+        if ((unsigned char)c < 0x20)
+            result += printed("\\u%04x", (unsigned char)c);
+        else
+            result += c;
+    }
+    return result + "\"";
+}
+
+static const char *format_name(recording_format format)
+{
+    switch (format) {
+    case recording_plain:
+        return "plain";
+    case recording_timed:
+        return "timed";
+    case recording_text:
+        return "text";
+    }
+    return "";
+}
+
+// --- JSON ---
+
+static std::string hold_object(const hold_stats &hold, bool timed)
+{
+    std::string line = "null";
+    if (hold.moved && hold.has_line)
+        line = "{\"length_px\": " + number(hold.line.length_px) +
+               ", \"max_px\": " + number(hold.line.max_px) +
+               ", \"rms_px\": " + number(hold.line.rms_px) +
+               ", \"max_percent\": " + number(hold.line.max_percent) + "}";
+    return "{\"first_record\": " + whole(hold.first_record) +
+           ", \"records\": " + whole(hold.records) +
+           ", \"duration_s\": " + (timed ? number(hold.duration_s, 6) : "null") +
+           ", \"pressure_min\": " + whole(hold.pressure_min) +
+           ", \"pressure_max\": " + whole(hold.pressure_max) +
+           ", \"pressure_median\": " + number(hold.pressure_median) +
+           ", \"raw_x_mean\": " + number(hold.raw_x_mean) +
+           ", \"raw_y_mean\": " + number(hold.raw_y_mean) +
+           ", \"raw_x_sd\": " + number(hold.raw_x_sd) + ", \"raw_y_sd\": " + number(hold.raw_y_sd) +
+           ", \"screen_x_median\": " + number(hold.screen_x_median) +
+           ", \"screen_y_median\": " + number(hold.screen_y_median) +
+           ", \"spread_px\": " + number(hold.spread_px) +
+           ", \"outliers\": " + whole(hold.outliers) +
+           ", \"low_pressure_outliers\": " + whole(hold.low_pressure_outliers) +
+           ", \"jumps\": " + whole(hold.jumps) +
+           ", \"low_pressure_jumps\": " + whole(hold.low_pressure_jumps) +
+           ", \"release_ghost\": " + (hold.release_ghost ? "true" : "false") +
+           ", \"moved\": " + (hold.moved ? "true" : "false") +
+           ", \"jitter_px\": " + (hold.moved ? "null" : number(hold.jitter_px)) +
+           ", \"line\": " + line + "}";
+}
+
+static std::string coverage_rows(const recording_stats &stats, const char *before,
+                                 const char *after, const char *between)
+{
+    std::string text;
+    for (int row = 0; row < cell_rows; ++row) {
+        text += before;
+        for (int column = 0; column < cell_columns; ++column)
+            text += "._#"[stats.coverage[row][column]];
+        text += after;
+        if (row + 1 < cell_rows)
+            text += between;
+    }
+    return text;
+}
+
+static std::string json_head(const recording_stats &stats, const judgement &judged)
+{
+    std::string text = "{\n";
+    auto field = [&text](const char *name, const std::string &value) {
+        text += std::string("  \"") + name + "\": " + value + ",\n";
+    };
+    field("version", "1");
+    field("format", std::string("\"") + format_name(stats.format) + "\"");
+    field("records", whole(stats.records));
+    field("pressed_records", whole(stats.pressed_records));
+    field("duration_s", stats.has_duration ? number(stats.duration_s, 6) : "null");
+    field("rate_hz", stats.has_rate ? number(stats.rate_hz) : "null");
+    field("rate_median_hz", stats.has_rate_median ? number(stats.rate_median_hz) : "null");
+    field("backlog_records", stats.timed ? whole(stats.backlog_records) : "null");
+    field("longest_gap_ms", stats.has_gaps ? number(stats.longest_gap_ms) : "null");
+    field("longest_gap_record", stats.has_gaps ? whole(stats.longest_gap_record) : "null");
+    field("interval_median_ms", stats.has_rate_median ? number(stats.interval_median_ms) : "null");
+    field("long_gaps", stats.has_rate_median ? whole(stats.long_gaps) : "null");
+    field("calibration", stats.calibrated ? "{\"record\": " + whole(stats.calibration_record) +
+                                                ", \"raw_x\": " + whole(stats.calibration_raw_x) +
+                                                ", \"raw_y\": " + whole(stats.calibration_raw_y) +
+                                                ", \"offset_x\": " + whole(stats.offset_x) +
+                                                ", \"offset_y\": " + whole(stats.offset_y) + "}"
+                                          : "null");
+    field("raw_extent", stats.has_extent ? "{\"x_min\": " + whole(stats.x_min) +
+                                               ", \"x_max\": " + whole(stats.x_max) +
+                                               ", \"y_min\": " + whole(stats.y_min) +
+                                               ", \"y_max\": " + whole(stats.y_max) + "}"
+                                         : "null");
+    field("edges", stats.has_reach ? "{\"left_px\": " + whole(stats.left_px) +
+                                         ", \"right_px\": " + whole(stats.right_px) +
+                                         ", \"top_px\": " + whole(stats.top_px) +
+                                         ", \"bottom_px\": " + whole(stats.bottom_px) + "}"
+                                   : "null");
+    field("coverage", "{\"cell_px\": " + whole(cell_px) + ", \"rows\": [" +
+                          coverage_rows(stats, "\"", "\"", ", ") + "]}");
+    field("outlier_px", number(stats.settings.outlier_px));
+    field("ruler", stats.settings.ruler ? "true" : "false");
+    field("verdict", std::string("\"") + verdict_name(judged.verdict) + "\"");
+    text += "  \"findings\": [";
+    for (size_t i = 0; i < judged.findings.size(); ++i) {
+        const finding &found = judged.findings[i];
+        text += std::string(i == 0 ? "\n    " : ",\n    ") + "{\"code\": " + quoted(found.code) +
+                ", \"severity\": \"" + severity_name(found.level) +
+                "\", \"hold\": " + (found.hold ? whole(found.hold) : "null") +
+                ", \"first_record\": " + (found.has_record ? whole(found.first_record) : "null") +
+                ", \"summary\": " + quoted(found.summary) +
+                ", \"message\": " + quoted(found.message) + "}";
+    }
+    text += judged.findings.empty() ? "],\n" : "\n  ],\n";
+    text += "  \"holds\": [";
+    return text;
+}
+
+// --- the table ---
+
+// One key figure: its name in a column, then its value.
+static std::string key_line(const char *name, const std::string &value)
+{
+    return printed("  %-16s %s\n", name, value.c_str());
+}
+
+// A note, wrapped at 78 columns under its dash.
+static std::string note(const std::string &text)
+{
+    std::string wrapped, line = "  -";
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find(' ', start);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string word = text.substr(start, end - start);
+        if (line.size() + 1 + word.size() > 78 && line.size() > 4) {
+            wrapped += line + "\n";
+            line = "   ";
+        }
+        line += " " + word;
+        start = end + 1;
+    }
+    return wrapped + line + "\n";
+}
+
+static std::string verdict_line(const judgement &judged)
+{
+    std::string text = verdict_name(judged.verdict);
+    for (char &c : text)
+        c = (char)(c - 'a' + 'A');
+    std::string reasons = verdict_reasons(judged);
+    return reasons.empty() ? text : text + ": " + reasons;
+}
+
+static std::string table_head(const recording_stats &stats, const judgement &judged,
+                              const std::string &name)
+{
+    const char *format = stats.format == recording_plain   ? "a plain copy of the node"
+                         : stats.format == recording_timed ? "a timed recording"
+                                                           : "a recording as text";
+    std::string text = printed("%s: %s\n", name.c_str(), format);
+    text += key_line("verdict", verdict_line(judged));
+    if (stats.records == 0)
+        return text + "  no records: nothing to tell\n";
+    text += key_line("records", printed("%zu, %zu pressed, in %zu hold%s", stats.records,
+                                        stats.pressed_records, stats.hold_count,
+                                        stats.hold_count == 1 ? "" : "s"));
+    if (!stats.timed) {
+        text += key_line("timing", "none: a plain copy of the node");
+    } else {
+        if (stats.has_duration)
+            text += key_line("duration", printed("%.3f s", stats.duration_s));
+        if (stats.has_rate_median)
+            text += key_line("rate", printed("%.1f records a second, the median interval %.1f ms",
+                                             stats.rate_median_hz, stats.interval_median_ms));
+        if (stats.has_rate)
+            text += key_line("effective rate",
+                             printed("%.1f records a second over the recording", stats.rate_hz));
+        if (stats.backlog_records > 0)
+            text += key_line(
+                "backlog", printed("%zu records at the start came at once", stats.backlog_records));
+        if (stats.has_gaps)
+            text += key_line("longest gap",
+                             printed("%.1f ms, before record %zu; %zu over %g times the median",
+                                     stats.longest_gap_ms, stats.longest_gap_record,
+                                     stats.long_gaps, long_gap_factor));
+    }
+    if (stats.calibrated)
+        text += key_line("calibration",
+                         printed("record %zu, a pen-up at raw %d,%d: offsets %d,%d",
+                                 stats.calibration_record, stats.calibration_raw_x,
+                                 stats.calibration_raw_y, stats.offset_x, stats.offset_y));
+    else
+        text += key_line("calibration", "none: no record has pressure 0");
+    if (stats.has_extent) {
+        const double span = assumed_raw_max - assumed_raw_min;
+        text += key_line("raw x, pressed",
+                         printed("%d to %d, %.0f %% of the assumed span %d to %d", stats.x_min,
+                                 stats.x_max, 100 * (stats.x_max - stats.x_min) / span,
+                                 assumed_raw_min, assumed_raw_max));
+        text +=
+            key_line("raw y, pressed", printed("%d to %d, %.0f %% of it", stats.y_min, stats.y_max,
+                                               100 * (stats.y_max - stats.y_min) / span));
+    }
+    if (stats.has_reach)
+        text += key_line("edges",
+                         printed("left %d px, right %d px, top %d px, bottom %d px away",
+                                 stats.left_px, stats.right_px, stats.top_px, stats.bottom_px));
+    if (stats.hold_count > 0)
+        text += "\n  hold  first  records   time_s   pressure    raw x  x sd    raw y  y sd"
+                "   screen at  spread_px  outliers  jumps  still or moved\n";
+    return text;
+}
+
+static std::string table_row(const hold_stats &hold, bool timed)
+{
+    std::string time = timed ? printed("%.3f", hold.duration_s) : "-";
+    std::string pressure = printed("%d-%d", hold.pressure_min, hold.pressure_max);
+    std::string at = printed("%g,%g", hold.screen_x_median, hold.screen_y_median);
+    std::string how = !hold.moved     ? printed("jitter %.1f px", hold.jitter_px)
+                      : hold.has_line ? printed("line %.0f px, off %.1f %%", hold.line.length_px,
+                                                hold.line.max_percent)
+                                      : std::string("moved");
+    if (hold.release_ghost)
+        how += ", ghost";
+    return printed("  %4zu %6zu %8zu %8s %10s %8.1f %5.1f %8.1f %5.1f %11s %10.1f %9zu %6zu  %s\n",
+                   hold.number, hold.first_record, hold.records, time.c_str(), pressure.c_str(),
+                   hold.raw_x_mean, hold.raw_x_sd, hold.raw_y_mean, hold.raw_y_sd, at.c_str(),
+                   hold.spread_px, hold.outliers, hold.jumps, how.c_str());
+}
+
+static std::string table_tail(const recording_stats &stats, const judgement &judged)
+{
+    if (stats.records == 0)
+        return "";
+    std::string text;
+    if (stats.pressed_records > 0)
+        text += "\n  coverage, 40 px cells (# reached, _ only at low pressure, . never):\n" +
+                coverage_rows(stats, "    ", "\n", "");
+    text += "\nWhat it means for the panel\n";
+    for (const finding &found : judged.findings) {
+        std::string level = found.level == severity_info ? "" : severity_name(found.level);
+        for (char &c : level)
+            c = (char)(c - 'a' + 'A');
+        text += note((level.empty() ? "" : level + " (" + found.code + "): ") + found.message);
+    }
+    return text;
+}
+
+// --- the report, in one pass ---
+
+static bool copy_rows(FILE *rows, FILE *out)
+{
+    if (fflush(rows) != 0 || fseek(rows, 0, SEEK_SET) != 0)
+        return false;
+    char buffer[65536];
+    size_t got;
+    while ((got = fread(buffer, 1, sizeof buffer, rows)) > 0)
+        if (fwrite(buffer, 1, got, out) != got)
+            return false;
+    return !ferror(rows);
+}
+
+static bool put(FILE *out, const std::string &text)
+{
+    return fwrite(text.data(), 1, text.size(), out) == text.size();
+}
+
+bool write_stats(recording_reader &reader, const figure_settings &settings, bool json,
+                 const std::string &name, FILE *out, std::string &error)
+{
+    // The holds' lines wait in a temporary file while the recording is
+    // read: the verdict, which comes first, is known only at its end.
+    FILE *rows = tmpfile();
+    if (rows == nullptr) {
+        error = std::string("cannot make a temporary file for the holds: ") + strerror(errno) +
+                " (set TMPDIR to a folder that can be written)";
+        return false;
+    }
+    figures_state state;
+    start_figures(state, reader.format, settings);
+    timed_record record;
+    int got;
+    bool first = true, written = true;
+    auto row = [&]() {
+        const hold_stats &hold = state.ended;
+        std::string text =
+            json ? (first ? "\n    " : ",\n    ") + hold_object(hold, state.stats.timed)
+                 : table_row(hold, state.stats.timed);
+        first = false;
+        written = written && put(rows, text);
+    };
+    while ((got = read_record(reader, record, error)) > 0)
+        if (add_record(state, record))
+            row();
+    if (got < 0) {
+        fclose(rows);
+        return false;
+    }
+    if (finish_figures(state))
+        row();
+    const recording_stats &stats = state.stats;
+    judgement judged = judge(stats);
+    written =
+        written && put(out, json ? json_head(stats, judged) : table_head(stats, judged, name));
+    written = written && copy_rows(rows, out);
+    fclose(rows);
+    written = written && put(out, json ? (stats.hold_count ? "\n  ]\n}\n" : "]\n}\n")
+                                       : table_tail(stats, judged));
+    if (!written || fflush(out) != 0) {
+        error = std::string("cannot write the report: ") + strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+// --- the command ---
+
+static int run_stats(const option_values &values)
+{
+    const std::string &path = values.arguments[0];
+    figure_settings settings;
+    settings.outlier_px = number_of(values, opt_outlier_px);
+    settings.ruler = flag(values, opt_ruler);
+    recording_reader reader;
+    std::string error;
+    if (!open_recording(path, 10000, reader, error)) {
+        report(error);
+        return 1;
+    }
+    bool done = write_stats(reader, settings, flag(values, opt_json),
+                            path == "-" ? "standard input" : path, stdout, error);
+    close_recording(reader);
+    if (!done) {
+        report(error);
+        return 1;
+    }
+    return 0;
+}
+
+const command stats_command = {
+    "stats",
+    "RECORDING",
+    1,
+    1,
+    "give one recording (or - for standard input)",
+    "the panel's rate, range, offsets, jitter and verdict in a recording",
+    "Reports how the panel behaved in RECORDING (timed, a plain copy of the node,\n"
+    "text, or - for standard input): a verdict (pass, marginal or fail) from the\n"
+    "worst finding, the number of records, the panel's own rate (from the median\n"
+    "interval) and its gaps, the raw range against the span 200 to 3950 the\n"
+    "utility assumes, how near the presses come to each edge, the offsets of its\n"
+    "calibration, a line for each hold (a run of pressed records): pressure, raw\n"
+    "mean and standard deviation, median position, jumps, and its jitter where the\n"
+    "pen stayed or its straight line where it moved; the coverage of the screen in\n"
+    "40 px cells; and the findings in a technician's words. Positions are the\n"
+    "utility's own, with the calibration in force at each record. --json gives it\n"
+    "all to a script. The rules are in docs/panel-judgement.md.",
+    {
+        {opt_json, "one JSON object instead of the table"},
+        {opt_outlier_px, "a position further than PX screen pixels from\n"
+                         "its hold's median is an outlier, and a leap\n"
+                         "further than PX a jump (default 10)"},
+        {opt_ruler, "the strokes were drawn along a straight edge:\n"
+                    "one that strays over 2 % of its length fails"},
+    },
+    run_stats,
 };
-
-static hold_stats figures_of(const hold_records &hold, bool timed, double outlier_px)
-{
-    hold_stats stats;
-    stats.first_record = hold.first;
-    stats.records = hold.records.size();
-    if (timed)
-        stats.duration_s =
-            (double)(hold.records.back()->time_us - hold.records.front()->time_us) / 1e6;
-    std::vector<int> pressures, xs, ys;
-    for (const timed_record *record : hold.records) {
-        pressures.push_back(record_sample(*record).pressure);
-        xs.push_back(record_sample(*record).x);
-        ys.push_back(record_sample(*record).y);
-    }
-    stats.pressure_min = *std::min_element(pressures.begin(), pressures.end());
-    stats.pressure_max = *std::max_element(pressures.begin(), pressures.end());
-    mean_and_sd(xs, stats.raw_x_mean, stats.raw_x_sd);
-    mean_and_sd(ys, stats.raw_y_mean, stats.raw_y_sd);
-
-    spread_figures spread = spread_of(hold.points, outlier_px);
-    stats.screen_x_median = spread.median_x;
-    stats.screen_y_median = spread.median_y;
-    stats.spread_px = spread.spread_px;
-    stats.outliers = spread.outliers;
-
-    std::vector<int> sorted_pressures = pressures;
-    stats.pressure_median = median_of(sorted_pressures);
-    stats.outlier_pressure_min = stats.pressure_max;
-    for (size_t i = 0; i < hold.points.size(); ++i) {
-        if (!is_outlier(hold.points[i], spread, outlier_px))
-            continue;
-        stats.outlier_pressure_min = std::min(stats.outlier_pressure_min, pressures[i]);
-        if (pressures[i] < stats.pressure_median)
-            ++stats.low_pressure_outliers;
-    }
-    if (stats.outliers == 0)
-        stats.outlier_pressure_min = 0;
-    return stats;
-}
-
-bool hold_moved(const hold_stats &hold)
-{
-    return hold.outliers * 2 > hold.records;
-}
-
-static void timing_of(const recording &played, recording_stats &stats)
-{
-    const std::vector<timed_record> &records = played.records;
-    stats.timed = played.format != recording_plain;
-    if (!stats.timed || records.empty())
-        return;
-    stats.has_duration = true;
-    int64_t duration_us = records.back().time_us - records.front().time_us;
-    stats.duration_s = (double)duration_us / 1e6;
-    if (duration_us > 0) {
-        stats.has_rate = true;
-        stats.rate_hz = (double)(records.size() - 1) / stats.duration_s;
-    }
-    if (records.size() < 2)
-        return;
-    stats.has_gaps = true;
-    std::vector<int64_t> intervals;
-    intervals.reserve(records.size() - 1);
-    int64_t longest = -1;
-    for (size_t i = 1; i < records.size(); ++i) {
-        int64_t interval = records[i].time_us - records[i - 1].time_us;
-        intervals.push_back(interval);
-        if (interval > longest) {
-            longest = interval;
-            stats.longest_gap_record = i;
-        }
-    }
-    stats.longest_gap_ms = (double)longest / 1e3;
-    size_t i = stats.longest_gap_record;
-    stats.longest_gap_pressed =
-        record_sample(records[i - 1]).pressure != 0 && record_sample(records[i]).pressure != 0;
-    double median_us = median_of(intervals);
-    stats.interval_median_ms = median_us / 1e3;
-    for (int64_t interval : intervals)
-        if ((double)interval > long_gap_factor * median_us)
-            ++stats.long_gaps;
-}
-
-recording_stats compute_stats(const recording &played, double outlier_px)
-{
-    recording_stats stats;
-    stats.format = played.format;
-    stats.outlier_px = outlier_px;
-    stats.records = played.records.size();
-    timing_of(played, stats);
-
-    start_mapping_afresh();
-    hold_records hold;
-    for (size_t i = 0; i < played.records.size(); ++i) {
-        const timed_record &record = played.records[i];
-        mapped_record shown = map_like_the_utility(record);
-        if (shown.calibrates) {
-            stats.calibrated = true;
-            stats.calibration_record = i;
-            stats.calibration_raw_x = record_sample(record).x;
-            stats.calibration_raw_y = record_sample(record).y;
-            stats.offset_x = shown.offset_x;
-            stats.offset_y = shown.offset_y;
-        }
-        if (shown.pressure == 0) {
-            if (!hold.records.empty())
-                stats.holds.push_back(figures_of(hold, stats.timed, outlier_px));
-            hold = hold_records();
-            continue;
-        }
-        ++stats.pressed_records;
-        int x = record_sample(record).x, y = record_sample(record).y;
-        if (!stats.has_extent) {
-            stats.has_extent = true;
-            stats.x_min = stats.x_max = x;
-            stats.y_min = stats.y_max = y;
-        }
-        stats.x_min = std::min(stats.x_min, x);
-        stats.x_max = std::max(stats.x_max, x);
-        stats.y_min = std::min(stats.y_min, y);
-        stats.y_max = std::max(stats.y_max, y);
-        if (hold.records.empty())
-            hold.first = i;
-        hold.records.push_back(&record);
-        hold.points.push_back({shown.x, shown.y});
-    }
-    if (!hold.records.empty())
-        stats.holds.push_back(figures_of(hold, stats.timed, outlier_px));
-    return stats;
-}

@@ -22,13 +22,13 @@
 
 // The commands of this binary; the desktop module adds its own.
 static const command *const portable_commands[] = {
-    &write_command, &record_command, &dump_command,   &play_command,
-    &stats_command, &watch_command,  &import_command,
+    &write_command, &record_command, &dump_command,  &play_command,
+    &stats_command, &check_command,  &watch_command, &import_command,
 };
 
 // Every command in the order of `touchpanel --help`.
 static const char *const command_order[] = {"write", "window", "record", "dump",  "play",
-                                            "plot",  "stats",  "watch",  "import"};
+                                            "plot",  "stats",  "check",  "watch", "import"};
 
 // The module's file name, and where it is found from the binary's folder:
 // beside it in a build tree, under the library folder once installed.

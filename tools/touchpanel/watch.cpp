@@ -1,7 +1,10 @@
 // touchpanel watch: a line for each record as it arrives, for a person at a
 // terminal on the device (over ssh or a serial console) or at the desk.
+#include "watch.h"
+
 #include <errno.h>
 #include <fcntl.h>
+#include <math.h>
 #include <poll.h>
 #include <signal.h>
 #include <stdio.h>
@@ -9,15 +12,147 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "io.h"
 #include "options.h"
 #include "recording.h"
-#include "watch_line.h"
 
 static const char default_device[] = "/dev/touchscreen/wm97xx";
+
+// Nothing from a device for this long is worth a word.
+static const int silence_ms = 5000;
+
+void start_watching(watch_state &state, bool hold_figures, double outlier_px)
+{
+    state = watch_state();
+    state.hold_figures = hold_figures;
+    state.outlier_px = outlier_px;
+    start_mapping_afresh();
+}
+
+static double distance(const hold_reading &a, const hold_reading &b)
+{
+    double dx = a.x - b.x, dy = a.y - b.y;
+    return sqrt(dx * dx + dy * dy);
+}
+
+// Whether the record before the latest one leapt away and came back, by
+// the rule of the stats (figures.cpp), with the step before it as its
+// neighbours' pace: the step after it is not known yet.
+static bool previous_jumped(const watch_state &state, double &leap)
+{
+    const std::vector<hold_reading> &r = state.hold;
+    size_t n = r.size();
+    if (n < 3)
+        return false;
+    double before = n >= 4 ? distance(r[n - 3], r[n - 4]) : 0;
+    double limit = state.outlier_px + 2 * before;
+    double in = distance(r[n - 2], r[n - 3]), out = distance(r[n - 1], r[n - 2]);
+    double back = distance(r[n - 1], r[n - 3]);
+    leap = in;
+    return in > limit && out > limit && back < std::min(in, out) / 2;
+}
+
+static std::string rate_of(size_t records, double seconds)
+{
+    char rate[48] = "no rate yet";
+    if (seconds > 0)
+        snprintf(rate, sizeof rate, "%.1f a second", (double)(records - 1) / seconds);
+    return rate;
+}
+
+// "hold 3: 25 records in 0.240 s, 104.2 a second, wander 0.8 px, 0 jumps":
+// the wander is the RMS distance from the running mean, kept as each record
+// comes.
+static std::string running_summary(const watch_state &state)
+{
+    size_t records = state.hold.size();
+    double seconds = (double)(state.hold.back().time_us - state.hold.front().time_us) / 1e6;
+    char text[200];
+    snprintf(text, sizeof text, "hold %zu: %zu record%s in %.3f s, %s, wander %.1f px, %zu jump%s",
+             state.holds, records, records == 1 ? "" : "s", seconds,
+             rate_of(records, seconds).c_str(), sqrt(state.squares / (double)records), state.jumps,
+             state.jumps == 1 ? "" : "s");
+    return text;
+}
+
+// The hold's figures as stats gives them, once it has ended.
+static std::string ended_summary(const watch_state &state)
+{
+    std::vector<char> marks;
+    hold_stats hold = hold_figures_of(state.hold, state.outlier_px, marks);
+    double seconds = hold.duration_s;
+    char how[96];
+    if (!hold.moved)
+        snprintf(how, sizeof how, "jitter %.1f px", hold.jitter_px);
+    else if (hold.has_line)
+        snprintf(how, sizeof how, "moved, line %.0f px, off %.1f %%", hold.line.length_px,
+                 hold.line.max_percent);
+    else
+        snprintf(how, sizeof how, "moved");
+    char text[240];
+    snprintf(text, sizeof text, "hold %zu ended: %zu record%s in %.3f s, %s, %s, %zu jump%s%s",
+             state.holds, hold.records, hold.records == 1 ? "" : "s", seconds,
+             rate_of(hold.records, seconds).c_str(), how, hold.jumps, hold.jumps == 1 ? "" : "s",
+             hold.release_ghost ? ", a ghost at the release" : "");
+    return text;
+}
+
+std::string watch_record(watch_state &state, const timed_record &record)
+{
+    mapped_record shown = map_like_the_utility(record);
+    char line[160];
+    snprintf(line, sizeof line, "%9.3f  pressure %5d  x %5u  y %5u  pad %5d  ",
+             (double)record.time_us / 1e6, shown.pressure, record_sample(record).x,
+             record_sample(record).y, shown.pad);
+    std::string text = line + where_shown(shown);
+    if (!state.hold_figures)
+        return text + "\n";
+
+    if (shown.pressure != 0) {
+        if (state.hold.empty()) {
+            ++state.holds;
+            state.mean_x = state.mean_y = state.squares = 0;
+            state.jumps = 0;
+        }
+        state.hold.push_back({shown.x, shown.y, record_sample(record).x, record_sample(record).y,
+                              shown.pressure, record.time_us});
+        double n = (double)state.hold.size();
+        double dx = shown.x - state.mean_x, dy = shown.y - state.mean_y;
+        state.mean_x += dx / n;
+        state.mean_y += dy / n;
+        state.squares += dx * (shown.x - state.mean_x) + dy * (shown.y - state.mean_y);
+        double leap = 0;
+        bool jumped = previous_jumped(state, leap);
+        if (jumped)
+            ++state.jumps;
+        text += "   " + running_summary(state);
+        if (jumped) {
+            char mark[96];
+            snprintf(mark, sizeof mark, "  <- jump: the record before leapt %.1f px and came back",
+                     leap);
+            text += mark;
+        }
+        return text + "\n";
+    }
+    if (!state.hold.empty()) {
+        text += "\n           " + ended_summary(state);
+        state.hold.clear();
+    }
+    return text + "\n";
+}
+
+std::string silence_hint(const std::string &name, bool character_device)
+{
+    if (character_device)
+        return "no record in 5 s: the driver delivers nothing, not even pen-ups: look at the "
+               "driver and the controller, not the panel";
+    return "no record in 5 s from " + name +
+           ": nothing writes into it (is the stand-in running? e.g. touchpanel write " + name + ")";
+}
 
 struct watch_limits {
     unsigned long records = 0; // 0: no limit
@@ -73,10 +208,13 @@ static int watch_file(const std::string &path, int64_t plain_period_us, watch_st
 // A stream (the device node, a FIFO, standard input): records as they
 // arrive. A stream that starts with the timed header is a timed recording
 // coming through a pipe, and its own times are shown.
-static int watch_stream(int fd, const std::string &name, watch_state &state,
-                        const watch_limits &limits)
+static int watch_stream(int fd, const std::string &name, bool character_device, bool fifo,
+                        watch_state &state, const watch_limits &limits)
 {
     const int64_t started = now_us();
+    bool hinted = !(character_device || fifo);
+    if (character_device)
+        report("watching " + name + " (Ctrl-C ends)");
     const int64_t deadline = limits.seconds > 0 ? started + (int64_t)(limits.seconds * 1e6) : -1;
     std::string pending;
     bool decided = false, timed = false;
@@ -92,6 +230,15 @@ static int watch_stream(int fd, const std::string &name, watch_state &state,
             if (left <= 0)
                 break;
             wait_ms = (int)((left + 999) / 1000);
+        }
+        if (!hinted && shown == 0) {
+            int64_t quiet_ms = (now_us() - started) / 1000;
+            if (quiet_ms >= silence_ms) {
+                report(silence_hint(name, character_device));
+                hinted = true;
+            } else if (wait_ms < 0 || wait_ms > silence_ms - quiet_ms) {
+                wait_ms = (int)(silence_ms - quiet_ms);
+            }
         }
         struct pollfd ready = {fd, POLLIN, 0};
         int polled = poll(&ready, 1, wait_ms);
@@ -184,7 +331,10 @@ static int run_watch(const option_values &values)
                             : ""));
         return 1;
     }
-    int status = watch_stream(fd, name, state, limits);
+    struct stat device;
+    bool character_device = fstat(fd, &device) == 0 && S_ISCHR(device.st_mode);
+    bool fifo = input != "-" && fstat(fd, &device) == 0 && S_ISFIFO(device.st_mode);
+    int status = watch_stream(fd, name, character_device && input != "-", fifo, state, limits);
     if (fd != STDIN_FILENO)
         close(fd);
     return status;
@@ -202,19 +352,21 @@ const command watch_command = {
     "shows it (its own mapping and calibration). Reads DEVICE (default\n"
     "/dev/touchscreen/wm97xx, or the stand-in's FIFO), standard input for - (the\n"
     "node's records, e.g. from ssh DEVICE cat NODE, or a timed recording), or a\n"
-    "recording file at its own times. Ends at the end of the input, on SIGINT\n"
-    "(Ctrl-C) or SIGTERM, or at a limit.",
+    "recording file at its own times. On a device it says on standard error that\n"
+    "it is watching, and what it means when no record comes for 5 s. Ends at the\n"
+    "end of the input, on SIGINT (Ctrl-C) or SIGTERM, or at a limit.",
     {
         {opt_hold, "add the running figures of the hold under way\n"
-                   "(records, rate, spread, outliers) and a line at its end"},
+                   "(records, rate, wander, jumps), mark a jump, and\n"
+                   "give the hold's figures at its end"},
         {opt_records, "stop after N records (0: no limit)"},
         {opt_seconds, "stop after S seconds (0: no limit); for a file,\n"
                       "of the recording's own time"},
-        {opt_outlier_px, "for --hold: a position further than PX from its\n"
-                         "hold's median is an outlier"},
+        {opt_outlier_px, "for --hold: a leap further than PX is a jump\n"
+                         "(default 10)"},
         {opt_rate,
          "records a second of a plain copy, which has no\n"
-         "timing",
+         "timing (default 100)",
          1},
     },
     run_watch,

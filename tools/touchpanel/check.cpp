@@ -1,0 +1,70 @@
+// touchpanel check: the verdict of each recording in a line, and an exit
+// status a bench script can act on.
+#include <stdio.h>
+
+#include <string>
+
+#include "figures.h"
+#include "findings.h"
+#include "options.h"
+#include "recording.h"
+
+// A recording that fails, or is marginal under --strict.
+static const int status_failed_check = 3;
+
+static int run_check(const option_values &values)
+{
+    figure_settings settings;
+    settings.outlier_px = number_of(values, opt_outlier_px);
+    settings.ruler = flag(values, opt_ruler);
+    const bool strict = flag(values, opt_strict);
+    bool unreadable = false, failed = false;
+    for (const std::string &path : values.arguments) {
+        recording_reader reader;
+        recording_stats stats;
+        std::string error;
+        bool read = open_recording(path, 10000, reader, error) &&
+                    read_figures(reader, settings, stats, error);
+        close_recording(reader);
+        if (!read) {
+            report(error);
+            unreadable = true;
+            continue;
+        }
+        judgement judged = judge(stats);
+        std::string verdict = verdict_name(judged.verdict), reasons = verdict_reasons(judged);
+        for (char &c : verdict)
+            c = (char)(c - 'a' + 'A');
+        printf("%s: %s%s%s\n", path == "-" ? "standard input" : path.c_str(), verdict.c_str(),
+               reasons.empty() ? "" : ": ", reasons.c_str());
+        if (judged.verdict == severity_fail || (strict && judged.verdict == severity_marginal))
+            failed = true;
+    }
+    if (fflush(stdout) != 0) {
+        report("cannot write the verdicts to standard output");
+        return 1;
+    }
+    return unreadable ? 1 : failed ? status_failed_check : 0;
+}
+
+const command check_command = {
+    "check",
+    "RECORDING...",
+    1,
+    100000,
+    "give one or more recordings (or - for standard input)",
+    "pass or fail for each recording, as an exit status",
+    "Judges each RECORDING as touchpanel stats does and prints one line for it:\n"
+    "NAME: PASS, NAME: MARGINAL: REASONS or NAME: FAIL: REASONS, the reasons being\n"
+    "the findings that decide. Exits 0 when every recording passes (a marginal one\n"
+    "passes unless --strict), 3 when one fails, 1 when one cannot be read (its\n"
+    "reason on standard error), 2 on a bad command line. touchpanel stats shows\n"
+    "the figures behind a verdict.",
+    {
+        {opt_strict, "a marginal recording fails"},
+        {opt_ruler, "the strokes were drawn along a straight edge:\n"
+                    "one that strays over 2 % of its length fails"},
+        {opt_outlier_px, "as for touchpanel stats (default 10)"},
+    },
+    run_check,
+};

@@ -1,0 +1,575 @@
+#include "figures.h"
+
+#include <math.h>
+
+#include <algorithm>
+
+#include "recording.h"
+
+// The median of `values` (reordered); for an even count the mean of the two
+// middle ones.
+template <typename number> static double median_of(std::vector<number> &values)
+{
+    if (values.empty())
+        return 0;
+    size_t middle = values.size() / 2;
+    std::nth_element(values.begin(), values.begin() + (long)middle, values.end());
+    double upper = (double)values[middle];
+    if (values.size() % 2 != 0)
+        return upper;
+    double lower = (double)*std::max_element(values.begin(), values.begin() + (long)middle);
+    return (lower + upper) / 2;
+}
+
+// sqrt is exact to the last bit everywhere; hypot is not, and the figures
+// must come out the same on the device as on the desk.
+static double distance(double x0, double y0, double x1, double y1)
+{
+    double dx = x1 - x0, dy = y1 - y0;
+    return sqrt(dx * dx + dy * dy);
+}
+
+static double distance(const hold_reading &a, const hold_reading &b)
+{
+    return distance(a.x, a.y, b.x, b.y);
+}
+
+spread_figures spread_of(const std::vector<screen_point> &points, double outlier_px)
+{
+    spread_figures figures;
+    std::vector<int> xs, ys;
+    xs.reserve(points.size());
+    ys.reserve(points.size());
+    for (const screen_point &point : points) {
+        xs.push_back(point.x);
+        ys.push_back(point.y);
+    }
+    figures.median_x = median_of(xs);
+    figures.median_y = median_of(ys);
+    for (const screen_point &point : points) {
+        double d = distance(point.x, point.y, figures.median_x, figures.median_y);
+        figures.spread_px = std::max(figures.spread_px, d);
+        if (d > outlier_px)
+            ++figures.outliers;
+    }
+    return figures;
+}
+
+int jitter_grade(double jitter_px)
+{
+    return jitter_px <= jitter_good_px ? 0 : jitter_px <= jitter_marginal_px ? 1 : 2;
+}
+
+// Mean and population standard deviation, in two passes so that large raw
+// values lose nothing.
+static void mean_and_sd(const std::vector<int> &values, double &mean, double &sd)
+{
+    double sum = 0;
+    for (int value : values)
+        sum += value;
+    mean = sum / (double)values.size();
+    double squares = 0;
+    for (int value : values)
+        squares += (value - mean) * (value - mean);
+    sd = sqrt(squares / (double)values.size());
+}
+
+// Which records leap away from the path and come back. A record is a jump
+// when its steps in and out are both longer than `jump_px` plus twice the
+// pace of its neighbours (the shorter of the steps just before and just
+// after it; 0 next to an end of the hold), and the records either side of it lie closer together
+// than half the shorter of those steps: the pen cannot have gone there. Then, among the other
+// records: when at least five are left and they leap back and forth throughout (their median step
+// over jump_px, their median distance two records apart under 1.5 times that), the hold is noisy
+// and each of them that steps more than jump_px from the one before is a jump.
+static void mark_jumps(const std::vector<hold_reading> &r, double jump_px, std::vector<char> &marks,
+                       bool &noisy)
+{
+    noisy = false;
+    const size_t n = r.size();
+    if (n < 3)
+        return;
+    std::vector<double> steps(n, 0);
+    for (size_t k = 1; k < n; ++k)
+        steps[k] = distance(r[k], r[k - 1]);
+    for (size_t i = 1; i + 1 < n; ++i) {
+        if (marks[i] != 0 || marks[i + 1] != 0 || steps[i] <= jump_px)
+            continue;
+        double pace = i >= 2 && i + 2 < n ? std::min(steps[i - 1], steps[i + 2]) : 0;
+        double limit = jump_px + 2 * pace;
+        double in = steps[i], out = steps[i + 1], back = distance(r[i + 1], r[i - 1]);
+        if (in > limit && out > limit && back < std::min(in, out) / 2)
+            marks[i] = 1;
+    }
+    // Most holds step less than jump_px throughout: then nothing is noisy.
+    if (*std::max_element(steps.begin(), steps.end()) <= jump_px)
+        return;
+    std::vector<size_t> left;
+    for (size_t k = 0; k < n; ++k)
+        if (marks[k] == 0)
+            left.push_back(k);
+    if (left.size() < 5)
+        return;
+    std::vector<double> step, two;
+    for (size_t k = 1; k < left.size(); ++k)
+        step.push_back(distance(r[left[k]], r[left[k - 1]]));
+    for (size_t k = 2; k < left.size(); ++k)
+        two.push_back(distance(r[left[k]], r[left[k - 2]]));
+    std::vector<double> sorted = step;
+    double usual = median_of(sorted), apart = median_of(two);
+    if (!(usual > jump_px && apart < 1.5 * usual))
+        return;
+    noisy = true;
+    for (size_t k = 1; k < left.size(); ++k)
+        if (step[k - 1] > jump_px)
+            marks[left[k]] = 1;
+}
+
+// The line through the points that is nearest to all of them, distances
+// taken across it (the principal axis of their spread).
+static line_figures line_through(const std::vector<const hold_reading *> &points)
+{
+    line_figures line;
+    double n = (double)points.size(), mx = 0, my = 0;
+    for (const hold_reading *p : points) {
+        mx += p->x;
+        my += p->y;
+    }
+    mx /= n;
+    my /= n;
+    double sxx = 0, syy = 0, sxy = 0;
+    for (const hold_reading *p : points) {
+        sxx += (p->x - mx) * (p->x - mx);
+        syy += (p->y - my) * (p->y - my);
+        sxy += (p->x - mx) * (p->y - my);
+    }
+    double angle = 0.5 * atan2(2 * sxy, sxx - syy);
+    double ux = cos(angle), uy = sin(angle);
+    double along_min = 0, along_max = 0, squares = 0;
+    bool first = true;
+    for (const hold_reading *p : points) {
+        double along = (p->x - mx) * ux + (p->y - my) * uy;
+        double across = fabs(-(p->x - mx) * uy + (p->y - my) * ux);
+        along_min = first ? along : std::min(along_min, along);
+        along_max = first ? along : std::max(along_max, along);
+        first = false;
+        line.max_px = std::max(line.max_px, across);
+        squares += across * across;
+    }
+    line.length_px = along_max - along_min;
+    line.rms_px = sqrt(squares / n);
+    line.max_percent = line.length_px > 0 ? 100 * line.max_px / line.length_px : 0;
+    return line;
+}
+
+hold_stats hold_figures_of(const std::vector<hold_reading> &readings, double outlier_px,
+                           std::vector<char> &marks)
+{
+    hold_stats stats;
+    const size_t n = readings.size();
+    marks.assign(n, 0);
+    if (n == 0)
+        return stats;
+    stats.records = n;
+    stats.first_us = readings.front().time_us;
+    stats.last_us = readings.back().time_us;
+    stats.duration_s = (double)(stats.last_us - stats.first_us) / 1e6;
+    std::vector<int> pressures, xs, ys;
+    std::vector<screen_point> points;
+    pressures.reserve(n);
+    xs.reserve(n);
+    ys.reserve(n);
+    points.reserve(n);
+    for (const hold_reading &r : readings) {
+        pressures.push_back(r.pressure);
+        xs.push_back(r.raw_x);
+        ys.push_back(r.raw_y);
+        points.push_back({r.x, r.y});
+    }
+    stats.pressure_min = *std::min_element(pressures.begin(), pressures.end());
+    stats.pressure_max = *std::max_element(pressures.begin(), pressures.end());
+    mean_and_sd(xs, stats.raw_x_mean, stats.raw_x_sd);
+    mean_and_sd(ys, stats.raw_y_mean, stats.raw_y_sd);
+    spread_figures spread = spread_of(points, outlier_px);
+    stats.screen_x_median = spread.median_x;
+    stats.screen_y_median = spread.median_y;
+    stats.spread_px = spread.spread_px;
+    stats.outliers = spread.outliers;
+    std::vector<int> sorted = pressures;
+    stats.pressure_median = median_of(sorted);
+    for (const hold_reading &r : readings)
+        if (distance(r.x, r.y, spread.median_x, spread.median_y) > outlier_px &&
+            r.pressure < stats.pressure_median)
+            ++stats.low_pressure_outliers;
+
+    // The ghost: the last of three or more, pressed under half the hold's
+    // median pressure, further than outlier_px from the median point of
+    // the others.
+    if (n >= 3 && 2 * readings.back().pressure < stats.pressure_median) {
+        std::vector<screen_point> others(points.begin(), points.end() - 1);
+        spread_figures rest = spread_of(others, outlier_px);
+        const hold_reading &last = readings.back();
+        double away = distance(last.x, last.y, rest.median_x, rest.median_y);
+        if (away > outlier_px) {
+            stats.release_ghost = true;
+            stats.ghost_pressure = last.pressure;
+            stats.ghost_px = away;
+            marks[n - 1] = 2;
+        }
+    }
+    mark_jumps(readings, outlier_px, marks, stats.noisy);
+    for (size_t i = 0; i < n; ++i) {
+        if (marks[i] != 1)
+            continue;
+        if (stats.jumps == 0)
+            stats.first_jump_record = i;
+        ++stats.jumps;
+        if (readings[i].pressure < stats.pressure_median)
+            ++stats.low_pressure_jumps;
+        stats.jump_pressure_max = std::max(stats.jump_pressure_max, readings[i].pressure);
+        double leap = distance(readings[i], readings[i - 1]);
+        stats.jump_px_max = std::max(stats.jump_px_max, leap);
+    }
+    for (size_t i = 0; i < n; ++i)
+        if (marks[i] == 0 && stats.jumps > 0 && readings[i].pressure <= stats.jump_pressure_max)
+            ++stats.records_below_jumps;
+
+    // Without the jumps and the ghost: still or moved.
+    std::vector<const hold_reading *> kept;
+    kept.reserve(n);
+    for (size_t i = 0; i < n; ++i)
+        if (marks[i] == 0)
+            kept.push_back(&readings[i]);
+    if (kept.empty())
+        return stats;
+    double mx = stats.screen_x_median, my = stats.screen_y_median;
+    if (kept.size() < n) {
+        std::vector<int> kx, ky;
+        for (const hold_reading *r : kept) {
+            kx.push_back(r->x);
+            ky.push_back(r->y);
+        }
+        mx = median_of(kx);
+        my = median_of(ky);
+    }
+    double squares = 0, furthest = 0;
+    for (const hold_reading *r : kept) {
+        double d = distance(r->x, r->y, mx, my);
+        furthest = std::max(furthest, d);
+        squares += d * d;
+    }
+    // The steps matter only for a position between half of outlier_px and
+    // outlier_px from the median point.
+    std::vector<double> steps;
+    if (furthest > outlier_px / 2 && furthest <= outlier_px)
+        for (size_t i = 1; i < kept.size(); ++i)
+            steps.push_back(distance(*kept[i], *kept[i - 1]));
+    // Moved: a position further than outlier_px from the median point, or
+    // further than half that along a smooth path (the median step under a
+    // quarter of that distance), as a slow drag goes; a pen that wavers as
+    // far steps about as far as it wavers.
+    stats.moved = furthest > outlier_px || (!steps.empty() && median_of(steps) < furthest / 4);
+    if (!stats.moved) {
+        stats.jitter_px = sqrt(squares / (double)kept.size());
+    } else if (kept.size() >= 3) {
+        stats.has_line = true;
+        stats.line = line_through(kept);
+    }
+    return stats;
+}
+
+// The intervals' histogram: one bin a microsecond up to 65.535 ms, then one
+// a millisecond up to 100 s; longer ones share the last bin.
+static const size_t fine_bins = 65536, coarse_bins = 100000;
+
+static size_t bin_of(int64_t us)
+{
+    if (us < (int64_t)fine_bins)
+        return (size_t)us;
+    return fine_bins + std::min((size_t)(us / 1000), coarse_bins);
+}
+
+static double value_of(size_t bin)
+{
+    return bin < fine_bins ? (double)bin : (double)(bin - fine_bins) * 1000 + 500;
+}
+
+// The value of the k-th counted interval (0-based), in order.
+static double nth_interval(const figures_state &state, uint64_t k)
+{
+    uint64_t seen = 0;
+    for (size_t bin = 0; bin < state.interval_counts.size(); ++bin) {
+        seen += state.interval_counts[bin];
+        if (seen > k)
+            return value_of(bin);
+    }
+    return 0;
+}
+
+void start_figures(figures_state &state, recording_format format, const figure_settings &settings)
+{
+    state = figures_state();
+    state.stats.settings = settings;
+    state.stats.format = format;
+    state.stats.timed = format != recording_plain;
+    state.interval_counts.assign(fine_bins + coarse_bins + 1, 0);
+    start_mapping_afresh();
+}
+
+static void note_hold(noted &list, const hold_stats &hold)
+{
+    if (list.first.size() < noted_holds)
+        list.first.push_back(hold);
+    ++list.count;
+}
+
+// Where a hold's positions reach, and the cells they cover.
+static void take_reach(recording_stats &stats, const std::vector<hold_reading> &readings,
+                       const std::vector<char> &marks, double pressure_median)
+{
+    for (size_t i = 0; i < readings.size(); ++i) {
+        if (marks[i] != 0)
+            continue;
+        const hold_reading &r = readings[i];
+        if (!stats.has_reach) {
+            stats.has_reach = true;
+            stats.reach_raw_x_min = stats.reach_raw_x_max = r.raw_x;
+            stats.reach_raw_y_min = stats.reach_raw_y_max = r.raw_y;
+            stats.reach_x_min = stats.reach_x_max = r.x;
+            stats.reach_y_min = stats.reach_y_max = r.y;
+        }
+        stats.reach_raw_x_min = std::min(stats.reach_raw_x_min, r.raw_x);
+        stats.reach_raw_x_max = std::max(stats.reach_raw_x_max, r.raw_x);
+        stats.reach_raw_y_min = std::min(stats.reach_raw_y_min, r.raw_y);
+        stats.reach_raw_y_max = std::max(stats.reach_raw_y_max, r.raw_y);
+        stats.reach_x_min = std::min(stats.reach_x_min, r.x);
+        stats.reach_x_max = std::max(stats.reach_x_max, r.x);
+        stats.reach_y_min = std::min(stats.reach_y_min, r.y);
+        stats.reach_y_max = std::max(stats.reach_y_max, r.y);
+        if (r.x < 0 || r.y < 0 || r.x >= cell_px * cell_columns || r.y >= cell_px * cell_rows)
+            continue;
+        cell_state &cell = stats.coverage[r.y / cell_px][r.x / cell_px];
+        cell_state now = 2 * r.pressure < pressure_median ? cell_low_pressure : cell_reached;
+        cell = std::max(cell, now);
+    }
+    stats.left_px = stats.reach_x_min;
+    stats.right_px = 319 - stats.reach_x_max;
+    stats.top_px = stats.reach_y_min;
+    stats.bottom_px = 239 - stats.reach_y_max;
+}
+
+// A press under way ends: a bounce when it had two or more contacts.
+static void end_press(figures_state &state)
+{
+    bounce_figures &bounce = state.stats.bounce;
+    if (state.have_press && state.press_contacts >= 2) {
+        if (bounce.presses == 0) {
+            bounce.first_hold = state.press_first_hold;
+            bounce.first_record = state.press_first_record;
+        }
+        ++bounce.presses;
+        bounce.contacts += state.press_contacts;
+        bounce.longest_gap_us = std::max(bounce.longest_gap_us, state.press_longest_gap_us);
+    }
+    state.have_press = false;
+}
+
+static void end_hold(figures_state &state)
+{
+    recording_stats &stats = state.stats;
+    const double outlier_px = stats.settings.outlier_px;
+    state.ended = hold_figures_of(state.hold, outlier_px, state.ended_marks);
+    hold_stats &hold = state.ended;
+    hold.number = ++stats.hold_count;
+    hold.first_record = state.hold_first;
+    hold.first_jump_record += state.hold_first;
+    if (!stats.timed)
+        hold.duration_s = 0;
+
+    if (hold.jumps > 0)
+        note_hold(hold.low_pressure_jumps == hold.jumps && !hold.noisy ? stats.low_pressure_jumps
+                                                                       : stats.jumps,
+                  hold);
+    if (hold.release_ghost)
+        note_hold(stats.ghosts, hold);
+    if (!hold.moved) {
+        ++stats.still_holds;
+        int grade = jitter_grade(hold.jitter_px);
+        if (grade == 1)
+            note_hold(stats.jitter_marginal, hold);
+        if (grade == 2)
+            note_hold(stats.jitter_fail, hold);
+        if (stats.still_holds == 1 || hold.jitter_px > stats.worst_jitter_px) {
+            stats.worst_jitter_px = hold.jitter_px;
+            stats.worst_jitter_hold = hold.number;
+        }
+    } else {
+        ++stats.strokes;
+        if (stats.settings.ruler && hold.has_line && hold.line.length_px >= ruler_length_px &&
+            hold.line.max_percent > ruler_percent)
+            note_hold(stats.not_straight, hold);
+    }
+    take_reach(stats, state.hold, state.ended_marks, hold.pressure_median);
+
+    // A contact that starts soon after the last one ended, at its place,
+    // continues the same press.
+    int64_t gap = hold.first_us - state.press_last_us;
+    bool same_press = state.have_press && gap <= bounce_gap_us &&
+                      distance(hold.screen_x_median, hold.screen_y_median, state.press_x,
+                               state.press_y) <= outlier_px;
+    if (same_press) {
+        ++state.press_contacts;
+        state.press_longest_gap_us = std::max(state.press_longest_gap_us, gap);
+    } else {
+        end_press(state);
+        state.have_press = true;
+        state.press_contacts = 1;
+        state.press_first_hold = hold.number;
+        state.press_first_record = hold.first_record;
+        state.press_longest_gap_us = 0;
+        state.press_x = hold.screen_x_median;
+        state.press_y = hold.screen_y_median;
+    }
+    state.press_last_us = hold.last_us;
+
+    if (stats.holds.size() < stats.settings.holds_kept)
+        stats.holds.push_back(hold);
+    state.ended_readings.swap(state.hold);
+    state.hold.clear();
+}
+
+static void take_timing(figures_state &state, const timed_record &record, bool pressed)
+{
+    recording_stats &stats = state.stats;
+    if (!stats.timed)
+        return;
+    if (!state.have_previous) {
+        state.have_previous = true;
+        stats.first_us = record.time_us;
+        state.leading_together = 1;
+    } else {
+        int64_t interval = record.time_us - state.previous_us;
+        if (interval > state.longest_us) {
+            state.longest_us = interval;
+            stats.longest_gap_record = stats.records;
+            stats.longest_gap_pressed = state.previous_pressed && pressed;
+        }
+        bool together = interval < together_us;
+        if (state.in_backlog && together)
+            ++state.leading_together;
+        else
+            state.in_backlog = false;
+        if (!together) {
+            ++state.interval_counts[bin_of(interval)];
+            ++state.counted_intervals;
+        }
+    }
+    stats.last_us = record.time_us;
+    state.previous_us = record.time_us;
+    state.previous_pressed = pressed;
+}
+
+bool add_record(figures_state &state, const timed_record &record)
+{
+    recording_stats &stats = state.stats;
+    mapped_record shown = map_like_the_utility(record);
+    take_timing(state, record, shown.pressure != 0);
+    size_t index = stats.records++;
+    if (shown.calibrates) {
+        stats.calibrated = true;
+        stats.calibration_record = index;
+        stats.calibration_raw_x = record_sample(record).x;
+        stats.calibration_raw_y = record_sample(record).y;
+        stats.offset_x = shown.offset_x;
+        stats.offset_y = shown.offset_y;
+    }
+    if (shown.pressure == 0) {
+        if (state.hold.empty())
+            return false;
+        end_hold(state);
+        return true;
+    }
+    ++stats.pressed_records;
+    int x = record_sample(record).x, y = record_sample(record).y;
+    if (!stats.has_extent) {
+        stats.has_extent = true;
+        stats.x_min = stats.x_max = x;
+        stats.y_min = stats.y_max = y;
+    }
+    stats.x_min = std::min(stats.x_min, x);
+    stats.x_max = std::max(stats.x_max, x);
+    stats.y_min = std::min(stats.y_min, y);
+    stats.y_max = std::max(stats.y_max, y);
+    if (state.hold.empty())
+        state.hold_first = index;
+    state.hold.push_back({shown.x, shown.y, x, y, shown.pressure, record.time_us});
+    return false;
+}
+
+bool finish_figures(figures_state &state)
+{
+    recording_stats &stats = state.stats;
+    bool ended = !state.hold.empty();
+    if (ended)
+        end_hold(state);
+    end_press(state);
+    if (stats.timed && stats.records > 0) {
+        stats.has_duration = true;
+        int64_t duration_us = stats.last_us - stats.first_us;
+        stats.duration_s = (double)duration_us / 1e6;
+        if (duration_us > 0) {
+            stats.has_rate = true;
+            stats.rate_hz = (double)(stats.records - 1) / stats.duration_s;
+        }
+    }
+    if (stats.timed && stats.records >= 2) {
+        stats.has_gaps = true;
+        stats.longest_gap_ms = (double)state.longest_us / 1e3;
+        // Three or more records at the start delivered together waited in
+        // the driver before the recording began.
+        if (state.leading_together >= 3)
+            stats.backlog_records = state.leading_together;
+    }
+    uint64_t n = state.counted_intervals;
+    if (n > 0) {
+        stats.has_rate_median = true;
+        double median_us = n % 2
+                               ? nth_interval(state, n / 2)
+                               : (nth_interval(state, n / 2 - 1) + nth_interval(state, n / 2)) / 2;
+        stats.interval_median_ms = median_us / 1e3;
+        stats.rate_median_hz = 1e6 / median_us;
+        for (size_t bin = bin_of((int64_t)(long_gap_factor * median_us)) + 1;
+             bin < state.interval_counts.size(); ++bin)
+            stats.long_gaps += state.interval_counts[bin];
+    }
+    return ended;
+}
+
+recording_stats figures_of(const std::vector<timed_record> &records, recording_format format,
+                           const figure_settings &settings)
+{
+    figures_state state;
+    figure_settings keep = settings;
+    keep.holds_kept = (size_t)-1;
+    start_figures(state, format, keep);
+    for (const timed_record &record : records)
+        add_record(state, record);
+    finish_figures(state);
+    return state.stats;
+}
+
+bool read_figures(recording_reader &reader, const figure_settings &settings, recording_stats &stats,
+                  std::string &error)
+{
+    figures_state state;
+    start_figures(state, reader.format, settings);
+    timed_record record;
+    int got;
+    while ((got = read_record(reader, record, error)) > 0)
+        add_record(state, record);
+    if (got < 0)
+        return false;
+    finish_figures(state);
+    stats = state.stats;
+    return true;
+}

@@ -1,0 +1,252 @@
+// The figures of a recording that tell how a panel behaves, taken record by
+// record as the recording is read, so that a day of recording costs no more
+// memory than a minute: the rate and its gaps (the median interval from a
+// histogram), the calibration the utility takes, the raw extent, the reach
+// of each edge, the coverage of the screen, and for each hold (a run of
+// pressed records) its pressure, raw mean and deviation, median position,
+// jumps, jitter or straightness. Only the hold under way is kept whole.
+// Positions are the utility's own mapping, with the calibration in force at
+// each record, as in a new process. stats, check, watch and plot share them;
+// docs/panel-judgement.md gives every rule with its thresholds.
+#ifndef TOUCHPANEL_FIGURES_H
+#define TOUCHPANEL_FIGURES_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include <string>
+#include <vector>
+
+#include "recording.h"
+
+// The raw span that the utility maps onto the screen, on both axes.
+const int assumed_raw_min = 200;
+const int assumed_raw_max = 3950;
+
+// An interval this many times the usual one is a gap in the rate.
+const double long_gap_factor = 3;
+// Records less than this far apart were delivered together (one read took
+// them): they say nothing about the panel's own pace.
+const int64_t together_us = 1000;
+// A pen-up this short between two contacts at one place is a bounce: no
+// hand lifts and presses again within 50 ms.
+const int64_t bounce_gap_us = 50000;
+// Jitter of a still pen, RMS in screen pixels: good up to 1, marginal up to
+// 2, fail above. A 16 px button on the 320 x 240 screen is hit from its
+// middle within 8 px; 2 px RMS puts about one reading in twenty 5 px off.
+const double jitter_good_px = 1;
+const double jitter_marginal_px = 2;
+// The edges: one that no press comes within 30 px of, while the other three
+// are reached within 15, cannot be reached.
+const int edge_reached_px = 15;
+const int edge_short_px = 30;
+// An offset that moves every press further than this misses a 16 px
+// button by half.
+const double large_offset_px = 8;
+// With a ruler, a stroke at least this long that strays more than this
+// percent of its length from its straight line is not straight.
+const double ruler_length_px = 50;
+const double ruler_percent = 2;
+// The coverage grid: 8 x 6 cells of 40 px.
+const int cell_px = 40, cell_columns = 8, cell_rows = 6;
+enum cell_state { cell_never, cell_low_pressure, cell_reached };
+
+struct screen_point {
+    int x, y;
+};
+
+// Mapped positions around their median point: the median of the x values
+// and of the y values (for an even count the mean of the two middle ones),
+// the largest distance of a position from it, and how many lie more than
+// `outlier_px` from it.
+struct spread_figures {
+    double median_x = 0, median_y = 0;
+    double spread_px = 0;
+    size_t outliers = 0;
+};
+spread_figures spread_of(const std::vector<screen_point> &points, double outlier_px);
+
+// One pressed record of the hold under way.
+struct hold_reading {
+    int x, y;         // where the utility shows it
+    int raw_x, raw_y; // as the panel read it
+    int pressure;
+    int64_t time_us;
+};
+
+// The straight line that fits a stroke (least squares, distances measured
+// across the line): how long a stretch of it the stroke spans, and how far
+// its positions lie from it at most and as RMS.
+struct line_figures {
+    double length_px = 0, max_px = 0, rms_px = 0;
+    double max_percent = 0; // max_px in percent of length_px
+};
+
+struct hold_stats {
+    size_t number = 0;       // 1-based
+    size_t first_record = 0; // 0-based index into the recording
+    size_t records = 0;
+    int64_t first_us = 0, last_us = 0;
+    double duration_s = 0; // last record's time minus the first's; not for a plain copy
+    int pressure_min = 0, pressure_max = 0;
+    double pressure_median = 0;
+    double raw_x_mean = 0, raw_y_mean = 0;
+    double raw_x_sd = 0, raw_y_sd = 0; // population standard deviations
+    double screen_x_median = 0, screen_y_median = 0;
+    double spread_px = 0;
+    size_t outliers = 0;              // further than outlier_px from the median
+    size_t low_pressure_outliers = 0; // of them, pressed lighter than the median pressure
+
+    // Records that leap away from the path and come back (docs give the
+    // rule); `noisy` when the positions leap back and forth throughout.
+    size_t jumps = 0;
+    size_t low_pressure_jumps = 0; // pressed lighter than the hold's median pressure
+    bool noisy = false;
+    size_t first_jump_record = 0;
+    int jump_pressure_max = 0;      // the firmest jump
+    size_t records_below_jumps = 0; // other records pressed no firmer than it
+    double jump_px_max = 0;         // the furthest leap
+    // The last record, pressed lightly and away from the rest.
+    bool release_ghost = false;
+    int ghost_pressure = 0;
+    double ghost_px = 0;
+    // Without the jumps and the ghost: whether the pen moved (a position
+    // lies further than outlier_px from their median point), its jitter
+    // when it did not (RMS distance from that point), its line when it did.
+    bool moved = false;
+    double jitter_px = 0;
+    bool has_line = false;
+    line_figures line;
+};
+
+// A hold's rating of its jitter: 0 good, 1 marginal, 2 fail.
+int jitter_grade(double jitter_px);
+
+// A press that broke into several contacts (holds) at one place.
+struct bounce_figures {
+    size_t presses = 0;    // presses of two or more contacts
+    size_t contacts = 0;   // the holds in them
+    size_t first_hold = 0; // 1-based, of the first such press
+    size_t first_record = 0;
+    int64_t longest_gap_us = 0; // the longest pen-up inside a press
+};
+
+// Some holds picked out for the notes: the first `noted_holds` of a kind,
+// and how many there are in all.
+const size_t noted_holds = 20;
+struct noted {
+    size_t count = 0;
+    std::vector<hold_stats> first;
+};
+
+struct figure_settings {
+    double outlier_px = 10; // moved, outliers, jumps and ghosts: this many px
+    bool ruler = false;     // the strokes were drawn along a straight edge
+    size_t holds_kept = 0;  // how many holds' figures to keep in `holds`
+};
+
+struct recording_stats {
+    figure_settings settings;
+    recording_format format = recording_timed;
+    size_t records = 0, pressed_records = 0, hold_count = 0;
+
+    // Timing: only a timed recording (or text, which has delays) has it.
+    bool timed = false;
+    bool has_duration = false; // timed, with at least one record
+    int64_t first_us = 0, last_us = 0;
+    double duration_s = 0;
+    bool has_rate = false; // timed, with a duration above 0
+    double rate_hz = 0;    // the effective rate: (records - 1) / duration
+    bool has_gaps = false; // timed, with at least two records
+    double longest_gap_ms = 0;
+    size_t longest_gap_record = 0;    // the record that ended the longest gap
+    bool longest_gap_pressed = false; // the pen was down on both sides of it
+    bool has_rate_median = false;     // an interval not delivered together
+    double interval_median_ms = 0;    // of the intervals not delivered together
+    double rate_median_hz = 0;        // the panel's own rate: 1 / that median
+    size_t long_gaps = 0;             // intervals over long_gap_factor times the median
+    size_t backlog_records = 0;       // at the start, delivered together
+
+    // The first pen-up record, which sets the utility's offsets.
+    bool calibrated = false;
+    size_t calibration_record = 0;
+    int calibration_raw_x = 0, calibration_raw_y = 0;
+    int offset_x = 0, offset_y = 0;
+
+    // Over the pressed records.
+    bool has_extent = false;
+    int x_min = 0, x_max = 0, y_min = 0, y_max = 0;
+    // Over the pressed records without jumps and ghosts: the raw extent and
+    // how near the positions come to each edge of the screen (px; below 0
+    // beyond it).
+    bool has_reach = false;
+    int reach_raw_x_min = 0, reach_raw_x_max = 0, reach_raw_y_min = 0, reach_raw_y_max = 0;
+    int reach_x_min = 0, reach_x_max = 0, reach_y_min = 0, reach_y_max = 0;
+    int left_px = 0, right_px = 0, top_px = 0, bottom_px = 0;
+
+    cell_state coverage[cell_rows][cell_columns] = {};
+
+    // Holds picked out.
+    noted jumps, low_pressure_jumps, ghosts, jitter_marginal, jitter_fail, not_straight;
+    size_t still_holds = 0, strokes = 0;
+    double worst_jitter_px = 0;
+    size_t worst_jitter_hold = 0;
+    bounce_figures bounce;
+
+    std::vector<hold_stats> holds; // the first settings.holds_kept
+};
+
+// The figures as they are taken, record by record.
+struct figures_state {
+    recording_stats stats;
+    // The hold under way, and the one that has just ended: its figures,
+    // its readings and which of them are jumps (1) or its ghost (2).
+    std::vector<hold_reading> hold;
+    size_t hold_first = 0;
+    hold_stats ended;
+    std::vector<hold_reading> ended_readings;
+    std::vector<char> ended_marks;
+    // Timing.
+    bool have_previous = false;
+    int64_t previous_us = 0;
+    bool previous_pressed = false;
+    int64_t longest_us = -1;
+    bool in_backlog = true;
+    size_t leading_together = 0;
+    std::vector<uint32_t> interval_counts; // the histogram, see figures.cpp
+    uint64_t counted_intervals = 0;
+    // Bounce: the press under way.
+    bool have_press = false;
+    double press_x = 0, press_y = 0;
+    int64_t press_last_us = 0;
+    size_t press_contacts = 0, press_first_hold = 0, press_first_record = 0;
+    int64_t press_longest_gap_us = 0;
+};
+
+void start_figures(figures_state &state, recording_format format, const figure_settings &settings);
+
+// Takes the next record. Returns true when a hold has just ended (this
+// record is a pen-up): its figures and readings are in `ended`,
+// `ended_readings` and `ended_marks` until the next call.
+bool add_record(figures_state &state, const timed_record &record);
+
+// Ends the recording. Returns true when a hold was still under way, which
+// is then in `ended`, as for add_record. Afterwards `stats` is complete.
+bool finish_figures(figures_state &state);
+
+// The figures of `records` at once, with every hold kept: for tests and
+// for whoever has the records in memory anyway.
+recording_stats figures_of(const std::vector<timed_record> &records, recording_format format,
+                           const figure_settings &settings);
+
+// Reads the rest of `reader` into the figures. False with `error` naming
+// the record or line that is wrong.
+bool read_figures(recording_reader &reader, const figure_settings &settings, recording_stats &stats,
+                  std::string &error);
+
+// The figures of the readings of one hold, as add_record takes them;
+// `marks` gets 1 for a jump and 2 for the ghost. For watch and the tests.
+hold_stats hold_figures_of(const std::vector<hold_reading> &readings, double outlier_px,
+                           std::vector<char> &marks);
+
+#endif
