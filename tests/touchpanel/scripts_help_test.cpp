@@ -4,6 +4,8 @@
 // down that they were started.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <sys/stat.h>
 
 #include "case_name.h"
@@ -38,6 +40,9 @@ const script_case scripts[] = {
     {"make_recording", "scripts/make-recording",
      "scripts/make-recording [--force] BUILD_DIR [OUTPUT]"},
     {"bench_run", "bench/run", "bench/run --touchtest-build DIR --bench-build DIR"},
+    {"bench_recordings", "scripts/bench-recordings",
+     "scripts/bench-recordings [--runs N] [--records N...]"},
+    {"check_format", "scripts/check-format", "scripts/check-format"},
 };
 
 // The programs that doing the work would start.
@@ -74,6 +79,22 @@ TEST_P(touchpanel_script_help, prints_its_usage_and_starts_nothing)
         EXPECT_FALSE(file_exists(log)) << option << " started: " << read_whole_file(log);
     }
     remove_folder(folder);
+}
+
+// A new script joins the table above, so that its --help is checked too.
+TEST(touchpanel_script_help, every_script_is_in_the_table)
+{
+    std::vector<std::string> listed;
+    for (const script_case &each : scripts)
+        if (std::string(each.path).rfind("scripts/", 0) == 0)
+            listed.push_back(std::string(each.path).substr(8));
+    std::sort(listed.begin(), listed.end());
+    std::vector<std::string> present;
+    for (const std::string &entry : folder_entries(TOUCHTEST_SOURCE_DIR "/scripts"))
+        if (entry != "deps.d")
+            present.push_back(entry);
+    std::sort(present.begin(), present.end());
+    EXPECT_EQ(present, listed);
 }
 
 INSTANTIATE_TEST_SUITE_P(touchpanel, touchpanel_script_help, testing::ValuesIn(scripts),

@@ -6,6 +6,7 @@
 #include <stdio.h>
 #include <string.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
@@ -81,6 +82,8 @@ static int run_record(const option_values &values)
     }
     std::vector<file_identity> inputs(1);
     identify_fd(fd, device_name, inputs[0]);
+    struct stat device_kind;
+    const bool known_kind = fstat(fd, &device_kind) == 0;
     output_file output;
     if (!open_output(path, inputs, flag(values, opt_force), output_binary, output, error)) {
         report(error);
@@ -154,9 +157,18 @@ static int run_record(const option_values &values)
                std::to_string(cut_record_bytes(reader)) + " bytes are left out");
     if (progress.records == 0) {
         abandon_output(output);
-        report("no record came from " + device_name + ", so " + output_name +
-               " was not written\n  (is a writer running on it? e.g. touchpanel write " + device +
-               " SCRIPT)");
+        // What to look at depends on what stayed silent: nothing writes into
+        // a FIFO, but a driver's node that gives not even pen-ups points at
+        // the driver and the controller rather than at the panel.
+        std::string hint;
+        if (known_kind && S_ISFIFO(device_kind.st_mode))
+            hint = "\n  (is a writer running on it? e.g. touchpanel write " + device + " SCRIPT)";
+        else if (known_kind && S_ISCHR(device_kind.st_mode))
+            hint = "\n  (the driver delivers nothing, not even pen-ups: look at the driver and "
+                   "the controller, not the panel; touchpanel watch " +
+                   device + " shows what comes)";
+        report("no record came from " + device_name + ", so " + output_name + " was not written" +
+               hint);
         return 1;
     }
     if (!finish_output(output, error)) {
