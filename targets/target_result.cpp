@@ -19,6 +19,9 @@ const int span_low = 200, span_high = 3950;
 // Corners whose readings differ by less than this share of what the
 // utility's span gives them say nothing about the axes' direction.
 const double least_corner_step = 0.1;
+// Readings spread less than this, in raw units (about 2 px), across every
+// direction leave the affine fit undetermined.
+const double least_fit_spread_raw = 20;
 
 finding make_finding(const char *code, const char *severity, int target, const std::string &message)
 {
@@ -350,8 +353,13 @@ affine_fit fit_raw_to_targets(const std::vector<target_result> &results)
         sy_ty += ry * ty;
     }
     double det = sxx * syy - sxy * sxy;
-    // Readings on one line (or all alike) leave the fit undetermined.
-    if (!(det > 1e-9 * sxx * syy) || sxx <= 0 || syy <= 0)
+    // Readings on one line (or all alike) leave the fit undetermined: the
+    // readings' spread across their thinnest direction (the smaller
+    // eigenvalue of their scatter) must be more than a pixel's worth of raw
+    // units, least_fit_spread_raw.
+    double trace = sxx + syy;
+    double thinnest = (trace - sqrt(std::max(0.0, trace * trace - 4 * det))) / 2;
+    if (!(sqrt(thinnest / n) > least_fit_spread_raw))
         return fit;
     fit.found = true;
     fit.x[0] = (sx_tx * syy - sy_tx * sxy) / det;
