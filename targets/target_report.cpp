@@ -32,6 +32,12 @@ std::string json_number(double value)
     return format_text("%.6g", value);
 }
 
+// A coefficient of the fit, with no minus sign on a value that rounds to 0.
+double tidy(double value)
+{
+    return fabs(value) < 5e-7 ? 0 : value;
+}
+
 std::string json_px(double value)
 {
     return format_text("%.1f", value);
@@ -70,8 +76,12 @@ std::string step_line(const target_run &run, const step_report &step, double tar
 
 std::string wrap_text(const std::string &text, size_t width, const std::string &indent)
 {
-    std::string out, line;
-    size_t start = 0;
+    // Leading spaces stay: they indent the first line.
+    size_t start = text.find_first_not_of(' ');
+    if (start == std::string::npos)
+        return "";
+    std::string out, line = text.substr(0, start);
+    const std::string first_indent = line;
     while (start < text.size()) {
         size_t end = text.find(' ', start);
         if (end == std::string::npos)
@@ -80,17 +90,17 @@ std::string wrap_text(const std::string &text, size_t width, const std::string &
         start = end + 1;
         if (word.empty())
             continue;
-        if (!line.empty() && line.size() + 1 + word.size() > width) {
+        bool line_empty = out.empty() ? line == first_indent : line == indent;
+        if (!line_empty && line.size() + 1 + word.size() > width) {
             out += line + "\n";
             line = indent;
+            line_empty = true;
         }
-        if (!line.empty() && line != indent)
+        if (!line_empty)
             line += " ";
         line += word;
     }
-    if (!line.empty())
-        out += line + "\n";
-    return out;
+    return out + line + "\n";
 }
 
 std::string result_table(const test_result &result)
@@ -122,9 +132,9 @@ std::string result_table(const test_result &result)
         table += format_text("fit:  x = %+.6f * raw_x %+.6f * raw_y %+.2f\n"
                              "      y = %+.6f * raw_x %+.6f * raw_y %+.2f\n"
                              "      over %d targets, the farthest %.1f px from it\n",
-                             result.fit.x[0], result.fit.x[1], result.fit.x[2], result.fit.y[0],
-                             result.fit.y[1], result.fit.y[2], result.fit.targets,
-                             result.fit.largest_residual_px);
+                             tidy(result.fit.x[0]), tidy(result.fit.x[1]), tidy(result.fit.x[2]),
+                             tidy(result.fit.y[0]), tidy(result.fit.y[1]), tidy(result.fit.y[2]),
+                             result.fit.targets, result.fit.largest_residual_px);
     else
         table += "fit: none (it needs three reached targets that are not on one line)\n";
     if (result.findings.empty())

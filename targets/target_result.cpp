@@ -197,7 +197,7 @@ void add_offset_and_scale(const std::vector<target_result> &results, double max_
                 "every target is shown about %.1f px off in the same direction (%.1f px %s, "
                 "%.1f px %s); without the first pen-up's offsets it would be %.1f px. The "
                 "panel sits shifted against the screen, or its range is shifted: a "
-                "calibration with the fit below corrects it.",
+                "calibration from the fit corrects it.",
                 shift, fabs(shift_x), shift_x >= 0 ? "right" : "left", fabs(shift_y),
                 shift_y >= 0 ? "down" : "up", plain)));
     }
@@ -218,16 +218,17 @@ void add_offset_and_scale(const std::vector<target_result> &results, double max_
             if (!axes.empty())
                 axes += "; ";
             axes += format_text("%s is shown at %.0f %% of its size, %.1f px off at the outer "
-                                "targets; raw %s runs from about %.0f to %.0f across the screen, "
+                                "targets; raw %s runs from about %.0f at the %s to %.0f at the %s, "
                                 "where the utility expects %d to %d",
                                 axis == 0 ? "x" : "y", shown_fit[axis].slope * 100, edge_of[axis],
-                                axis == 0 ? "x" : "y", from, to, axis == 0 ? span_low : span_high,
+                                axis == 0 ? "x" : "y", from, axis == 0 ? "left" : "top", to,
+                                axis == 0 ? "right" : "bottom", axis == 0 ? span_low : span_high,
                                 axis == 0 ? span_high : span_low);
         }
         findings.push_back(make_finding(
             "scale", size_severity(edge, max_error_px), 0,
             format_text("the errors grow toward the edges: %s. The panel's range differs from the "
-                        "one the utility assumes: a calibration with the fit below corrects it; a "
+                        "one the utility assumes: a calibration from the fit corrects it; a "
                         "range that shrinks over time is a worn panel.",
                         axes.c_str())));
     }

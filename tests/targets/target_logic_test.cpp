@@ -383,7 +383,8 @@ TEST(panel_faults, the_scale_finding_says_where_the_raw_range_runs)
                               [](const finding &f) { return f.code == "scale"; });
     ASSERT_NE(scale, result.findings.end()) << codes_of(result.findings);
     // 60 % around 2075: 200 becomes 950 and 3950 becomes 3200.
-    EXPECT_NE(scale->message.find("raw x runs from about 950 to 3200"), std::string::npos)
+    EXPECT_NE(scale->message.find("raw x runs from about 950 at the left to 3200 at the right"),
+              std::string::npos)
         << scale->message;
     EXPECT_EQ(scale->severity, "fail");
 }
