@@ -58,3 +58,30 @@ std::vector<touch_sample> sliding_press(raw_point raw, int slide_px, raw_point p
     press.push_back(sample_of(0, (uint16_t)pen_up.x, (uint16_t)pen_up.y));
     return press;
 }
+
+void feed(target_run &run, const std::vector<touch_sample> &records, long long at_ms,
+          std::vector<run_step> *steps)
+{
+    for (const touch_sample &record : records) {
+        step_report step = take_target_record(run, record, at_ms);
+        if (steps != nullptr && step.step != step_nothing)
+            steps->push_back(step.step);
+    }
+}
+
+target_run pressed_run(panel_fault fault, int count, raw_point pen_up)
+{
+    target_run run;
+    start_target_run(run, target_layout(count), 20000, 0);
+    feed(run, {sample_of(0, (uint16_t)pen_up.x, (uint16_t)pen_up.y)}, 0);
+    long long now = 0;
+    while (!target_run_done(run)) {
+        raw_point raw;
+        now += 1000;
+        if (panel_reading(fault, run.targets[run.current], raw))
+            feed(run, still_press(raw, 14, pen_up), now);
+        else
+            check_target_time(run, now + 20000);
+    }
+    return run;
+}

@@ -34,4 +34,14 @@ std::vector<touch_sample> still_press(raw_point raw, int records, raw_point pen_
 // its middle, then a pen-up at `pen_up`.
 std::vector<touch_sample> sliding_press(raw_point raw, int slide_px, raw_point pen_up);
 
+// Takes `records` into `run` as arrived at `at_ms`; the steps that did
+// something are added to `steps` when it is given.
+void feed(target_run &run, const std::vector<touch_sample> &records, long long at_ms,
+          std::vector<run_step> *steps = nullptr);
+
+// A finished run of `fault` over `count` targets after a first pen-up at
+// `pen_up`, each target pressed still for 14 records as the panel reads it,
+// or given up where the panel gives nothing.
+target_run pressed_run(panel_fault fault, int count, raw_point pen_up);
+
 #endif

@@ -5,7 +5,6 @@
 #include <math.h>
 
 #include <algorithm>
-#include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
 
@@ -134,16 +133,6 @@ TEST(press_rule, a_slide_of_30_px_is_measured_and_refused)
 
 // --- The run from target to target ----------------------------------------
 
-void feed(target_run &run, const std::vector<touch_sample> &records, long long at_ms,
-          std::vector<run_step> *steps = nullptr)
-{
-    for (const touch_sample &record : records) {
-        step_report step = take_target_record(run, record, at_ms);
-        if (steps != nullptr && step.step != step_nothing)
-            steps->push_back(step.step);
-    }
-}
-
 TEST(target_run, takes_each_target_in_turn_and_the_first_pen_up_sets_the_offsets)
 {
     target_run run;
@@ -237,25 +226,6 @@ TEST(target_layouts, five_and_nine_in_their_order)
 }
 
 // --- Findings of panels with one fault each -------------------------------
-
-// A finished run of `fault` over `count` targets, each press taken as the
-// panel reads it (none where it gives none).
-target_run pressed_run(panel_fault fault, int count, raw_point pen_up)
-{
-    target_run run;
-    start_target_run(run, target_layout(count), 20000, 0);
-    feed(run, {sample_of(0, (uint16_t)pen_up.x, (uint16_t)pen_up.y)}, 0);
-    long long now = 0;
-    while (!target_run_done(run)) {
-        raw_point raw;
-        now += 1000;
-        if (panel_reading(fault, run.targets[run.current], raw))
-            feed(run, still_press(raw, 14, pen_up), now);
-        else
-            check_target_time(run, now + 20000);
-    }
-    return run;
-}
 
 struct fault_case {
     const char *what;
@@ -461,30 +431,6 @@ TEST(reports, the_table_row_of_a_target_has_its_figures)
     EXPECT_NE(table.find("offsets from the first pen-up at raw (0, 0): (-4, -3)\n"),
               std::string::npos)
         << table;
-}
-
-TEST(reports, the_json_object_carries_every_target_finding_and_the_fit)
-{
-    test_result result = judge_run(pressed_run(dead_corner, 5, {0, 0}), 8);
-    nlohmann::json object = nlohmann::json::parse(result_json(result));
-    EXPECT_EQ(object["version"], 1);
-    EXPECT_EQ(object["verdict"], "fail");
-    ASSERT_EQ(object["targets"].size(), 5u);
-    const nlohmann::json &first = object["targets"][0], &dead = object["targets"][2];
-    EXPECT_EQ(first["x"], 20);
-    EXPECT_EQ(first["reached"], true);
-    EXPECT_EQ(first["raw_x"], result.targets[0].raw.x);
-    EXPECT_EQ(first["shown_x"], result.targets[0].shown.x);
-    EXPECT_NEAR(first["error_px"].get<double>(), result.targets[0].error_px, 0.05);
-    EXPECT_EQ(first["records"], 14);
-    EXPECT_EQ(dead["reached"], false);
-    EXPECT_TRUE(dead["error_px"].is_null());
-    ASSERT_EQ(object["findings"].size(), result.findings.size());
-    EXPECT_EQ(object["findings"].back()["code"], "not_reached");
-    EXPECT_EQ(object["findings"].back()["target"], 3);
-    EXPECT_EQ(object["calibration"]["offset_x"], -4);
-    EXPECT_EQ(object["fit"]["targets"], 4);
-    EXPECT_EQ(object["fit"]["x"].size(), 3u);
 }
 
 TEST(reports, progress_lines_say_what_each_step_did)
