@@ -2,7 +2,8 @@
 # device) makes touchtest-VERSION-linux-PROCESSOR.tar.gz holding one folder,
 # touchtest/, with the utility, its start script, arial.ttf (Liberation Sans
 # Regular) with the font's licence, the panel tool touchpanel (record, watch,
-# dump, stats), a short text on starting them and the manual pages.
+# dump, stats), the guided touch test touchtargets with its start script, a
+# short text on starting them and the manual pages.
 
 # The font's licence: Debian's copyright file of the package the font came
 # from (fonts-liberation: GPL 2 with the font exception, which names the GPL's
@@ -36,8 +37,9 @@ set(TOUCHTEST_PACKAGE_SYSTEM "Linux on ${CMAKE_SYSTEM_PROCESSOR}")
 configure_file(${CMAKE_CURRENT_SOURCE_DIR}/packaging/README.txt.in
                ${CMAKE_BINARY_DIR}/packaging/README.txt @ONLY)
 
-install(TARGETS touchtest touchpanel RUNTIME DESTINATION touchtest)
-install(PROGRAMS ${CMAKE_CURRENT_SOURCE_DIR}/packaging/run-touchtest.sh DESTINATION touchtest)
+install(TARGETS touchtest touchpanel touchtargets RUNTIME DESTINATION touchtest)
+install(PROGRAMS ${CMAKE_CURRENT_SOURCE_DIR}/packaging/run-touchtest.sh
+                 ${CMAKE_CURRENT_SOURCE_DIR}/packaging/run-touchtargets.sh DESTINATION touchtest)
 install(FILES ${CMAKE_BINARY_DIR}/arial.ttf ${CMAKE_BINARY_DIR}/packaging/README.txt
         DESTINATION touchtest)
 install(FILES ${TOUCHTEST_FONT_LICENSE} DESTINATION touchtest RENAME arial.ttf-LICENSE.txt)

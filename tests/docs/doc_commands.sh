@@ -19,6 +19,7 @@ trap 'rm -rf "$work"' EXIT
 not_here=(
     "./touchpanel |on the device, from its archive"
     "./run-touchtest.sh|on the device, from its archive"
+    "./run-touchtargets.sh|on the device, from its archive"
     "cat /dev/touchscreen|on the device: its panel's node"
     "scripts/test|the suite's own entry point (and test-arm, test-sanitize: CI runs them)"
     "scripts/demo|opens windows or runs for seconds: tests/touchpanel/demo_test.cpp runs it"

@@ -138,9 +138,14 @@ bool start_utility(const run_options &options, stand_in_devices *devices, utilit
     request.stub = setting("TOUCHTEST_JOYSTICK_STUB", "");
     request.touch_device = options.touch_device;
     request.buttons = options.buttons;
-    request.command = split_words(setting("TOUCHTEST_RUNNER", ""));
+    if (options.program.empty())
+        request.command = split_words(setting("TOUCHTEST_RUNNER", ""));
     request.command.insert(request.command.end(), options.runner.begin(), options.runner.end());
-    request.command.push_back(setting("TOUCHTEST_BINARY", TOUCHTEST_BUILD_DIR "/touchtest"));
+    request.command.push_back(options.program.empty()
+                                  ? setting("TOUCHTEST_BINARY", TOUCHTEST_BUILD_DIR "/touchtest")
+                                  : options.program);
+    request.command.insert(request.command.end(), options.arguments.begin(),
+                           options.arguments.end());
     request.directory =
         options.working_directory.empty() ? TOUCHTEST_BUILD_DIR : options.working_directory;
     if (options.display.empty())

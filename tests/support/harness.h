@@ -66,10 +66,15 @@ struct run_options {
     std::string working_directory;        // empty: the build directory, with arial.ttf
     std::vector<std::string> environment; // extra NAME=VALUE settings
     std::vector<std::string> runner;      // words before the binary (after TOUCHTEST_RUNNER)
+    // Another of this build's programs for the device (touchtargets) in the
+    // utility's place, with its arguments; TOUCHTEST_BINARY and
+    // TOUCHTEST_RUNNER name the utility's build only.
+    std::string program;
+    std::vector<std::string> arguments;
 };
 
-// Starts the utility of this build (or TOUCHTEST_BINARY) in the sandbox with
-// the given stand-ins. Returns false with `error` set when it could not be
+// Starts the utility of this build (or TOUCHTEST_BINARY), or `program`, in
+// the sandbox with the given stand-ins. Returns false with `error` set when it could not be
 // started.
 bool start_utility(const run_options &options, stand_in_devices *devices, utility_run &run,
                    std::string &error);

@@ -1,0 +1,375 @@
+// touchtargets: the guided touch test. Shows targets one after another,
+// takes a still press on each, and says where the utility would show it,
+// how far off that is and what is wrong, on the screen and on standard
+// output.
+//
+// The screen, the buttons and the panel are the utility's: 320 x 240 at 16
+// bits per pixel, joystick 0, ./arial.ttf at 12 points, the same device node
+// read with the same bounded wait. The rules of the test are in
+// target_test.h, its judgement in target_result.h.
+#include <SDL.h>
+#include <SDL_ttf.h>
+#include <errno.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <time.h>
+
+#include <string>
+
+#include "device_events.h"
+#include "draw_text.h"
+#include "quit_event.h"
+#include "target_report.h"
+#include "target_result.h"
+#include "target_test.h"
+#include "text_format.h"
+#include "touch_sample.h"
+
+namespace
+{
+
+const char usage_text[] =
+    "usage: touchtargets [--targets 5|9] [--target-seconds S] [--max-error-px P] [--json]\n"
+    "\n"
+    "The guided touch test. Shows a cross at a time; touch each with the pen, hold\n"
+    "it still a moment, and lift. Then it tells, for each cross, where the\n"
+    "utility shows that press and how far off that is, what is wrong (swapped or\n"
+    "inverted axes, an offset, a range that differs, a dead area), and a verdict.\n"
+    "\n"
+    "  --targets N           5 (the corners and the centre, the default) or 9\n"
+    "                        (a 3 x 3 grid)\n"
+    "  --target-seconds S    how long each cross waits for a press (default 20)\n"
+    "  --max-error-px P      the largest error that passes, in px (default 8)\n"
+    "  --json                the result as one JSON object on standard output,\n"
+    "                        instead of a line per cross and the table\n"
+    "  -h, --help            this text\n"
+    "  -V, --version         the version\n"
+    "\n"
+    "Run it from its folder (it opens ./arial.ttf). A tap on the result screen,\n"
+    "button 8, SIGINT or SIGTERM ends it.\n"
+    "\n"
+    "Exit status: 0 pass, 3 fail, 1 ended before every cross had its turn or\n"
+    "cannot start, 2 bad command line.\n";
+
+const int status_pass = 0, status_fail = 3, status_early = 1, status_usage = 2;
+
+struct settings {
+    int targets = 5;
+    double target_seconds = 20;
+    double max_error_px = default_max_error_px;
+    bool json = false;
+};
+
+void complain(const std::string &message)
+{
+    fprintf(stderr, "touchtargets: %s\n", message.c_str());
+}
+
+// A number of `what` from `text`, within [low, high].
+bool number_in(const char *text, double low, double high, double &value)
+{
+    char *end = NULL;
+    errno = 0;
+    value = strtod(text, &end);
+    return end != text && *end == '\0' && errno == 0 && value >= low && value <= high;
+}
+
+// Reads the command line into `chosen`. Returns -1 to go on, or the status
+// to end with at once (after --help, --version or a mistake).
+int read_command_line(int argc, char **argv, settings &chosen)
+{
+    for (int a = 1; a < argc; ++a) {
+        std::string word = argv[a], value;
+        size_t equals = word.find('=');
+        bool has_value = word.compare(0, 2, "--") == 0 && equals != std::string::npos;
+        if (has_value) {
+            value = word.substr(equals + 1);
+            word = word.substr(0, equals);
+        }
+        if (word == "-h" || word == "--help") {
+            fputs(usage_text, stdout);
+            return 0;
+        }
+        if (word == "-V" || word == "--version") {
+            printf("touchtargets %s\n", TOUCHTARGETS_VERSION);
+            return 0;
+        }
+        if (word == "--json" && !has_value) {
+            chosen.json = true;
+            continue;
+        }
+        if (word != "--targets" && word != "--target-seconds" && word != "--max-error-px") {
+            complain(word[0] == '-'
+                         ? "unknown option " + word + " (try --help)"
+                         : "takes no arguments, only options: " + word + " (try --help)");
+            return status_usage;
+        }
+        if (!has_value) {
+            if (a + 1 >= argc) {
+                complain(word + " needs a value (try --help)");
+                return status_usage;
+            }
+            value = argv[++a];
+        }
+        double number = 0;
+        if (word == "--targets") {
+            if (value != "5" && value != "9") {
+                complain("--targets takes 5 or 9, not '" + value + "'");
+                return status_usage;
+            }
+            chosen.targets = atoi(value.c_str());
+        } else if (word == "--target-seconds") {
+            if (!number_in(value.c_str(), 0.1, 3600, number)) {
+                complain("--target-seconds takes a number of seconds from 0.1 to 3600, not '" +
+                         value + "'");
+                return status_usage;
+            }
+            chosen.target_seconds = number;
+        } else {
+            if (!number_in(value.c_str(), 0, 400, number)) {
+                complain("--max-error-px takes a number of px from 0 to 400, not '" + value + "'");
+                return status_usage;
+            }
+            chosen.max_error_px = number;
+        }
+    }
+    return -1;
+}
+
+long long now_ms()
+{
+    struct timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return (long long)now.tv_sec * 1000 + now.tv_nsec / 1000000;
+}
+
+// --- The screen ---------------------------------------------------------------
+
+SDL_Surface *screen = NULL;
+TTF_Font *large_font = NULL; // the verdict's letters; `font` is the 12-point one
+const int cross_arm_px = 8;  // a cross reaches this far from its centre each way
+const int prompt_top = 60;   // between the top row of targets and the middle one
+
+void paint_white()
+{
+    SDL_FillRect(screen, NULL, SDL_MapRGB(screen->format, 255, 255, 255));
+}
+
+// `text` centred across the screen with its top at `top`, in `with`.
+void draw_centred(const std::string &text, int top, TTF_Font *with, Uint8 r, Uint8 g, Uint8 b)
+{
+    int width = 0, height = 0;
+    TTF_Font *usual = font;
+    font = with;
+    TTF_SizeText(font, text.c_str(), &width, &height);
+    draw_text(screen, text.c_str(), (320 - width) / 2, top, r, g, b);
+    font = usual;
+}
+
+void draw_cross(screen_point at)
+{
+    Uint32 black = SDL_MapRGB(screen->format, 0, 0, 0);
+    SDL_Rect across = {(Sint16)(at.x - cross_arm_px), (Sint16)at.y, 2 * cross_arm_px + 1, 1};
+    SDL_Rect down = {(Sint16)at.x, (Sint16)(at.y - cross_arm_px), 1, 2 * cross_arm_px + 1};
+    SDL_FillRect(screen, &across, black);
+    SDL_FillRect(screen, &down, black);
+}
+
+// The current target with what it asks of the user.
+void paint_target(const target_run &run, run_step last)
+{
+    paint_white();
+    draw_cross(run.targets[run.current]);
+    const char *ask = last == step_moved   ? "hold still"
+                      : last == step_short ? "hold the pen on the cross longer"
+                                           : "touch the cross and lift";
+    draw_centred(format_text("%s: %d of %d", ask, (int)run.current + 1, (int)run.targets.size()),
+                 prompt_top, font, 0, 0, 0);
+}
+
+void paint_result(const test_result &result)
+{
+    paint_white();
+    if (result.pass)
+        draw_centred("PASS", 2, large_font, 0, 128, 0);
+    else
+        draw_centred("FAIL", 2, large_font, 192, 0, 0);
+    int top = 52;
+    for (size_t t = 0; t < result.targets.size(); ++t, top += 15) {
+        const target_result &r = result.targets[t];
+        std::string line = format_text("%d  (%d, %d)  ", (int)t + 1, r.target.x, r.target.y);
+        line += r.reached ? format_text("%.1f px", r.error_px) : std::string("not reached");
+        draw_centred(line, top, font, 0, 0, 0);
+    }
+    std::string codes;
+    for (const finding &f : result.findings)
+        if (codes.find(f.code) == std::string::npos)
+            codes += (codes.empty() ? "" : ", ") + f.code;
+    if (!codes.empty())
+        draw_centred(codes, top, font, 0, 0, 0);
+    draw_centred("tap, or press button 8, to end", 222, font, 0, 0, 0);
+}
+
+// Ends the process after releasing what start-up took; `screen` and the
+// fonts may be missing.
+[[noreturn]] void shut_down(int status)
+{
+    SDL_FreeSurface(screen);
+    if (font != NULL)
+        TTF_CloseFont(font);
+    if (large_font != NULL)
+        TTF_CloseFont(large_font);
+    SDL_Quit();
+    exit(status);
+}
+
+[[noreturn]] void fail_to_start(const std::string &message)
+{
+    complain(message);
+    shut_down(status_early);
+}
+
+void start_screen()
+{
+    if (SDL_Init(SDL_INIT_VIDEO) < 0)
+        fail_to_start(std::string("cannot start SDL's video: ") + SDL_GetError());
+    // Without the joystick button 8 cannot end the test, but a signal can.
+    if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) < 0 || SDL_JoystickOpen(0) == NULL)
+        complain("no joystick 0, so button 8 cannot end the test (SIGINT and SIGTERM do)");
+    screen = SDL_SetVideoMode(320, 240, 16, 0);
+    if (screen == NULL)
+        fail_to_start(std::string("cannot set the 320 x 240 16-bit video mode: ") + SDL_GetError());
+    SDL_WM_SetCaption("touchtargets", "touchtargets");
+    if (TTF_Init() < 0)
+        fail_to_start(std::string("cannot start the font renderer: ") + TTF_GetError());
+    font = TTF_OpenFont("./arial.ttf", 12);
+    large_font = TTF_OpenFont("./arial.ttf", 40);
+    if (font == NULL || large_font == NULL || !font_draws_status_text())
+        fail_to_start("cannot open a font that draws at ./arial.ttf: start it in its own "
+                      "folder, or with run-touchtargets.sh");
+}
+
+// --- The run ------------------------------------------------------------------
+
+std::string quit_reason(const SDL_Event &event)
+{
+    if (event.type == SDL_JOYBUTTONDOWN && event.jbutton.button == quit_button)
+        return "button 8";
+    if (event.type == SDL_QUIT)
+        return "a signal or the window's close";
+    return "";
+}
+
+// Says what a step did on standard output, unless the output is JSON.
+void report_step(const settings &chosen, const target_run &run, const step_report &step)
+{
+    std::string line = step_line(run, step, chosen.target_seconds);
+    if (chosen.json || line.empty())
+        return;
+    printf("%s\n", line.c_str());
+    fflush(stdout);
+}
+
+int targets_taken(const target_run &run)
+{
+    return (int)run.current;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    settings chosen;
+    int status = read_command_line(argc, argv, chosen);
+    if (status >= 0)
+        return status;
+
+    start_screen();
+    int touch_fd = open_touch_device();
+    if (touch_fd < 0)
+        fail_to_start(std::string("cannot open /dev/touchscreen/wm97xx: ") + strerror(errno) +
+                      ": load the touch driver and check 'ls -l /dev/touchscreen/wm97xx'");
+
+    target_run run;
+    start_target_run(run, target_layout(chosen.targets), (long long)(chosen.target_seconds * 1000),
+                     now_ms());
+    test_result result;
+    bool judged = false, repaint = true, tap_started = false, tapped = false;
+    run_step last = step_nothing;
+    std::string ended_by;
+    touch_sample sample = {};
+    SDL_Event event;
+
+    while (!quit_requested && !tapped) {
+        while (SDL_PollEvent(&event)) {
+            if (!quit_requested)
+                ended_by = quit_reason(event);
+            check_quit_event(&event);
+            if (event.type == SDL_VIDEOEXPOSE || event.type == SDL_ACTIVEEVENT)
+                repaint = true;
+        }
+        if (quit_requested)
+            break;
+
+        uint8_t bytes[sizeof(touch_sample)];
+        ssize_t got = read_touch_device(touch_fd, bytes, touch_bytes_wanted());
+        int read_error = errno;
+        int arrived = take_touch_bytes(bytes, got, &sample);
+        if (!judged && got == 0) {
+            complain(format_text("the touch device's stream ended after %d of %d targets: "
+                                 "the driver has gone; check it with 'ls -l "
+                                 "/dev/touchscreen/wm97xx' and dmesg",
+                                 targets_taken(run), (int)run.targets.size()));
+            shut_down(status_early);
+        }
+        if (!judged && got < 0 && read_error != EAGAIN && read_error != EINTR) {
+            complain(format_text("reading the touch device failed after %d of %d targets: %s",
+                                 targets_taken(run), (int)run.targets.size(),
+                                 strerror(read_error)));
+            shut_down(status_early);
+        }
+
+        step_report step;
+        if (arrived) {
+            // On the result screen, a press that begins there and lifts ends it.
+            if (judged && sample.pressure != 0 && !run.ignoring_press)
+                tap_started = true;
+            if (judged && sample.pressure == 0 && tap_started)
+                tapped = true;
+            step = take_target_record(run, sample, now_ms());
+        }
+        if (step.step == step_nothing)
+            step = check_target_time(run, now_ms());
+        if (step.step != step_nothing) {
+            report_step(chosen, run, step);
+            last =
+                step.step == step_taken || step.step == step_not_reached ? step_nothing : step.step;
+            repaint = true;
+        }
+
+        if (!judged && target_run_done(run)) {
+            result = judge_run(run, chosen.max_error_px);
+            judged = true;
+            fputs(chosen.json ? result_json(result).c_str() : result_table(result).c_str(), stdout);
+            fflush(stdout);
+        }
+        if (repaint) {
+            if (judged)
+                paint_result(result);
+            else
+                paint_target(run, last);
+            if (SDL_Flip(screen) < 0)
+                complain(std::string("cannot show the screen: ") + SDL_GetError());
+            repaint = false;
+        }
+    }
+
+    if (!judged) {
+        complain(format_text("ended by %s after %d of %d targets, before the test was done",
+                             ended_by.empty() ? "a quit" : ended_by.c_str(), targets_taken(run),
+                             (int)run.targets.size()));
+        shut_down(status_early);
+    }
+    shut_down(result.pass ? status_pass : status_fail);
+}

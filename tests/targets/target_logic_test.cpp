@@ -1,0 +1,453 @@
+// The guided test's rules and judgement as plain functions: the press-taking
+// rule, the run from target to target, the findings of panels with one fault
+// each, the fit, and the table and JSON they are reported in.
+#include <gtest/gtest.h>
+#include <math.h>
+
+#include <algorithm>
+#include <set>
+#include <sstream>
+
+#include "case_name.h"
+#include "panel_model.h"
+#include "target_report.h"
+#include "target_result.h"
+#include "target_test.h"
+
+namespace
+{
+
+const raw_point origin_pen_up = {200, 200}; // takes offsets (0, 0)
+
+std::vector<raw_point> repeated(raw_point raw, int count)
+{
+    return std::vector<raw_point>((size_t)count, raw);
+}
+
+// --- The press-taking rule -------------------------------------------------
+
+struct press_case {
+    const char *what;
+    std::vector<raw_point> press;
+    press_verdict verdict;
+    raw_point reading; // for a taken press
+};
+
+void PrintTo(const press_case &c, std::ostream *out)
+{
+    *out << c.what;
+}
+
+std::vector<raw_point> with_settling(std::vector<raw_point> middle, raw_point landing)
+{
+    middle.insert(middle.begin(), 2, landing);
+    middle.insert(middle.end(), 2, landing);
+    return middle;
+}
+
+std::vector<raw_point> with_one_at(std::vector<raw_point> press, size_t index, raw_point raw)
+{
+    press[index] = raw;
+    return press;
+}
+
+// Raw x 2075 is column 160; 2193 is column 170 (10 px off) and 2205 column
+// 171 (11 px off).
+const press_case press_cases[] = {
+    {"nine_records_are_too_short", repeated({2075, 2075}, 9), press_short, {0, 0}},
+    {"ten_still_records_are_taken", repeated({2075, 2075}, 10), press_taken, {2075, 2075}},
+    {"the_first_and_last_two_are_left_out",
+     with_settling(repeated({1000, 3000}, 10), {3900, 300}),
+     press_taken,
+     {1000, 3000}},
+    {"a_settled_record_exactly_10_px_off_is_still",
+     with_one_at(repeated({2075, 2075}, 12), 5, {2193, 2075}),
+     press_taken,
+     {2075, 2075}},
+    {"a_settled_record_11_px_off_moved",
+     with_one_at(repeated({2075, 2075}, 12), 5, {2205, 2075}),
+     press_moved,
+     {0, 0}},
+    {"a_landing_record_far_off_does_not_count",
+     with_one_at(repeated({2075, 2075}, 12), 1, {3900, 300}),
+     press_taken,
+     {2075, 2075}},
+    {"the_reading_is_the_median_of_each_axis",
+     {{0, 0},
+      {0, 0},
+      {2000, 2010},
+      {2004, 2002},
+      {2001, 2030},
+      {2003, 2001},
+      {2002, 2000},
+      {2010, 2003},
+      {2006, 2004},
+      {0, 0},
+      {0, 0}},
+     press_taken,
+     {2003, 2003}},
+    {"an_even_count_takes_the_mean_of_the_middle_two_rounded_down",
+     {{0, 0},
+      {0, 0},
+      {2000, 2000},
+      {2001, 2003},
+      {2004, 2000},
+      {2007, 2000},
+      {2010, 2001},
+      {2011, 2002},
+      {0, 0},
+      {0, 0}},
+     press_taken,
+     {2005, 2000}},
+};
+
+class press_rule : public testing::TestWithParam<press_case>
+{
+};
+
+TEST_P(press_rule, takes_still_presses_only)
+{
+    const press_case &c = GetParam();
+    press_judgement judged = judge_press(c.press);
+    EXPECT_EQ(judged.verdict, c.verdict) << "largest distance " << judged.largest_px << " px";
+    EXPECT_EQ(judged.records, (int)c.press.size());
+    if (c.verdict == press_taken) {
+        EXPECT_EQ(judged.reading.x, c.reading.x);
+        EXPECT_EQ(judged.reading.y, c.reading.y);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(presses, press_rule, testing::ValuesIn(press_cases),
+                         case_name<press_case>{&press_case::what});
+
+TEST(press_rule, a_slide_of_30_px_is_measured_and_refused)
+{
+    std::vector<raw_point> press;
+    for (const touch_sample &s : sliding_press({1000, 2000}, 30, origin_pen_up))
+        if (s.pressure != 0)
+            press.push_back(raw_point{s.x, s.y});
+    press_judgement judged = judge_press(press);
+    EXPECT_EQ(judged.verdict, press_moved);
+    EXPECT_GT(judged.largest_px, 14) << "half the slide lies on either side of the median";
+}
+
+// --- The run from target to target ----------------------------------------
+
+TEST(target_run, takes_each_target_in_turn_and_the_first_pen_up_sets_the_offsets)
+{
+    target_run run;
+    start_target_run(run, target_layout(5), 20000, 1000);
+    feed(run, {sample_of(0, 0, 0)}, 1100); // offsets (-4, -3)
+    std::vector<run_step> steps;
+    feed(run, still_press({434, 3638}, 12, {3000, 3000}), 1500, &steps);
+    ASSERT_EQ(steps, std::vector<run_step>{step_taken});
+    EXPECT_EQ(run.current, 1u);
+    EXPECT_TRUE(run.outcomes[0].reached);
+    EXPECT_EQ(run.outcomes[0].records, 12);
+    EXPECT_EQ(run.outcomes[0].ended_ms, 1500);
+    EXPECT_EQ(run.outcomes[1].shown_ms, 1500);
+    EXPECT_EQ(run.offsets.raw.x, 0);
+    EXPECT_EQ(run.offsets.x, -4);
+    EXPECT_EQ(run.offsets.y, -3) << "a later pen-up leaves the first one's offsets";
+}
+
+TEST(target_run, asks_again_after_a_short_or_moving_press)
+{
+    target_run run;
+    start_target_run(run, target_layout(5), 20000, 0);
+    std::vector<run_step> steps;
+    feed(run, still_press({434, 3638}, 4, origin_pen_up), 10, &steps);
+    feed(run, sliding_press({434, 3638}, 30, origin_pen_up), 20, &steps);
+    feed(run, still_press({434, 3638}, 10, origin_pen_up), 30, &steps);
+    EXPECT_EQ(steps, (std::vector<run_step>{step_short, step_moved, step_taken}));
+    EXPECT_EQ(run.outcomes[0].presses_refused, 2);
+    EXPECT_TRUE(run.outcomes[0].reached);
+}
+
+TEST(target_run, gives_a_target_up_when_its_time_runs_out)
+{
+    target_run run;
+    start_target_run(run, target_layout(5), 2000, 500);
+    EXPECT_EQ(check_target_time(run, 2499).step, step_nothing);
+    step_report step = check_target_time(run, 2500);
+    EXPECT_EQ(step.step, step_not_reached);
+    EXPECT_EQ(step.target, 0u);
+    EXPECT_FALSE(run.outcomes[0].reached);
+    EXPECT_EQ(run.current, 1u);
+    EXPECT_EQ(run.outcomes[1].shown_ms, 2500) << "the next target's time starts now";
+}
+
+TEST(target_run, a_press_begun_before_the_target_was_shown_does_not_count_for_it)
+{
+    target_run run;
+    start_target_run(run, target_layout(5), 1000, 0);
+    std::vector<touch_sample> press = still_press({434, 3638}, 14, origin_pen_up);
+    // The pen lands on the first target and stays past its time.
+    feed(run, std::vector<touch_sample>(press.begin(), press.begin() + 7), 100);
+    ASSERT_EQ(check_target_time(run, 1000).step, step_not_reached);
+    std::vector<run_step> steps;
+    feed(run, std::vector<touch_sample>(press.begin() + 7, press.end()), 1100, &steps);
+    EXPECT_TRUE(steps.empty()) << "the rest of that press was taken for the second target";
+    feed(run, still_press({3706, 3638}, 12, origin_pen_up), 1200, &steps);
+    EXPECT_EQ(steps, std::vector<run_step>{step_taken});
+    EXPECT_EQ(run.outcomes[1].reading.x, 3706);
+}
+
+TEST(target_run, is_done_when_every_target_had_its_turn)
+{
+    target_run run;
+    start_target_run(run, target_layout(9), 1000, 0);
+    for (int t = 0; t < 9; ++t) {
+        EXPECT_FALSE(target_run_done(run));
+        check_target_time(run, 1000 * (t + 1));
+    }
+    EXPECT_TRUE(target_run_done(run));
+    feed(run, still_press({434, 3638}, 12, origin_pen_up), 9500);
+    EXPECT_EQ(check_target_time(run, 20000).step, step_nothing);
+}
+
+TEST(target_layouts, five_and_nine_in_their_order)
+{
+    std::vector<screen_point> five = target_layout(5), nine = target_layout(9);
+    ASSERT_EQ(five.size(), 5u);
+    const int five_expected[5][2] = {{20, 20}, {299, 20}, {299, 219}, {20, 219}, {160, 120}};
+    for (int t = 0; t < 5; ++t) {
+        EXPECT_EQ(five[t].x, five_expected[t][0]);
+        EXPECT_EQ(five[t].y, five_expected[t][1]);
+    }
+    ASSERT_EQ(nine.size(), 9u);
+    EXPECT_EQ(nine[1].x, 160);
+    EXPECT_EQ(nine[1].y, 20);
+    EXPECT_EQ(nine[3].x, 20);
+    EXPECT_EQ(nine[3].y, 120);
+    EXPECT_EQ(nine[8].x, 299);
+    EXPECT_EQ(nine[8].y, 219);
+    EXPECT_TRUE(target_layout(4).empty());
+}
+
+// --- Findings of panels with one fault each -------------------------------
+
+struct fault_case {
+    const char *what;
+    panel_fault fault;
+    raw_point pen_up;
+    std::multiset<std::string> codes;
+    bool pass;
+};
+
+void PrintTo(const fault_case &c, std::ostream *out)
+{
+    *out << c.what;
+}
+
+const fault_case fault_cases[] = {
+    {"healthy", healthy, origin_pen_up, {}, true},
+    // The top right corner lies near its own mirror across the diagonal:
+    // (299, 20) is shown at (293, 16), within the limit.
+    {"swapped", swapped, origin_pen_up, {"axes_swapped", "too_far", "too_far", "too_far"}, false},
+    {"x_inverted",
+     x_reversed,
+     origin_pen_up,
+     {"x_inverted", "too_far", "too_far", "too_far", "too_far"},
+     false},
+    {"y_inverted",
+     y_reversed,
+     origin_pen_up,
+     {"y_inverted", "too_far", "too_far", "too_far", "too_far"},
+     false},
+    {"constant_offset",
+     shifted,
+     origin_pen_up,
+     {"offset", "too_far", "too_far", "too_far", "too_far", "too_far"},
+     false},
+    {"narrow_range",
+     narrow,
+     origin_pen_up,
+     {"scale", "too_far", "too_far", "too_far", "too_far"},
+     false},
+    {"dead_corner", dead_corner, origin_pen_up, {"not_reached"}, false},
+    // Pen-up at raw (800, 700): offsets (12, 8), every press 14.4 px up and left.
+    {"pen_up_far_from_the_origin",
+     healthy,
+     {800, 700},
+     {"large_offset", "offset", "too_far", "too_far", "too_far", "too_far", "too_far"},
+     false},
+    // Pen-up at raw (0, 0): offsets (-4, -3), 5 px, within the limit.
+    {"pen_up_at_zero_moves_by_5_px", healthy, {0, 0}, {"offset"}, true},
+};
+
+class panel_faults : public testing::TestWithParam<fault_case>
+{
+};
+
+std::string codes_of(const std::vector<finding> &findings)
+{
+    std::string codes;
+    for (const finding &f : findings)
+        codes += f.code + " (" + f.severity + "): " + f.message + "\n";
+    return codes;
+}
+
+TEST_P(panel_faults, are_found_by_their_codes_and_give_the_verdict)
+{
+    const fault_case &c = GetParam();
+    test_result result = judge_run(pressed_run(c.fault, 5, c.pen_up), default_max_error_px);
+    std::multiset<std::string> codes;
+    for (const finding &f : result.findings)
+        codes.insert(f.code);
+    EXPECT_EQ(codes, c.codes) << codes_of(result.findings);
+    EXPECT_EQ(result.pass, c.pass) << codes_of(result.findings);
+}
+
+INSTANTIATE_TEST_SUITE_P(faults, panel_faults, testing::ValuesIn(fault_cases),
+                         case_name<fault_case>{&fault_case::what});
+
+TEST(panel_faults, nine_targets_find_the_same_orientation)
+{
+    for (panel_fault fault : {swapped, x_reversed, y_reversed}) {
+        test_result result = judge_run(pressed_run(fault, 9, origin_pen_up), 8);
+        std::string first = result.findings.empty() ? "" : result.findings[0].code;
+        EXPECT_EQ(first, fault == swapped      ? "axes_swapped"
+                         : fault == x_reversed ? "x_inverted"
+                                               : "y_inverted")
+            << codes_of(result.findings);
+    }
+}
+
+TEST(panel_faults, swapped_and_mirrored_at_once_are_both_named)
+{
+    // Exchanged, and then the reading along x falls: raw y = 4150 - ideal x.
+    target_run run;
+    start_target_run(run, target_layout(5), 20000, 0);
+    feed(run, {sample_of(0, 200, 200)}, 0);
+    while (!target_run_done(run)) {
+        raw_point ideal = ideal_reading(run.targets[run.current]);
+        feed(run, still_press({ideal.y, 4150 - ideal.x}, 12, origin_pen_up), 1);
+    }
+    test_result result = judge_run(run, 8);
+    ASSERT_GE(result.findings.size(), 2u);
+    EXPECT_EQ(result.findings[0].code, "axes_swapped");
+    EXPECT_EQ(result.findings[1].code, "x_inverted") << codes_of(result.findings);
+}
+
+TEST(panel_faults, errors_are_the_distance_to_where_the_utility_shows_the_press)
+{
+    test_result result = judge_run(pressed_run(shifted, 5, {0, 0}), 8);
+    const target_result &centre = result.targets[4];
+    // Raw (2325, 1875) with offsets (-4, -3): the utility shows
+    // (2325 * 320 - 64000) / 3750 + 4 = 185 and 240 - (1875 * 240 - 48000) / 3750 + 3 = 136.
+    EXPECT_EQ(centre.raw.x, 2325);
+    EXPECT_EQ(centre.raw.y, 1875);
+    EXPECT_EQ(centre.shown.x, 185);
+    EXPECT_EQ(centre.shown.y, 136);
+    EXPECT_DOUBLE_EQ(centre.error_px, hypot(25, 16));
+    EXPECT_EQ(centre.shown_without_offsets.x, 181);
+    EXPECT_EQ(centre.shown_without_offsets.y, 133);
+    EXPECT_DOUBLE_EQ(centre.error_px_without_offsets, hypot(21, 13));
+}
+
+TEST(panel_faults, the_scale_finding_says_where_the_raw_range_runs)
+{
+    test_result result = judge_run(pressed_run(narrow, 5, origin_pen_up), 8);
+    auto scale = std::find_if(result.findings.begin(), result.findings.end(),
+                              [](const finding &f) { return f.code == "scale"; });
+    ASSERT_NE(scale, result.findings.end()) << codes_of(result.findings);
+    // 60 % around 2075: 200 becomes 950 and 3950 becomes 3200.
+    EXPECT_NE(scale->message.find("raw x runs from about 950 at the left to 3200 at the right"),
+              std::string::npos)
+        << scale->message;
+    EXPECT_EQ(scale->severity, "fail");
+}
+
+// --- The fit ----------------------------------------------------------------
+
+TEST(fit, recovers_the_utilitys_own_mapping_on_a_healthy_panel)
+{
+    affine_fit fit = judge_run(pressed_run(healthy, 9, origin_pen_up), 8).fit;
+    ASSERT_TRUE(fit.found);
+    EXPECT_EQ(fit.targets, 9);
+    EXPECT_NEAR(fit.x[0], 320.0 / 3750, 1e-3);
+    EXPECT_NEAR(fit.x[1], 0, 1e-3);
+    EXPECT_NEAR(fit.x[2], -64000.0 / 3750, 1);
+    EXPECT_NEAR(fit.y[0], 0, 1e-3);
+    EXPECT_NEAR(fit.y[1], -240.0 / 3750, 1e-3);
+    EXPECT_NEAR(fit.y[2], 240 + 48000.0 / 3750, 1);
+    EXPECT_LT(fit.largest_residual_px, 1.5);
+}
+
+TEST(fit, puts_swapped_readings_on_the_other_coefficient)
+{
+    affine_fit fit = judge_run(pressed_run(swapped, 5, origin_pen_up), 8).fit;
+    ASSERT_TRUE(fit.found);
+    EXPECT_NEAR(fit.x[0], 0, 1e-3);
+    EXPECT_NEAR(fit.x[1], 320.0 / 3750, 1e-3);
+    EXPECT_NEAR(fit.y[0], -240.0 / 3750, 1e-3);
+    EXPECT_NEAR(fit.y[1], 0, 1e-3);
+}
+
+TEST(fit, needs_three_reached_targets_off_one_line)
+{
+    std::vector<screen_point> targets = target_layout(5);
+    std::vector<target_outcome> outcomes(5);
+    // Top left, bottom right and the centre lie on one diagonal.
+    for (int t : {0, 2, 4}) {
+        outcomes[t].reached = true;
+        outcomes[t].reading = ideal_reading(targets[t]);
+    }
+    pen_up_offsets none;
+    EXPECT_FALSE(fit_raw_to_targets(target_results(targets, outcomes, none)).found);
+    outcomes[1].reached = true;
+    outcomes[1].reading = ideal_reading(targets[1]);
+    EXPECT_TRUE(fit_raw_to_targets(target_results(targets, outcomes, none)).found);
+}
+
+// --- The reports ------------------------------------------------------------
+
+TEST(reports, the_table_keeps_to_80_columns_and_ends_with_the_verdict)
+{
+    for (panel_fault fault : {healthy, swapped, narrow, dead_corner}) {
+        test_result result = judge_run(pressed_run(fault, 9, {800, 700}), 8);
+        std::string table = result_table(result);
+        std::istringstream lines(table);
+        std::string line, last;
+        while (std::getline(lines, line)) {
+            EXPECT_LE(line.size(), console_columns) << line;
+            last = line;
+        }
+        EXPECT_EQ(last, result.pass ? "verdict: PASS" : "verdict: FAIL");
+        for (const finding &f : result.findings)
+            EXPECT_NE(table.find(f.code + ":"), std::string::npos) << table;
+    }
+}
+
+TEST(reports, the_table_row_of_a_target_has_its_figures)
+{
+    test_result result = judge_run(pressed_run(shifted, 5, {0, 0}), 8);
+    std::string table = result_table(result);
+    EXPECT_NE(table.find(
+                  " 5  (160, 120)   2325  1875  ( 185, 136)   29.7  ( 181, 133)   24.7       14\n"),
+              std::string::npos)
+        << table;
+    EXPECT_NE(table.find("offsets from the first pen-up at raw (0, 0): (-4, -3)\n"),
+              std::string::npos)
+        << table;
+}
+
+TEST(reports, progress_lines_say_what_each_step_did)
+{
+    target_run run;
+    start_target_run(run, target_layout(5), 3000, 0);
+    step_report step;
+    for (const touch_sample &s : still_press({435, 3638}, 4, origin_pen_up))
+        step = take_target_record(run, s, 1);
+    EXPECT_EQ(step_line(run, step, 3),
+              "target 1 of 5 at (20, 20): the press had 4 records (10 needed), asking again");
+    for (const touch_sample &s : still_press({435, 3638}, 12, origin_pen_up))
+        step = take_target_record(run, s, 2);
+    EXPECT_EQ(step_line(run, step, 3),
+              "target 1 of 5 at (20, 20): raw (435, 3638), shown at (20, 20), 0.0 px off");
+    EXPECT_EQ(step_line(run, check_target_time(run, 3002), 3),
+              "target 2 of 5 at (299, 20): not reached in 3 s");
+}
+
+} // namespace

@@ -1,0 +1,228 @@
+#include "targets_run.h"
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <map>
+
+#include "x11_capture.h"
+
+namespace
+{
+
+testing::AssertionResult stream_holds(const utility_run &run, const std::string &text, bool output,
+                                      int timeout_ms)
+{
+    std::string seen, why;
+    if (wait_until(
+            [&] {
+                seen = output ? standard_output(run) : standard_error(run);
+                return seen.find(text) != std::string::npos;
+            },
+            timeout_ms, why))
+        return testing::AssertionSuccess();
+    testing::AssertionResult failure = testing::AssertionFailure();
+    if (!why.empty())
+        failure << "while waiting for \"" << text << "\", " << why;
+    else
+        failure << "waited " << timeout_ms << " ms for \"" << text << "\"";
+    return failure << "; standard " << (output ? "output" : "error") << " holds:\n" << seen;
+}
+
+TTF_Font *font_at(int points)
+{
+    static std::map<int, TTF_Font *> fonts;
+    TTF_Font *&font = fonts[points];
+    if (font == nullptr) {
+        if (!TTF_WasInit())
+            TTF_Init();
+        font = TTF_OpenFont(TOUCHTEST_BUILD_DIR "/arial.ttf", points);
+    }
+    return font;
+}
+
+bool is_white(const uint8_t *pixel)
+{
+    return pixel[0] == 255 && pixel[1] == 255 && pixel[2] == 255;
+}
+
+// What the target screen must show, checked on one capture: an empty
+// string when it does, else what is wrong.
+std::string target_screen_fault(const rgb_image &shown, screen_point target,
+                                const rgb_image &prompt)
+{
+    const int arm = 8;
+    for (int y = target.y - arm - 1; y <= target.y + arm + 1; ++y)
+        for (int x = target.x - arm - 1; x <= target.x + arm + 1; ++x) {
+            bool on_cross = (y == target.y && abs(x - target.x) <= arm) ||
+                            (x == target.x && abs(y - target.y) <= arm);
+            const uint8_t *pixel = shown.at(x, y);
+            bool black = pixel[0] == 0 && pixel[1] == 0 && pixel[2] == 0;
+            if (on_cross != black || (!on_cross && !is_white(pixel)))
+                return "the pixel (" + std::to_string(x) + ", " + std::to_string(y) +
+                       ") should be " + (on_cross ? "black (the cross)" : "white");
+        }
+    screen_point text_at;
+    if (!find_picture(shown, prompt, text_at))
+        return "the prompt is not shown";
+    for (int y = 0; y < shown.height; ++y)
+        for (int x = 0; x < shown.width; ++x) {
+            bool in_cross = abs(x - target.x) <= arm + 1 && abs(y - target.y) <= arm + 1;
+            bool in_text = x >= text_at.x && x < text_at.x + prompt.width && y >= text_at.y &&
+                           y < text_at.y + prompt.height;
+            if (!in_cross && !in_text && !is_white(shown.at(x, y)))
+                return "the pixel (" + std::to_string(x) + ", " + std::to_string(y) +
+                       ") is neither the cross's, nor the prompt's, nor white";
+        }
+    return "";
+}
+
+} // namespace
+
+bool start_touchtargets(const run_options &options, const std::vector<std::string> &arguments,
+                        stand_in_devices *devices, utility_run &run, std::string &error)
+{
+    run_options targets = options;
+    targets.program = TOUCHTEST_BUILD_DIR "/touchtargets";
+    targets.arguments = arguments;
+    return start_utility(targets, devices, run, error);
+}
+
+testing::AssertionResult output_holds(const utility_run &run, const std::string &text,
+                                      int timeout_ms)
+{
+    return stream_holds(run, text, true, timeout_ms);
+}
+
+testing::AssertionResult errors_hold(const utility_run &run, const std::string &text,
+                                     int timeout_ms)
+{
+    return stream_holds(run, text, false, timeout_ms);
+}
+
+void write_records(stand_in_devices &devices, const std::vector<touch_sample> &records)
+{
+    std::vector<uint8_t> bytes(records.size() * touch_record_size);
+    for (size_t r = 0; r < records.size(); ++r)
+        encode_touch_sample(records[r], &bytes[r * touch_record_size]);
+    write_touch_bytes(devices, bytes.data(), bytes.size());
+}
+
+rgb_image text_picture(const std::string &text, int points, uint8_t r, uint8_t g, uint8_t b)
+{
+    rgb_image picture;
+    TTF_Font *font = font_at(points);
+    if (font == nullptr)
+        return picture;
+    SDL_Color colour = {r, g, b, 0};
+    SDL_Surface *line = TTF_RenderText_Blended(font, text.c_str(), colour);
+    if (line == nullptr)
+        return picture;
+    // Blended onto a white 16-bit surface, as the program draws on its screen.
+    SDL_Surface *white =
+        SDL_CreateRGBSurface(SDL_SWSURFACE, line->w, line->h, 16, 0xf800, 0x07e0, 0x001f, 0);
+    SDL_FillRect(white, nullptr, SDL_MapRGB(white->format, 255, 255, 255));
+    SDL_BlitSurface(line, nullptr, white, nullptr);
+    SDL_FreeSurface(line);
+    rgb_image whole;
+    whole.width = white->w;
+    whole.height = white->h;
+    whole.rgb.resize((size_t)white->w * (size_t)white->h * 3);
+    int left = whole.width, right = -1, top = whole.height, bottom = -1;
+    for (int y = 0; y < white->h; ++y)
+        for (int x = 0; x < white->w; ++x) {
+            uint8_t *pixel = &whole.rgb[((size_t)y * (size_t)white->w + (size_t)x) * 3];
+            rgb_from_565(((const Uint16 *)white->pixels)[y * white->pitch / 2 + x], pixel);
+            if (!is_white(pixel)) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+        }
+    SDL_FreeSurface(white);
+    if (right < 0)
+        return picture;
+    picture.width = right - left + 1;
+    picture.height = bottom - top + 1;
+    for (int y = top; y <= bottom; ++y)
+        for (int x = left; x <= right; ++x)
+            picture.rgb.insert(picture.rgb.end(), whole.at(x, y), whole.at(x, y) + 3);
+    return picture;
+}
+
+bool find_picture(const rgb_image &screen, const rgb_image &picture, screen_point &at)
+{
+    if (picture.width == 0 || picture.width > screen.width || picture.height > screen.height)
+        return false;
+    // The first pixel of the picture's top row that is not white anchors
+    // the search.
+    int anchor = 0;
+    while (anchor < picture.width && is_white(picture.at(anchor, 0)))
+        ++anchor;
+    for (int y = 0; y + picture.height <= screen.height; ++y)
+        for (int x = 0; x + picture.width <= screen.width; ++x) {
+            if (memcmp(screen.at(x + anchor, y), picture.at(anchor, 0), 3) != 0)
+                continue;
+            bool same = true;
+            for (int py = 0; py < picture.height && same; ++py)
+                same =
+                    memcmp(screen.at(x, y + py), picture.at(0, py), (size_t)picture.width * 3) == 0;
+            if (same) {
+                at = screen_point{x, y};
+                return true;
+            }
+        }
+    return false;
+}
+
+testing::AssertionResult screen_shows_target(const std::string &display, screen_point target,
+                                             const std::string &prompt, int timeout_ms)
+{
+    rgb_image expected_prompt = text_picture(prompt, 12, 0, 0, 0), shown;
+    std::string fault = "nothing captured", error, why;
+    bool shows = wait_until(
+        [&] {
+            if (!capture_display(display, shown, error))
+                return false;
+            fault = target_screen_fault(shown, target, expected_prompt);
+            return fault.empty();
+        },
+        timeout_ms, why, wait_pace{0, 20000000});
+    if (shows)
+        return testing::AssertionSuccess();
+    return testing::AssertionFailure()
+           << "waited for the cross at (" << target.x << ", " << target.y << ") and \"" << prompt
+           << "\": " << (why.empty() ? fault : why) << " " << error
+           << ". Shown: " << save_for_inspection(shown, "shown");
+}
+
+testing::AssertionResult screen_shows_lines(const std::string &display,
+                                            const std::vector<shown_line> &lines, int timeout_ms)
+{
+    std::vector<rgb_image> pictures;
+    for (const shown_line &line : lines)
+        pictures.push_back(text_picture(line.text, line.points, line.r, line.g, line.b));
+    rgb_image shown;
+    std::string missing, error, why;
+    bool shows = wait_until(
+        [&] {
+            if (!capture_display(display, shown, error))
+                return false;
+            missing.clear();
+            for (size_t l = 0; l < lines.size(); ++l) {
+                screen_point at;
+                if (!find_picture(shown, pictures[l], at))
+                    missing += " \"" + lines[l].text + "\"";
+            }
+            return missing.empty();
+        },
+        timeout_ms, why, wait_pace{0, 20000000});
+    if (shows)
+        return testing::AssertionSuccess();
+    return testing::AssertionFailure()
+           << "waited for the screen to show" << (missing.empty() ? " its lines" : missing) << ": "
+           << why << error << ". Shown: " << save_for_inspection(shown, "shown");
+}

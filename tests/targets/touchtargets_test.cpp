@@ -1,0 +1,494 @@
+// touchtargets end to end: the real program in its sandbox against the
+// stand-in panel and buttons, pressed in turn as a technician presses each
+// cross; what it shows (the cross's pixels exactly, the text by its
+// rendering), what it writes and how it ends.
+#include <errno.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <thread>
+
+#include "case_name.h"
+#include "command_runner.h"
+#include "panel_model.h"
+#include "targets_run.h"
+#include "x11_capture.h"
+
+namespace
+{
+
+const raw_point origin_pen_up = {200, 200}; // takes offsets (0, 0)
+const int status_pass = 0, status_fail = 3, status_early = 1, status_usage = 2;
+
+std::string target_words(const std::vector<screen_point> &targets, size_t t)
+{
+    return "target " + std::to_string(t + 1) + " of " + std::to_string(targets.size()) + " at (" +
+           std::to_string(targets[t].x) + ", " + std::to_string(targets[t].y) + "): ";
+}
+
+std::string prompt(const char *ask, size_t t, size_t count)
+{
+    return std::string(ask) + ": " + std::to_string(t + 1) + " of " + std::to_string(count);
+}
+
+class touchtargets : public e2e_test
+{
+  protected:
+    void start_targets(const std::vector<std::string> &arguments)
+    {
+        std::string error;
+        ASSERT_TRUE(start_touchtargets(options, arguments, &devices, run, error)) << error;
+    }
+
+    // Presses target `t` as `fault`'s panel gives it, and waits for the
+    // line that says it was taken, or given up where the panel gives nothing.
+    void press_in_turn(panel_fault fault, raw_point pen_up,
+                       const std::vector<screen_point> &targets, size_t t)
+    {
+        raw_point raw;
+        if (!panel_reading(fault, targets[t], raw)) {
+            ASSERT_TRUE(output_holds(run, target_words(targets, t) + "not reached"));
+            return;
+        }
+        write_records(devices, still_press(raw, 14, pen_up));
+        ASSERT_TRUE(output_holds(run, target_words(targets, t) + "raw (" + std::to_string(raw.x) +
+                                          ", " + std::to_string(raw.y) + ")"));
+    }
+
+    void press_all(panel_fault fault, raw_point pen_up, const std::vector<screen_point> &targets)
+    {
+        for (size_t t = 0; t < targets.size(); ++t)
+            ASSERT_NO_FATAL_FAILURE(press_in_turn(fault, pen_up, targets, t));
+    }
+
+    // A tap on the result screen ends the run.
+    void tap()
+    {
+        write_records(devices, still_press({2075, 2075}, 3, origin_pen_up));
+    }
+};
+
+// --- A table of panels -------------------------------------------------------
+
+struct panel_case {
+    const char *what;
+    panel_fault fault;
+    raw_point pen_up;
+    std::vector<std::string> arguments;
+    int status;
+    std::vector<std::string> findings; // "severity code:" as the table has them
+    std::string screen_line;           // a line of the result screen, or empty
+};
+
+void PrintTo(const panel_case &c, std::ostream *out)
+{
+    *out << c.what;
+}
+
+const panel_case panel_cases[] = {
+    {"healthy", healthy, origin_pen_up, {}, status_pass, {}, "1  (20, 20)  0.0 px"},
+    {"swapped", swapped, origin_pen_up, {}, status_fail, {"fail axes_swapped:"}, ""},
+    {"x_inverted", x_reversed, origin_pen_up, {}, status_fail, {"fail x_inverted:"}, ""},
+    {"y_inverted", y_reversed, origin_pen_up, {}, status_fail, {"fail y_inverted:"}, ""},
+    {"constant_offset", shifted, origin_pen_up, {}, status_fail, {"fail offset:"}, ""},
+    {"narrow_range", narrow, origin_pen_up, {}, status_fail, {"fail scale:"}, "scale, too_far"},
+    {"a_corner_that_never_answers",
+     dead_corner,
+     origin_pen_up,
+     {"--target-seconds", "1"},
+     status_fail,
+     {"fail not_reached:"},
+     "3  (299, 219)  not reached"},
+    {"pen_up_far_from_the_origin",
+     healthy,
+     {800, 700},
+     {},
+     status_fail,
+     {"fail large_offset:"},
+     ""},
+    {"nine_targets_healthy",
+     healthy,
+     origin_pen_up,
+     {"--targets", "9"},
+     status_pass,
+     {},
+     "9  (299, 219)  0.0 px"},
+};
+
+class panels : public touchtargets, public testing::WithParamInterface<panel_case>
+{
+};
+
+TEST_P(panels, are_judged_as_their_fault_and_the_result_shown)
+{
+    const panel_case &c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(with_display());
+    ASSERT_NO_FATAL_FAILURE(start_targets(c.arguments));
+    std::vector<screen_point> targets =
+        target_layout(c.arguments.size() == 2 && c.arguments[0] == "--targets" ? 9 : 5);
+    ASSERT_NO_FATAL_FAILURE(press_all(c.fault, c.pen_up, targets));
+
+    bool pass = c.status == status_pass;
+    ASSERT_TRUE(output_holds(run, pass ? "verdict: PASS\n" : "verdict: FAIL\n"));
+    std::vector<shown_line> lines = {pass ? shown_line{"PASS", 40, 0, 128, 0}
+                                          : shown_line{"FAIL", 40, 192, 0, 0},
+                                     {"tap, or press button 8, to end", 12, 0, 0, 0}};
+    if (!c.screen_line.empty())
+        lines.push_back(shown_line{c.screen_line, 12, 0, 0, 0});
+    EXPECT_TRUE(screen_shows_lines(xvfb.display, lines));
+    tap();
+    ASSERT_TRUE(wait_for_exit(run)) << "a tap on the result screen did not end the run";
+    EXPECT_EQ(run.exit_status, c.status);
+    std::string output = standard_output(run);
+    if (c.findings.empty()) {
+        EXPECT_NE(output.find("findings: none\n"), std::string::npos) << output;
+    }
+    for (const std::string &f : c.findings)
+        EXPECT_NE(output.find("  " + f), std::string::npos) << output;
+    EXPECT_EQ(standard_error(run), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(faults, panels, testing::ValuesIn(panel_cases),
+                         case_name<panel_case>{&panel_case::what});
+
+// --- The screens ---------------------------------------------------------------
+
+TEST_F(touchtargets, shows_each_cross_of_the_grid_at_its_place_in_turn)
+{
+    ASSERT_NO_FATAL_FAILURE(with_display());
+    ASSERT_NO_FATAL_FAILURE(start_targets({"--targets", "9"}));
+    std::vector<screen_point> targets = target_layout(9);
+    for (size_t t = 0; t < targets.size(); ++t) {
+        ASSERT_TRUE(screen_shows_target(xvfb.display, targets[t],
+                                        prompt("touch the cross and lift", t, 9)));
+        ASSERT_NO_FATAL_FAILURE(press_in_turn(healthy, origin_pen_up, targets, t));
+    }
+    ASSERT_TRUE(output_holds(run, "verdict: PASS\n"));
+}
+
+TEST_F(touchtargets, asks_again_after_a_shaky_or_short_press)
+{
+    ASSERT_NO_FATAL_FAILURE(with_display());
+    ASSERT_NO_FATAL_FAILURE(start_targets({}));
+    std::vector<screen_point> targets = target_layout(5);
+    raw_point first = ideal_reading(targets[0]);
+    write_records(devices, sliding_press(first, 30, origin_pen_up));
+    ASSERT_TRUE(output_holds(run, target_words(targets, 0) + "the press moved"));
+    EXPECT_TRUE(screen_shows_target(xvfb.display, targets[0], prompt("hold still", 0, 5)));
+    write_records(devices, still_press(first, 5, origin_pen_up));
+    ASSERT_TRUE(output_holds(run, target_words(targets, 0) +
+                                      "the press had 5 records (10 needed), asking again"));
+    EXPECT_TRUE(screen_shows_target(xvfb.display, targets[0],
+                                    prompt("hold the pen on the cross longer", 0, 5)));
+    ASSERT_NO_FATAL_FAILURE(press_in_turn(healthy, origin_pen_up, targets, 0));
+    EXPECT_TRUE(
+        screen_shows_target(xvfb.display, targets[1], prompt("touch the cross and lift", 1, 5)));
+    for (size_t t = 1; t < targets.size(); ++t)
+        ASSERT_NO_FATAL_FAILURE(press_in_turn(healthy, origin_pen_up, targets, t));
+    ASSERT_TRUE(output_holds(run, "verdict: PASS\n"));
+    tap();
+    ASSERT_TRUE(wait_for_exit(run));
+    EXPECT_EQ(run.exit_status, status_pass);
+}
+
+// --- Quits at every stage --------------------------------------------------------
+
+struct quit_way {
+    const char *what;
+    std::function<void(stand_in_devices &, utility_run &, const std::string &display)> quit;
+    const char *named; // how the early end names it
+};
+
+const quit_way quit_ways[] = {
+    {"sigterm",
+     [](stand_in_devices &, utility_run &run, const std::string &) {
+         ASSERT_EQ(kill(run.utility_pid, SIGTERM), 0);
+     },
+     "a signal or the window's close"},
+    {"sigint",
+     [](stand_in_devices &, utility_run &run, const std::string &) {
+         ASSERT_EQ(kill(run.utility_pid, SIGINT), 0);
+     },
+     "a signal or the window's close"},
+    {"window_close",
+     [](stand_in_devices &, utility_run &, const std::string &display) {
+         std::string error;
+         ASSERT_GE(close_windows(display, error), 1)
+             << "no window offered WM_DELETE_WINDOW " << error;
+     },
+     "a signal or the window's close"},
+    {"button_8",
+     [](stand_in_devices &devices, utility_run &, const std::string &) {
+         write_button(devices, 8, true);
+     },
+     "button 8"},
+};
+
+void PrintTo(const quit_way &c, std::ostream *out)
+{
+    *out << c.what;
+}
+
+enum class stage { first_target, held_press_streaming, pen_down_on_second, result_screen };
+
+struct stage_case {
+    const char *what;
+    stage when;
+};
+
+const stage_case stages[] = {
+    {"first_target_of_a_silent_panel", stage::first_target},
+    {"press_held_on_a_streaming_panel", stage::held_press_streaming},
+    {"pen_down_on_the_second_target", stage::pen_down_on_second},
+    {"result_screen", stage::result_screen},
+};
+
+void PrintTo(const stage_case &c, std::ostream *out)
+{
+    *out << c.what;
+}
+
+// Writes the same pressed record every few milliseconds until stopped: a
+// pen held down on a panel that streams.
+class held_press
+{
+  public:
+    explicit held_press(int fd) : fd(fd), writer([this] { run(); }) {}
+    ~held_press()
+    {
+        going = false;
+        writer.join();
+    }
+
+  private:
+    int fd;
+    std::atomic<bool> going{true};
+    std::thread writer;
+
+    void run()
+    {
+        uint8_t record[touch_record_size];
+        encode_touch_sample(sample_of(400, 435, 3638), record);
+        while (going) {
+            // A full FIFO (EAGAIN) only means the program is behind.
+            if (write(fd, record, sizeof record) < 0 && errno != EAGAIN)
+                return;
+            pause_ms(2);
+        }
+    }
+};
+
+class quits : public touchtargets,
+              public testing::WithParamInterface<std::tuple<quit_way, stage_case>>
+{
+};
+
+TEST_P(quits, end_the_run_at_every_stage_whatever_the_panel_does)
+{
+    const quit_way &way = std::get<0>(GetParam());
+    const stage when = std::get<1>(GetParam()).when;
+    ASSERT_NO_FATAL_FAILURE(with_display());
+    ASSERT_NO_FATAL_FAILURE(start_targets({}));
+    std::vector<screen_point> targets = target_layout(5);
+    std::unique_ptr<held_press> stream;
+    const char *taken = "0 of 5";
+    switch (when) {
+    case stage::first_target:
+        ASSERT_TRUE(screen_shows_target(xvfb.display, targets[0],
+                                        prompt("touch the cross and lift", 0, 5)));
+        break;
+    case stage::held_press_streaming:
+        stream.reset(new held_press(devices.touch.fd));
+        ASSERT_TRUE(screen_shows_target(xvfb.display, targets[0],
+                                        prompt("touch the cross and lift", 0, 5)));
+        break;
+    case stage::pen_down_on_second: {
+        ASSERT_NO_FATAL_FAILURE(press_in_turn(healthy, origin_pen_up, targets, 0));
+        std::vector<touch_sample> press = still_press(ideal_reading(targets[1]), 6, origin_pen_up);
+        press.pop_back(); // no pen-up: the pen stays down
+        write_records(devices, press);
+        ASSERT_TRUE(panel_drained(devices));
+        taken = "1 of 5";
+        break;
+    }
+    case stage::result_screen:
+        ASSERT_NO_FATAL_FAILURE(press_all(healthy, origin_pen_up, targets));
+        ASSERT_TRUE(screen_shows_lines(xvfb.display, {{"PASS", 40, 0, 128, 0}}));
+        break;
+    }
+
+    way.quit(devices, run, xvfb.display);
+    ASSERT_TRUE(wait_for_exit(run, 5000)) << "the run did not end within 5 s of the quit";
+    stream.reset();
+    if (when == stage::result_screen) {
+        EXPECT_EQ(run.exit_status, status_pass) << "the test was done: its verdict stands";
+        EXPECT_EQ(standard_error(run), "");
+    } else {
+        EXPECT_EQ(run.exit_status, status_early);
+        EXPECT_EQ(standard_error(run), std::string("touchtargets: ended by ") + way.named +
+                                           " after " + taken +
+                                           " targets, before the test was done\n");
+        EXPECT_EQ(standard_output(run).find("verdict"), std::string::npos);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(ways, quits,
+                         testing::Combine(testing::ValuesIn(quit_ways), testing::ValuesIn(stages)),
+                         [](const testing::TestParamInfo<quits::ParamType> &info) {
+                             return std::string(std::get<0>(info.param).what) + "_on_" +
+                                    std::get<1>(info.param).what;
+                         });
+
+// --- The panel's end and its silence ---------------------------------------------
+
+TEST_F(touchtargets, a_silent_panel_reaches_no_target_and_fails)
+{
+    ASSERT_NO_FATAL_FAILURE(with_display());
+    ASSERT_NO_FATAL_FAILURE(start_targets({"--target-seconds", "0.5"}));
+    std::vector<screen_point> targets = target_layout(5);
+    for (size_t t = 0; t < targets.size(); ++t)
+        ASSERT_TRUE(output_holds(run, target_words(targets, t) + "not reached in 0.5 s\n"));
+    ASSERT_TRUE(output_holds(run, "verdict: FAIL\n"));
+    EXPECT_NE(standard_output(run).find("no pen-up came"), std::string::npos);
+    EXPECT_TRUE(screen_shows_lines(
+        xvfb.display, {{"FAIL", 40, 192, 0, 0}, {"5  (160, 120)  not reached", 12, 0, 0, 0}}));
+    write_button(devices, 8, true);
+    ASSERT_TRUE(wait_for_exit(run));
+    EXPECT_EQ(run.exit_status, status_fail);
+}
+
+TEST_F(touchtargets, ends_early_when_the_panel_stream_ends)
+{
+    ASSERT_NO_FATAL_FAILURE(start_targets({}));
+    std::vector<screen_point> targets = target_layout(5);
+    ASSERT_NO_FATAL_FAILURE(press_in_turn(healthy, origin_pen_up, targets, 0));
+    hang_up(devices.touch);
+    ASSERT_TRUE(wait_for_exit(run)) << "the end of the panel's stream did not end the run";
+    EXPECT_EQ(run.exit_status, status_early);
+    EXPECT_EQ(standard_error(run).find("touchtargets: the touch device's stream ended after 1 of "
+                                       "5 targets"),
+              0u)
+        << standard_error(run);
+}
+
+TEST_F(touchtargets, json_gives_one_object_and_no_progress_lines)
+{
+    ASSERT_NO_FATAL_FAILURE(start_targets({"--json", "--targets=5"}));
+    std::vector<screen_point> targets = target_layout(5);
+    for (size_t t = 0; t < targets.size(); ++t) {
+        write_records(devices, still_press(ideal_reading(targets[t]), 12, origin_pen_up));
+        ASSERT_TRUE(panel_drained(devices));
+    }
+    ASSERT_TRUE(output_holds(run, "}\n"));
+    tap();
+    ASSERT_TRUE(wait_for_exit(run));
+    EXPECT_EQ(run.exit_status, status_pass);
+    nlohmann::json object = nlohmann::json::parse(standard_output(run));
+    EXPECT_EQ(object["verdict"], "pass");
+    ASSERT_EQ(object["targets"].size(), 5u);
+    for (size_t t = 0; t < targets.size(); ++t) {
+        EXPECT_EQ(object["targets"][t]["shown_x"], targets[t].x);
+        EXPECT_EQ(object["targets"][t]["shown_y"], targets[t].y);
+        EXPECT_EQ(object["targets"][t]["records"], 12);
+    }
+    EXPECT_TRUE(object["findings"].empty());
+}
+
+// --- Starting ----------------------------------------------------------------------
+
+TEST_F(touchtargets, cannot_start_without_the_touch_device)
+{
+    options.touch_device = false;
+    ASSERT_NO_FATAL_FAILURE(start_targets({}));
+    ASSERT_TRUE(wait_for_exit(run));
+    EXPECT_EQ(run.exit_status, status_early);
+    EXPECT_EQ(standard_error(run).find("touchtargets: cannot open /dev/touchscreen/wm97xx: No "
+                                       "such file or directory: load the touch driver"),
+              0u)
+        << standard_error(run);
+}
+
+TEST_F(touchtargets, cannot_start_without_its_font)
+{
+    options.working_directory = devices.directory; // no arial.ttf there
+    ASSERT_NO_FATAL_FAILURE(start_targets({}));
+    ASSERT_TRUE(wait_for_exit(run));
+    EXPECT_EQ(run.exit_status, status_early);
+    EXPECT_EQ(standard_error(run).find("touchtargets: cannot open a font that draws at "
+                                       "./arial.ttf"),
+              0u)
+        << standard_error(run);
+}
+
+struct command_line_case {
+    const char *what;
+    std::vector<std::string> arguments;
+    int status;
+    const char *output_starts; // standard output's start
+    const char *errors;        // all of standard error
+};
+
+void PrintTo(const command_line_case &c, std::ostream *out)
+{
+    *out << c.what;
+}
+
+const command_line_case command_line_cases[] = {
+    {"help", {"--help"}, 0, "usage: touchtargets [--targets 5|9]", ""},
+    {"version", {"--version"}, 0, "touchtargets 1.0\n", ""},
+    {"four_targets",
+     {"--targets", "4"},
+     status_usage,
+     "",
+     "touchtargets: --targets takes 5 or 9, not '4'\n"},
+    {"no_seconds",
+     {"--target-seconds"},
+     status_usage,
+     "",
+     "touchtargets: --target-seconds needs a value (try --help)\n"},
+    {"zero_seconds",
+     {"--target-seconds=0"},
+     status_usage,
+     "",
+     "touchtargets: --target-seconds takes a number of seconds from 0.1 to 3600, not '0'\n"},
+    {"error_not_a_number",
+     {"--max-error-px", "eight"},
+     status_usage,
+     "",
+     "touchtargets: --max-error-px takes a number of px from 0 to 400, not 'eight'\n"},
+    {"unknown_option",
+     {"--colour", "red"},
+     status_usage,
+     "",
+     "touchtargets: unknown option --colour (try --help)\n"},
+    {"an_argument",
+     {"now"},
+     status_usage,
+     "",
+     "touchtargets: takes no arguments, only options: now (try --help)\n"},
+};
+
+class command_line : public testing::TestWithParam<command_line_case>
+{
+};
+
+TEST_P(command_line, speaks_the_usual_conventions)
+{
+    const command_line_case &c = GetParam();
+    std::vector<std::string> words = {TOUCHTEST_BUILD_DIR "/touchtargets"};
+    words.insert(words.end(), c.arguments.begin(), c.arguments.end());
+    command_result result = run_command(words, 30000, {"SDL_VIDEODRIVER=dummy"});
+    ASSERT_TRUE(result.finished);
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(result.output.compare(0, strlen(c.output_starts), c.output_starts), 0)
+        << result.output;
+    EXPECT_EQ(result.errors, c.errors);
+}
+
+INSTANTIATE_TEST_SUITE_P(cases, command_line, testing::ValuesIn(command_line_cases),
+                         case_name<command_line_case>{&command_line_case::what});
+
+} // namespace
