@@ -16,7 +16,7 @@ cmake --install "$build" --prefix "$work/prefix" >"$work/install.log" ||
     fail "cmake --install failed: $(cat "$work/install.log")"
 prefix=$work/prefix
 libdir=$(sed -n 's/^CMAKE_INSTALL_LIBDIR:PATH=//p' "$build/CMakeCache.txt")
-for file in bin/touchtest bin/touchpanel "$libdir/touchpanel/touchpanel-desktop.so" \
+for file in bin/touchtest bin/touchpanel bin/touchtargets "$libdir/touchpanel/touchpanel-desktop.so" \
     share/man/man1/touchtest.1 share/man/man1/touchpanel.1 share/touchtest/arial.ttf; do
     [ -e "$prefix/$file" ] || fail "the install has no $file"
 done
@@ -31,6 +31,7 @@ touchpanel stats "$source/data/recording.tps" >/dev/null || fail "touchpanel sta
 touchpanel plot "$source/data/recording.tps" panel.png 2>"$work/plot.log" ||
     fail "touchpanel plot from the install: $(cat "$work/plot.log")"
 [ "$(head -c 4 panel.png | od -An -c | tr -d ' ')" = "211PNG" ] || fail "plot wrote no PNG"
+touchtargets --help | grep -q 'touchtargets' || fail "touchtargets --help from the install"
 
 # man finds the pages through MANPATH, as it finds them under /usr/local.
 MANPATH=$prefix/share/man man -P cat touchpanel 2>/dev/null | grep -q 'touchpanel import' ||
@@ -43,7 +44,7 @@ MANPATH=$prefix/share/man man -P cat touchtest 2>/dev/null | grep -qi 'touch' ||
     fail "cpack -G DEB failed: $(tail -5 "$work/cpack.log")"
 deb=$(ls "$work"/package/*.deb)
 contents=$(dpkg-deb -c "$deb")
-for file in ./usr/bin/touchpanel ./usr/bin/touchtest "./usr/$libdir/touchpanel/touchpanel-desktop.so" \
+for file in ./usr/bin/touchpanel ./usr/bin/touchtest ./usr/bin/touchtargets "./usr/$libdir/touchpanel/touchpanel-desktop.so" \
     ./usr/share/man/man1/touchpanel.1; do
     grep -q " $file\$" <<<"$contents" || fail "the package has no $file"
 done
