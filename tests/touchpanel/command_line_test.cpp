@@ -43,7 +43,8 @@ std::map<std::string, std::string> fixture_files()
                                      recording_timed)},
         // Text with a copied terminal colour code, and text with a byte-order mark.
         {"colour.txt", "0 0 0 0 0\n\x1b[0m10 400 2075 2075 0\n"},
-        {"marked.txt", "\xef\xbb\xbf" "0 0 0 0 0\n10 400 2075 2075 0\n"},
+        {"marked.txt", "\xef\xbb\xbf"
+                       "0 0 0 0 0\n10 400 2075 2075 0\n"},
     };
 }
 const std::vector<std::string> fixture_others = {"dir", "panel"}; // a folder and a FIFO
@@ -262,6 +263,10 @@ const command_line_case cases[] = {
      1,
      "touchpanel write: {dir}/colour.txt:2: a control byte (0x1b) in the line"},
     {"dump_of_text_with_a_byte_order_mark", {"dump", "{dir}/marked.txt"}, 0, ""},
+    {"dump_to_a_new_file_in_dev",
+     {"dump", "{dir}/s.tps", "/dev/touchpanel-test-dump.txt"},
+     1,
+     "touchpanel dump: will not make a file in /dev"},
     // A name as long as a name may be: the temporary file gets a short one.
     {"dump_to_a_name_of_250_bytes",
      {"dump", "{dir}/s.tps", "{dir}/" + std::string(250, 'n')},

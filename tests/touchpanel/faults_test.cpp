@@ -126,8 +126,8 @@ TEST_P(touchpanel_record_fault, keeps_the_records_that_came_and_says_where)
     std::vector<std::string> environment = {"LD_PRELOAD=" TOUCHPANEL_FAILING_CALLS};
     environment.insert(environment.end(), c.environment.begin(), c.environment.end());
     const std::string target = folder + "/s.tps";
-    command_result result = run_command(
-        {touchpanel, "record", "--records", "10", fifo, target}, 30000, environment);
+    command_result result =
+        run_command({touchpanel, "record", "--records", "10", fifo, target}, 30000, environment);
     ASSERT_TRUE(result.finished);
     EXPECT_EQ(result.status, 1) << result.errors;
     for (const char *said : c.said)
@@ -268,8 +268,9 @@ TEST_P(touchpanel_clash, a_file_that_appeared_meanwhile_stays_as_it_is)
     EXPECT_EQ(running.status, 1) << errors;
     end_command(running);
     EXPECT_EQ(read_whole_file(target), "a field recording copied here meanwhile");
-    EXPECT_NE(errors.find(target + " appeared while this ran, and is left as it is; what was "
-                                   "written is kept in " +
+    EXPECT_NE(errors.find(target +
+                          " appeared while this ran, and is left as it is; what was "
+                          "written is kept in " +
                           target + ".partial-"),
               std::string::npos)
         << errors;
@@ -329,15 +330,16 @@ void PrintTo(const through_case &c, std::ostream *out)
     *out << c.name;
 }
 
+// /dev/stdout itself is a link to /proc/self/fd/1; the test makes links of
+// its own to the same places, so that a fault it finds damages no /dev.
 const through_case throughs[] = {
-    {"dev_stdout", "/dev/stdout", true},
+    {"a_link_like_dev_stdout", "{dir}/stdout", true},
+    {"a_link_into_dev_fd", "{dir}/fd", true},
     {"proc_self_fd", "/proc/self/fd/1", true},
-    {"dev_fd", "/dev/fd/1", true},
     {"a_link_to_a_file", "{dir}/link", false},
 };
 
-class touchpanel_through : public panel_fifo_test,
-                           public testing::WithParamInterface<through_case>
+class touchpanel_through : public panel_fifo_test, public testing::WithParamInterface<through_case>
 {
 };
 
@@ -346,23 +348,24 @@ TEST_P(touchpanel_through, force_writes_what_the_name_leads_to_and_keeps_the_lin
     const through_case &c = GetParam();
     write_whole_file(folder + "/out.txt", "the old text\n");
     ASSERT_EQ(symlink("out.txt", (folder + "/link").c_str()), 0);
+    ASSERT_EQ(symlink("/proc/self/fd/1", (folder + "/stdout").c_str()), 0);
+    ASSERT_EQ(symlink("/dev/fd/1", (folder + "/fd").c_str()), 0);
     const std::string output = filled_in(c.output, folder, fifo);
     struct stat before;
     ASSERT_EQ(lstat(output.c_str(), &before), 0);
     command_result result = run_command({touchpanel, "dump", "--force", kept_recording, output});
     ASSERT_TRUE(result.finished);
     EXPECT_EQ(result.status, 0) << result.errors;
-    const std::string text = c.on_standard_output ? result.output : read_whole_file(folder + "/out.txt");
+    const std::string text =
+        c.on_standard_output ? result.output : read_whole_file(folder + "/out.txt");
     EXPECT_EQ(text.rfind("# " + kept_recording + ": a timed recording\n", 0), 0u) << text;
     struct stat after;
     ASSERT_EQ(lstat(output.c_str(), &after), 0);
     EXPECT_TRUE(S_ISLNK(after.st_mode)) << output << " is still a link";
     EXPECT_EQ(after.st_ino, before.st_ino) << output << " is the same link";
-    for (const std::string &name : folder_entries("/dev"))
-        EXPECT_EQ(name.find(".partial-"), std::string::npos) << "/dev/" << name;
     std::vector<std::string> names = folder_entries(folder);
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"link", "out.txt", "panel"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"fd", "link", "out.txt", "panel", "stdout"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(touchpanel, touchpanel_through, testing::ValuesIn(throughs),
@@ -414,10 +417,9 @@ TEST_F(touchpanel_faults, a_slow_reader_keeps_the_player_going_to_the_end)
             pause_ms(20);
         }
     });
-    command_result played =
-        run_command({touchpanel, "play", "--rate", "100000", "--stall-timeout", "1", fifo,
-                     folder + "/many.raw"},
-                    60000);
+    command_result played = run_command({touchpanel, "play", "--rate", "100000", "--stall-timeout",
+                                         "1", fifo, folder + "/many.raw"},
+                                        60000);
     done = true;
     reader.join();
     ASSERT_TRUE(played.finished) << "still playing after 60 s";
@@ -465,11 +467,10 @@ TEST_P(touchpanel_piped, record_copies_a_recording_with_its_own_times)
 {
     const piped_case &c = GetParam();
     ASSERT_TRUE(run_command({touchpanel, "dump", kept_recording, folder + "/s.txt"}).status == 0);
-    std::string source = c.source == std::string("{kept}") ? kept_recording
-                                                           : filled_in(c.source, folder, fifo);
-    command_result result = run_command(
-        {"sh", "-c", "cat \"$0\" | exec \"$@\"", source, touchpanel, "record", "-",
-         folder + "/copy.tps"});
+    std::string source =
+        c.source == std::string("{kept}") ? kept_recording : filled_in(c.source, folder, fifo);
+    command_result result = run_command({"sh", "-c", "cat \"$0\" | exec \"$@\"", source, touchpanel,
+                                         "record", "-", folder + "/copy.tps"});
     ASSERT_TRUE(result.finished);
     EXPECT_EQ(result.status, 0) << result.errors;
     EXPECT_EQ(result.errors.rfind(c.said, 0), 0u) << result.errors;
@@ -477,7 +478,8 @@ TEST_P(touchpanel_piped, record_copies_a_recording_with_its_own_times)
     ASSERT_EQ(copy.records.size(), original.records.size());
     for (size_t i = 0; i < copy.records.size(); ++i) {
         ASSERT_EQ(memcmp(copy.records[i].bytes, original.records[i].bytes, 16), 0) << i;
-        ASSERT_EQ((copy.records[i].time_us + 500) / 1000, (original.records[i].time_us + 500) / 1000)
+        ASSERT_EQ((copy.records[i].time_us + 500) / 1000,
+                  (original.records[i].time_us + 500) / 1000)
             << "record " << i << " keeps its time";
     }
 }
@@ -514,16 +516,15 @@ TEST_P(touchpanel_round_trip, dump_writes_what_is_read_back_the_same)
     const round_trip_case &c = GetParam();
     std::vector<timed_record> records;
     for (size_t i = 0; i < c.times_ms.size(); ++i) {
-        timed_record record = record_of(c.times_ms[i] * 1000, i % 2 ? 400 : 0, 2075,
-                                        (uint16_t)(300 + i));
+        timed_record record =
+            record_of(c.times_ms[i] * 1000, i % 2 ? 400 : 0, 2075, (uint16_t)(300 + i));
         if (c.filled_tail)
             for (int b = 8; b < 16; ++b)
                 record.bytes[b] = (uint8_t)(0x11 * (b - 7) + i);
         records.push_back(record);
     }
     write_whole_file(folder + "/s.tps", encode_recording(records, recording_timed));
-    command_result dumped =
-        run_command({touchpanel, "dump", folder + "/s.tps", folder + "/s.txt"});
+    command_result dumped = run_command({touchpanel, "dump", folder + "/s.tps", folder + "/s.txt"});
     ASSERT_EQ(dumped.status, 0) << dumped.errors;
     command_result again = run_command({touchpanel, "dump", folder + "/s.txt"});
     EXPECT_EQ(again.status, 0) << again.errors;
