@@ -1,5 +1,6 @@
 #include "recording_checks.h"
 
+#include <stdio.h>
 #include <string.h>
 
 #include <vector>

@@ -461,14 +461,19 @@ const piped_case pipeds[] = {
 
 class touchpanel_piped : public panel_fifo_test, public testing::WithParamInterface<piped_case>
 {
+  protected:
+    std::string source_of(const piped_case &c)
+    {
+        return c.source == std::string("{kept}") ? kept_recording
+                                                 : filled_in(c.source, folder, fifo);
+    }
 };
 
 TEST_P(touchpanel_piped, record_copies_a_recording_with_its_own_times)
 {
     const piped_case &c = GetParam();
     ASSERT_TRUE(run_command({touchpanel, "dump", kept_recording, folder + "/s.txt"}).status == 0);
-    std::string source =
-        c.source == std::string("{kept}") ? kept_recording : filled_in(c.source, folder, fifo);
+    std::string source = source_of(c);
     command_result result = run_command({"sh", "-c", "cat \"$0\" | exec \"$@\"", source, touchpanel,
                                          "record", "-", folder + "/copy.tps"});
     ASSERT_TRUE(result.finished);
@@ -486,6 +491,40 @@ TEST_P(touchpanel_piped, record_copies_a_recording_with_its_own_times)
 
 INSTANTIATE_TEST_SUITE_P(touchpanel, touchpanel_piped, testing::ValuesIn(pipeds),
                          case_name<piped_case>{&piped_case::name});
+
+// watch tells the forms apart on a stream as the file readers do: a dump or
+// a timed recording piped in shows what the file shows.
+TEST_P(touchpanel_piped, watch_of_it_on_a_stream_shows_what_the_file_shows)
+{
+    ASSERT_TRUE(run_command({touchpanel, "dump", kept_recording, folder + "/s.txt"}).status == 0);
+    std::string source = source_of(GetParam());
+    command_result of_file = run_command({touchpanel, "watch", kept_recording});
+    ASSERT_EQ(of_file.status, 0) << of_file.errors;
+    command_result piped =
+        run_command({"sh", "-c", "cat \"$0\" | exec \"$@\"", source, touchpanel, "watch", "-"});
+    ASSERT_TRUE(piped.finished);
+    EXPECT_EQ(piped.status, 0) << piped.errors;
+    EXPECT_TRUE(piped.output == of_file.output) << "watch - of " << source << ":\n"
+                                                << piped.output.substr(0, 400);
+}
+
+// The figures of a hold in a plain copy, which has no timing, give none.
+TEST_F(touchpanel_faults, a_hold_in_a_plain_copy_is_given_no_timing)
+{
+    std::string data;
+    for (int i = 0; i < 14; ++i) {
+        uint8_t bytes[16];
+        encode_record(i == 0 || i == 13 ? 0 : 400, 2000, 2000, 0, bytes);
+        data.append((const char *)bytes, 16);
+    }
+    write_whole_file(folder + "/hold.raw", data);
+    command_result watched = run_command({touchpanel, "watch", "--hold", folder + "/hold.raw"});
+    EXPECT_EQ(watched.status, 0) << watched.errors;
+    EXPECT_NE(watched.output.find("hold 1 ended: 12 records, no timing, spread 0.0 px"),
+              std::string::npos)
+        << watched.output;
+    EXPECT_EQ(watched.output.find(" a second"), std::string::npos) << watched.output;
+}
 
 // What dump writes, the text reader takes back, for every recording record
 // can make: long gaps, the latest time there is, filled trailing bytes.

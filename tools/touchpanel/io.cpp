@@ -369,8 +369,9 @@ bool open_output(const std::string &path, const std::vector<file_identity> &inpu
         return false;
     }
     struct stat about;
-    bool exists = to_standard_output ? fstat(STDOUT_FILENO, &about) == 0
-                                     : stat((through_proc ? path : output.target).c_str(), &about) == 0;
+    bool exists = to_standard_output
+                      ? fstat(STDOUT_FILENO, &about) == 0
+                      : stat((through_proc ? path : output.target).c_str(), &about) == 0;
     if (!exists && (errno != ENOENT || through_proc)) {
         error = "cannot use " + shown + ": " + strerror(errno);
         return false;

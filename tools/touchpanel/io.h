@@ -99,9 +99,9 @@ bool identify_path(const std::string &path, file_identity &identity);
 bool identify_fd(int fd, const std::string &name, file_identity &identity);
 
 struct output_file {
-    std::string path;      // as given; "-" for standard output
-    std::string target;    // the file it names, through a symbolic link
-    std::string temporary; // being written, renamed to `target` at the end; empty: in place
+    std::string path;         // as given; "-" for standard output
+    std::string target;       // the file it names, through a symbolic link
+    std::string temporary;    // being written, renamed to `target` at the end; empty: in place
     bool may_replace = false; // --force: the end may replace a file there
     FILE *stream = nullptr;
 };

@@ -598,7 +598,10 @@ rgb_image plot_recording(const recording &played, const std::string &name,
         highest = std::max(highest, hold.pressure_max);
     }
     double seconds = played.records.empty() ? 0 : (double)played.records.back().time_us / 1e6;
-    if (stats.pressed_records)
+    if (played.format == recording_plain) // a plain copy: no time to tell
+        snprintf(text, sizeof text, "%s: %zu records, no timing, %zu pressed", name.c_str(),
+                 played.records.size(), stats.pressed_records);
+    else if (stats.pressed_records)
         snprintf(text, sizeof text, "%s: %zu records in %.1f s, %zu pressed (pressure %d to %d)",
                  name.c_str(), played.records.size(), seconds, stats.pressed_records, lowest,
                  highest);

@@ -138,8 +138,7 @@ int parse_script_line(std::string line, const std::string &name, int number, scr
     unsigned long long values[5];
     size_t pos = 0;
     for (int field = 0; field < 5; ++field) {
-        unsigned long long limit =
-            field == 0 ? (unsigned long long)recording_longest_ms : 65535ULL;
+        unsigned long long limit = field == 0 ? (unsigned long long)recording_longest_ms : 65535ULL;
         if (!take_number(line, pos, limit, values[field])) {
             error = where + "bad " + fields[field] + " in '" + line +
                     "': a line is 'delay_ms pressure x y pad', whole numbers, delay_ms up to " +
@@ -159,8 +158,8 @@ int parse_script_line(std::string line, const std::string &name, int number, scr
                 "': a line is 'delay_ms pressure x y pad [rest]'";
         return -1;
     }
-    record = {(uint64_t)values[0], (uint16_t)values[1], (uint16_t)values[2], (uint16_t)values[3],
-              (uint16_t)values[4], {}};
+    record = {(uint64_t)values[0], (uint16_t)values[1], (uint16_t)values[2],
+              (uint16_t)values[3], (uint16_t)values[4], {}};
     memcpy(record.rest, rest, sizeof rest);
     return 1;
 }
@@ -527,8 +526,7 @@ int read_live_record(recording_reader &reader, int wait_ms, timed_record &record
             if (reader.format == recording_timed && available(reader) >= timed_entry_size)
                 return read_binary_record(reader, record, error);
             if (reader.format == recording_text &&
-                (reader.pending.find('\n', reader.taken) != std::string::npos ||
-                 reader.at_end)) {
+                (reader.pending.find('\n', reader.taken) != std::string::npos || reader.at_end)) {
                 int got = read_text_record(reader, record, error);
                 if (got != 2)
                     return got;

@@ -133,6 +133,14 @@ struct recording_reader {
     int64_t first_arrival_us = -1;
 };
 
+// Whether the times of the records read are made up, not measured: a plain
+// copy of the node read from a file has none, and its records are given the
+// assumed rate's (a device read live is timed as its records arrive).
+inline bool timing_made_up(const recording_reader &reader)
+{
+    return reader.format == recording_plain && !reader.live;
+}
+
 // Opens `path` and tells its format from its first bytes. Returns false
 // with `error` saying what the file is when it is no recording: a folder,
 // an empty file, a cut header, a program ...
@@ -155,10 +163,9 @@ void open_live_recording(int fd, const std::string &name, recording_reader &read
 
 // Waits at most `wait_ms` (-1: as long as it takes) for the next record of a
 // live device (or of the recording that comes through it; reader.format
-// says which it is once the first record has come). Returns 1 with `record` filled in, 0 when the device has
-// ended (EOF: its last writer has gone), 2 when nothing came within the
-// wait or a signal cut it short, -1 with `error` when a wait or a read
-// failed.
+// says which it is once the first record has come). Returns 1 with `record` filled in, 0 when the
+// device has ended (EOF: its last writer has gone), 2 when nothing came within the wait or a signal
+// cut it short, -1 with `error` when a wait or a read failed.
 int read_live_record(recording_reader &reader, int wait_ms, timed_record &record,
                      std::string &error);
 

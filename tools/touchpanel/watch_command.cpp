@@ -47,6 +47,7 @@ static int watch_file(const std::string &path, int64_t plain_period_us, watch_st
         report(error);
         return 1;
     }
+    state.timing_made_up = timing_made_up(reader);
     size_t shown = 0;
     timed_record record;
     int got = 0;
@@ -71,18 +72,18 @@ static int watch_file(const std::string &path, int64_t plain_period_us, watch_st
 }
 
 // A stream (the device node, a FIFO, standard input): records as they
-// arrive. A stream that starts with the timed header is a timed recording
-// coming through a pipe, and its own times are shown.
+// arrive. The recording library tells what comes apart from its first bytes,
+// as it does for a file: a timed recording or text coming through a pipe
+// keeps its own times.
 static int watch_stream(int fd, const std::string &name, watch_state &state,
                         const watch_limits &limits)
 {
     const int64_t started = now_us();
     const int64_t deadline = limits.seconds > 0 ? started + (int64_t)(limits.seconds * 1e6) : -1;
-    std::string pending;
-    bool decided = false, timed = false;
-    int64_t first_us = -1;
+    recording_reader reader;
+    open_live_recording(fd, name, reader);
     unsigned long shown = 0;
-    char buffer[4096];
+    std::string error;
     for (;;) {
         if (stop_requested || (limits.records && shown >= limits.records))
             break;
@@ -93,64 +94,22 @@ static int watch_stream(int fd, const std::string &name, watch_state &state,
                 break;
             wait_ms = (int)((left + 999) / 1000);
         }
-        struct pollfd ready = {fd, POLLIN, 0};
-        int polled = poll(&ready, 1, wait_ms);
-        if (polled < 0 && errno == EINTR)
-            continue;
-        if (polled < 0) {
-            report("cannot wait for " + name + ": " + strerror(errno));
-            return 1;
-        }
-        if (polled == 0)
-            continue;
-        ssize_t got = read(fd, buffer, sizeof buffer);
-        int64_t arrived = now_us();
-        if (got < 0 && (errno == EINTR || errno == EAGAIN))
-            continue;
+        timed_record record;
+        int got = read_live_record(reader, wait_ms, record, error);
         if (got < 0) {
-            report("cannot read " + name + ": " + strerror(errno));
+            report(error);
             return 1;
         }
         if (got == 0) // the last writer has gone
             break;
-        pending.append(buffer, (size_t)got);
-        if (!decided && pending.size() >= 16) {
-            decided = true;
-            timed = pending.compare(0, 16, recording_magic, 16) == 0;
-            if (timed)
-                pending.erase(0, 16);
-        }
-        if (!decided)
+        if (got != 1)
             continue;
-        const size_t entry = timed ? 24 : 16;
-        size_t used = 0;
-        std::string text;
-        for (; pending.size() - used >= entry; used += entry) {
-            if (limits.records && shown >= limits.records)
-                break;
-            const unsigned char *bytes = (const unsigned char *)pending.data() + used;
-            timed_record record;
-            if (timed) {
-                uint64_t time = 0;
-                for (int b = 7; b >= 0; --b)
-                    time = time << 8 | bytes[b];
-                record.time_us = (int64_t)time;
-                bytes += 8;
-            } else {
-                if (first_us < 0)
-                    first_us = arrived;
-                record.time_us = arrived - first_us;
-            }
-            memcpy(record.bytes, bytes, 16);
-            text += watch_record(state, record);
-            ++shown;
-        }
-        pending.erase(0, used);
-        if (!print_text(text, true))
+        ++shown;
+        if (!print_text(watch_record(state, record), true))
             return output_failed();
     }
-    size_t left_over = decided ? pending.size() % (timed ? 24 : 16) : pending.size();
-    if (left_over != 0 && !(limits.records && shown >= limits.records))
+    size_t left_over = cut_record_bytes(reader);
+    if (left_over != 0 && reader.at_end)
         report(name + " ended inside a record; its " + std::to_string(left_over) +
                " bytes are left out");
     return 0;

@@ -23,6 +23,13 @@ static std::string hold_summary(const watch_state &state, bool ended)
     if (seconds > 0)
         snprintf(rate, sizeof rate, "%.1f a second", (double)(records - 1) / seconds);
     char text[160];
+    if (state.timing_made_up) {
+        snprintf(text, sizeof text,
+                 "hold %zu%s: %zu record%s, no timing, spread %.1f px, %zu outlier%s", state.holds,
+                 ended ? " ended" : "", records, records == 1 ? "" : "s", spread.spread_px,
+                 spread.outliers, spread.outliers == 1 ? "" : "s");
+        return text;
+    }
     snprintf(text, sizeof text,
              "hold %zu%s: %zu record%s in %.3f s, %s, spread %.1f px, %zu outlier%s", state.holds,
              ended ? " ended" : "", records, records == 1 ? "" : "s", seconds, rate,
