@@ -199,19 +199,20 @@ bool write_device(device_output &output, const void *bytes, size_t count, std::s
 
 bool drain_device_output(device_output &output, size_t record_size, std::string &error)
 {
-    if (!output.is_fifo)
+    // Stopped by a signal: the person asked for it to end now.
+    if (!output.is_fifo || stop_requested)
         return true;
     stall_watch watch;
     for (;;) {
         int queued = queued_bytes(output.fd);
-        if (queued <= 0)
+        if (queued <= 0 || stop_requested)
             return true;
-        if (stop_requested || stalled(output, watch, queued)) {
+        if (stalled(output, watch, queued)) {
             size_t records = ((size_t)queued + record_size - 1) / record_size;
             error = "nobody read the last " + std::to_string(records) +
-                    (records == 1 ? " record" : " records") + " from " + output.path +
-                    (stop_requested ? "" : " in " + seconds_text(output.stall_timeout_ms) + " s") +
-                    ": they are lost with its closing (is the utility or a recorder reading it?)";
+                    (records == 1 ? " record" : " records") + " from " + output.path + " in " +
+                    seconds_text(output.stall_timeout_ms) +
+                    " s: they are lost with its closing (is the utility or a recorder reading it?)";
             return false;
         }
         struct timespec a_while = {0, 10 * 1000 * 1000};

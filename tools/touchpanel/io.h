@@ -64,7 +64,8 @@ bool write_device(device_output &output, const void *bytes, size_t count, std::s
 // Waits, within the stall timeout (restarted whenever the reader takes
 // some), until the FIFO's reader has taken everything written: records left
 // in a FIFO are lost when it is closed. False with `error` saying how many
-// of the records of `record_size` bytes nobody read. Not a FIFO: true.
+// of the records of `record_size` bytes nobody read. Not a FIFO, or stopped
+// by a signal (stop_requested): true at once.
 bool drain_device_output(device_output &output, size_t record_size, std::string &error);
 
 void close_device_output(device_output &output);
