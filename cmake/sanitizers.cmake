@@ -1,6 +1,6 @@
 # The sanitizer build: AddressSanitizer (with LeakSanitizer) and
-# UndefinedBehaviorSanitizer on everything built here, the utility, its
-# stand-ins and the tests, stopping at the first error.
+# UndefinedBehaviorSanitizer (with float-cast-overflow) on everything built
+# here, the utility, its stand-ins and the tests, stopping at the first error.
 #
 #   cmake -S . -B build-sanitize -DTOUCHTEST_SANITIZE=ON
 #
@@ -8,8 +8,12 @@
 option(TOUCHTEST_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
 
 if(TOUCHTEST_SANITIZE)
+  # float-cast-overflow (a double too large for the integer it is cast to,
+  # such as a due time scaled by a tiny --speed) is not part of GCC's
+  # "undefined": it is named on its own.
   set(TOUCHTEST_SANITIZER_FLAGS
-    -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+    -fsanitize=address,undefined,float-cast-overflow -fno-sanitize-recover=all
+    -fno-omit-frame-pointer)
   add_compile_options(${TOUCHTEST_SANITIZER_FLAGS})
   add_link_options(${TOUCHTEST_SANITIZER_FLAGS})
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")

@@ -15,6 +15,7 @@
 #include "command_runner.h"
 #include "panel_fifo.h"
 #include "recording.h"
+#include "test_records.h"
 #include "touchpanel_program.h"
 
 namespace
@@ -37,6 +38,13 @@ std::map<std::string, std::string> fixture_files()
         {"out.txt", "the only copy\n"},
         {"empty", ""},
         {"cut.tps", kept.substr(0, 7)},
+        // A crafted time near 10^16 us, which at --speed 0.001 no clock reaches.
+        {"far.tps", encode_recording({record_of(0, 0, 0, 0), record_of(10000000000000000, 0, 0, 0)},
+                                     recording_timed)},
+        // Text with a copied terminal colour code, and text with a byte-order mark.
+        {"colour.txt", "0 0 0 0 0\n\x1b[0m10 400 2075 2075 0\n"},
+        {"marked.txt", "\xef\xbb\xbf"
+                       "0 0 0 0 0\n10 400 2075 2075 0\n"},
     };
 }
 const std::vector<std::string> fixture_others = {"dir", "panel"}; // a folder and a FIFO
@@ -65,6 +73,10 @@ const command_line_case cases[] = {
      2,
      "touchpanel: no command 'dupm' (did you mean 'dump'?); the commands are write, window, "
      "record, dump, play, plot, stats, check, watch, import; try 'touchpanel --help'"},
+    {"mistyped_command_nearest_of_two",
+     {"pla", "{dir}/panel", "{dir}/s.tps"},
+     2,
+     "touchpanel: no command 'pla' (did you mean 'play'?)"},
     {"no_command",
      {},
      2,
@@ -226,11 +238,51 @@ const command_line_case cases[] = {
      {"record", "{dir}/s.tps", "{dir}/new.tps"},
      1,
      "touchpanel record: {dir}/s.tps is a regular file, not a device"},
-    {"write_making_its_fifo",
-     {"write", "--once", "--rate", "0", "--make-fifo", "{dir}/made", "{dir}/text.txt"},
+    // Records left in a FIFO that nobody reads are lost when it closes.
+    {"write_making_its_fifo_that_nobody_reads",
+     {"write", "--once", "--rate", "0", "--stall-timeout", "1", "--make-fifo", "{dir}/made",
+      "{dir}/text.txt"},
+     1,
+     "touchpanel write: nobody read the last 2 records from {dir}/made in 1 s: they are lost",
+     {"made"}},
+    {"play_into_a_fifo_that_nobody_reads",
+     {"play", "--stall-timeout", "1", "{dir}/panel", "{dir}/text.txt"},
+     1,
+     "touchpanel play: nobody read the last 2 records from {dir}/panel in 1 s: they are lost"},
+    {"play_of_a_time_no_clock_reaches",
+     {"play", "--speed", "0.001", "{dir}/panel", "{dir}/far.tps"},
+     1,
+     "touchpanel play: {dir}/far.tps lasts 10000000000 s, which at --speed 0.001 would take "
+     "longer than can be waited for"},
+    // Text with a stray control byte is text, and the line is named.
+    {"dump_of_text_with_a_colour_code",
+     {"dump", "{dir}/colour.txt"},
+     1,
+     "touchpanel dump: {dir}/colour.txt:2: a control byte (0x1b) in the line"},
+    {"write_of_a_script_with_a_colour_code",
+     {"write", "--once", "{dir}/panel", "{dir}/colour.txt"},
+     1,
+     "touchpanel write: {dir}/colour.txt:2: a control byte (0x1b) in the line"},
+    {"dump_of_text_with_a_byte_order_mark", {"dump", "{dir}/marked.txt"}, 0, ""},
+    {"dump_to_a_new_file_in_dev",
+     {"dump", "{dir}/s.tps", "/dev/touchpanel-test-dump.txt"},
+     1,
+     "touchpanel dump: will not make a file in /dev"},
+    // A name as long as a name may be: the temporary file gets a short one.
+    {"dump_to_a_name_of_250_bytes",
+     {"dump", "{dir}/s.tps", "{dir}/" + std::string(250, 'n')},
      0,
      "",
-     {"made"}},
+     {std::string(250, 'n')}},
+    {"record_of_a_timed_recording_piped_in",
+     {"record", "-", "{dir}/copy.tps"},
+     0,
+     "touchpanel record: standard input is a timed recording, not a device: its records are "
+     "copied with the times they were recorded at",
+     {"copy.tps"},
+     {},
+     {},
+     "s.tps"},
     {"write_to_standard_output", {"write", "--once", "--rate", "0", "-", "{dir}/text.txt"}, 0, ""},
     {"window_without_a_display",
      {"window", "{dir}/panel"},

@@ -123,16 +123,37 @@ TEST_F(touchpanel_feedback, record_elsewhere_says_only_the_summary_and_with_quie
 TEST_F(touchpanel_feedback, play_says_what_it_played)
 {
     write_whole_file(folder + "/tap.txt", "0 0 0 0 0\n10 400 2075 2075 0\n10 0 0 0 0\n");
-    command_result played = run_command({touchpanel, "play", fifo, folder + "/tap.txt"});
-    EXPECT_EQ(played.status, 0) << played.errors;
-    EXPECT_EQ(played.errors.rfind("touchpanel play: played the 3 records of " + folder +
-                                      "/tap.txt into " + fifo + " in ",
-                                  0),
-              0u)
-        << played.errors;
-    command_result quiet = run_command({touchpanel, "play", "-q", fifo, folder + "/tap.txt"});
-    EXPECT_EQ(quiet.status, 0) << quiet.errors;
-    EXPECT_EQ(quiet.errors, "");
+    // Played means read: the test takes the records out of the FIFO.
+    for (bool quiet : {false, true}) {
+        running_command play;
+        std::string error;
+        std::vector<std::string> words = {touchpanel, "play", fifo, folder + "/tap.txt"};
+        if (quiet)
+            words.insert(words.begin() + 2, "-q");
+        ASSERT_TRUE(start_command(words, play, error)) << error;
+        std::string taken;
+        long long deadline = now_ms() + 10000;
+        while (taken.size() < 48 && now_ms() < deadline) {
+            char bytes[48];
+            ssize_t got = read(panel.fd, bytes, sizeof bytes - taken.size());
+            if (got > 0)
+                taken.append(bytes, (size_t)got);
+            else
+                pause_ms(5);
+        }
+        EXPECT_EQ(taken.size(), 48u) << "waited 10 s for the three records";
+        ASSERT_TRUE(wait_command(play, 10000)) << "waited 10 s for play to end";
+        EXPECT_EQ(play.status, 0) << command_errors(play);
+        if (quiet)
+            EXPECT_EQ(command_errors(play), "");
+        else
+            EXPECT_EQ(command_errors(play).rfind("touchpanel play: played the 3 records of " +
+                                                     folder + "/tap.txt into " + fifo + " in ",
+                                                 0),
+                      0u)
+                << command_errors(play);
+        end_command(play);
+    }
 }
 
 struct terminal_case {

@@ -88,15 +88,19 @@ TEST_F(watch_command, shows_each_record_from_the_panel_as_it_arrives_and_ends_wi
                              want = lines_of(expected_lines(played, true));
     end_command(watcher);
     ASSERT_EQ(got.size(), want.size());
-    double previous = -1;
+    double first = -1, previous = -1;
     for (size_t i = 0; i < got.size(); ++i) {
         EXPECT_EQ(untimed(got[i]), untimed(want[i])) << "line " << i;
         if (want[i].find("ended") != std::string::npos)
             continue; // the summary of a hold, after its pen-up's line
         double time = atof(got[i].substr(0, 9).c_str());
-        EXPECT_GT(time, previous) << "line " << i << ": records came 10 ms apart";
+        // On a loaded machine two records may be read at once and share a time.
+        EXPECT_GE(time, previous) << "line " << i << ": times never go back";
+        if (first < 0)
+            first = time;
         previous = time;
     }
+    EXPECT_GT(previous, first) << "records that came 10 ms apart are timed as they came";
 }
 
 TEST_F(watch_command, ends_on_sigint_while_it_waits_for_records)

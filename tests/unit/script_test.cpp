@@ -45,7 +45,11 @@ void PrintTo(const bad_line_case &c, std::ostream *out)
 
 const bad_line_case bad_lines[] = {
     {"10 1 2 3", "bad pad"},
-    {"10 1 2 3 4 5", "more than five"},
+    {"10 1 2 3 4 5", "bad rest"},
+    {"10 1 2 3 4 00112233445566", "bad rest"},
+    {"10 1 2 3 4 001122334455667g", "bad rest"},
+    {"10 1 2 3 4 0011223344556677 9", "more than six"},
+    {"10 1 2\f 3 4", "a control byte (0x0c)"},
     {"10 65536 2 3 4", "bad pressure"},
     {"10 -1 2 3 4", "bad pressure"},
     {"ten 1 2 3 4", "bad delay_ms"},

@@ -64,7 +64,7 @@ const command check_command = {
         {opt_strict, "a marginal recording fails"},
         {opt_ruler, "the strokes were drawn along a straight edge:\n"
                     "one that strays over 2 % of its length fails"},
-        {opt_outlier_px, "as for touchpanel stats (default 10)"},
+        {opt_outlier_px, "as for touchpanel stats"},
     },
     run_check,
 };

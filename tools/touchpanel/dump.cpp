@@ -84,7 +84,8 @@ const command dump_command = {
     "pad', then in a comment the time and where the utility shows the record (its\n"
     "own mapping and calibration). The text plays back as it is: touchpanel play\n"
     "DEVICE TEXT. With TEXT, writes it there instead of standard output. The last 8\n"
-    "bytes of each record are not kept.",
+    "bytes of a record, which a driver may fill, follow as a sixth field in\n"
+    "hexadecimal when they are not all zero.",
     {
         {opt_rate,
          "how many records a second a plain copy, which has no timing, "

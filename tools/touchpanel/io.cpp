@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <stdio.h>
+#include <stdio_ext.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/ioctl.h>
@@ -127,6 +128,8 @@ bool open_device_output(device_output &output, const std::string &path, bool mak
     return true;
 }
 
+volatile sig_atomic_t stop_requested = 0;
+
 // Bytes in the FIFO that nobody has read yet.
 static int queued_bytes(int fd)
 {
@@ -136,10 +139,34 @@ static int queued_bytes(int fd)
     return queued;
 }
 
+// How long nothing has been taken out of a full FIFO: the time starts again
+// whenever its reader takes some, however slowly it reads.
+struct stall_watch {
+    int64_t since = -1;
+    int last_queued = -1;
+};
+
+// Looks at the FIFO once more; true when it has stalled for the timeout.
+static bool stalled(device_output &output, stall_watch &watch, int queued)
+{
+    int64_t now = now_us();
+    if (watch.since < 0 || (queued >= 0 && queued < watch.last_queued))
+        watch.since = now;
+    watch.last_queued = queued;
+    return output.stall_timeout_ms > 0 &&
+           now - watch.since >= (int64_t)output.stall_timeout_ms * 1000;
+}
+
+static std::string seconds_text(int ms)
+{
+    char seconds[32];
+    snprintf(seconds, sizeof seconds, "%g", ms / 1000.0);
+    return seconds;
+}
+
 bool write_device(device_output &output, const void *bytes, size_t count, std::string &error)
 {
-    int64_t stalled_since = -1;
-    int last_queued = -1;
+    stall_watch watch;
     for (;;) {
         ssize_t written = write(output.fd, bytes, count);
         if (written == (ssize_t)count)
@@ -155,16 +182,9 @@ bool write_device(device_output &output, const void *bytes, size_t count, std::s
             return false;
         }
         // The FIFO is full. Wait while the reader takes records out of it.
-        int queued = queued_bytes(output.fd);
-        int64_t now = now_us();
-        if (stalled_since < 0 || (queued >= 0 && queued < last_queued))
-            stalled_since = now;
-        last_queued = queued;
-        if (output.stall_timeout_ms > 0 &&
-            now - stalled_since >= (int64_t)output.stall_timeout_ms * 1000) {
-            char seconds[32];
-            snprintf(seconds, sizeof seconds, "%g", output.stall_timeout_ms / 1000.0);
-            error = "nobody reads " + output.path + ": it has been full for " + seconds +
+        if (stalled(output, watch, queued_bytes(output.fd))) {
+            error = "nobody reads " + output.path + ": it has been full for " +
+                    seconds_text(output.stall_timeout_ms) +
                     " s with nothing taken out.\n"
                     "  Start the utility on it (touchtest-sandbox --touch " +
                     output.path +
@@ -174,6 +194,29 @@ bool write_device(device_output &output, const void *bytes, size_t count, std::s
         }
         struct pollfd wait_for = {output.fd, POLLOUT, 0};
         poll(&wait_for, 1, 100);
+    }
+}
+
+bool drain_device_output(device_output &output, size_t record_size, std::string &error)
+{
+    // Stopped by a signal: the person asked for it to end now.
+    if (!output.is_fifo || stop_requested)
+        return true;
+    stall_watch watch;
+    for (;;) {
+        int queued = queued_bytes(output.fd);
+        if (queued <= 0 || stop_requested)
+            return true;
+        if (stalled(output, watch, queued)) {
+            size_t records = ((size_t)queued + record_size - 1) / record_size;
+            error = "nobody read the last " + std::to_string(records) +
+                    (records == 1 ? " record" : " records") + " from " + output.path + " in " +
+                    seconds_text(output.stall_timeout_ms) +
+                    " s: they are lost with its closing (is the utility or a recorder reading it?)";
+            return false;
+        }
+        struct timespec a_while = {0, 10 * 1000 * 1000};
+        nanosleep(&a_while, nullptr);
     }
 }
 
@@ -234,8 +277,6 @@ void remove_temporary_on_signals()
         sigaction(each, &removal, nullptr);
 }
 
-volatile sig_atomic_t stop_requested = 0;
-
 static void request_stop(int)
 {
     stop_requested = 1;
@@ -255,9 +296,62 @@ static void forget_temporary()
     temporary_in_progress[0] = '\0';
 }
 
+void remove_temporary_now()
+{
+    if (temporary_in_progress[0] != '\0')
+        unlink(temporary_in_progress);
+    forget_temporary();
+}
+
 static const char *content_name(output_content content)
 {
     return content == output_binary ? "binary data" : "text";
+}
+
+static std::string folder_of(const std::string &path)
+{
+    size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Follows the symbolic links of `path` to the name they end at (which need
+// not exist). `through_proc` tells whether the way went through /proc (the
+// descriptors of a process, /dev/stdout among them), which names no file to
+// replace but one already open.
+static bool follow_links(const std::string &path, std::string &end, bool &through_proc)
+{
+    end = path;
+    through_proc = path.compare(0, 6, "/proc/") == 0;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat about;
+        if (lstat(end.c_str(), &about) != 0 || !S_ISLNK(about.st_mode))
+            return true;
+        char target[PATH_MAX];
+        ssize_t length = readlink(end.c_str(), target, sizeof target - 1);
+        if (length < 0)
+            return true;
+        target[length] = '\0';
+        end = target[0] == '/' ? std::string(target) : folder_of(end) + "/" + target;
+        if (end.compare(0, 6, "/proc/") == 0)
+            through_proc = true;
+    }
+    errno = ELOOP;
+    return false;
+}
+
+// The temporary file's name pattern beside `target`: the target's name and
+// a suffix, or a short name of its own where that would be too long a name.
+static std::string temporary_pattern(const std::string &target)
+{
+    size_t slash = target.rfind('/');
+    size_t base = slash == std::string::npos ? target.size() : target.size() - slash - 1;
+    const char suffix[] = ".partial-XXXXXX";
+    if (base + sizeof suffix - 1 <= NAME_MAX)
+        return target + suffix;
+    return (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) +
+           ".touchpanel-XXXXXX";
 }
 
 bool open_output(const std::string &path, const std::vector<file_identity> &inputs, bool force,
@@ -265,13 +359,21 @@ bool open_output(const std::string &path, const std::vector<file_identity> &inpu
 {
     output = output_file();
     output.path = path;
+    output.may_replace = force;
     const bool to_standard_output = path == "-";
     const std::string shown = to_standard_output ? "standard output" : path;
 
+    bool through_proc = false;
+    output.target = path;
+    if (!to_standard_output && !follow_links(path, output.target, through_proc)) {
+        error = "cannot use " + path + ": " + strerror(errno);
+        return false;
+    }
     struct stat about;
-    bool exists =
-        to_standard_output ? fstat(STDOUT_FILENO, &about) == 0 : stat(path.c_str(), &about) == 0;
-    if (!exists && errno != ENOENT) {
+    bool exists = to_standard_output
+                      ? fstat(STDOUT_FILENO, &about) == 0
+                      : stat((through_proc ? path : output.target).c_str(), &about) == 0;
+    if (!exists && (errno != ENOENT || through_proc)) {
         error = "cannot use " + shown + ": " + strerror(errno);
         return false;
     }
@@ -299,12 +401,25 @@ bool open_output(const std::string &path, const std::vector<file_identity> &inpu
         error = path + " is a folder: give the name of a file to write";
         return false;
     }
-    if (exists && (S_ISFIFO(about.st_mode) || S_ISCHR(about.st_mode))) {
-        int fd = open(path.c_str(), O_WRONLY | O_NOCTTY);
-        if (fd < 0 || (output.stream = fdopen(fd, "w")) == nullptr) {
+    // A FIFO, a device, a terminal, or a descriptor already open (whatever
+    // it leads to) is written through, as it is.
+    if (exists && (S_ISFIFO(about.st_mode) || S_ISCHR(about.st_mode) || S_ISSOCK(about.st_mode) ||
+                   through_proc)) {
+        int fd = open(path.c_str(), O_WRONLY | O_NOCTTY | (S_ISREG(about.st_mode) ? O_APPEND : 0));
+        if (fd < 0) {
             error = "cannot open " + path + ": " + strerror(errno);
-            if (fd >= 0)
-                close(fd);
+            return false;
+        }
+        if (content == output_binary && isatty(fd)) {
+            close(fd);
+            error = path + " is a terminal, which is no place for " +
+                    std::string(content_name(content)) +
+                    ": redirect it to a file or a pipe, or give a file name";
+            return false;
+        }
+        if ((output.stream = fdopen(fd, "w")) == nullptr) {
+            error = "cannot open " + path + ": " + strerror(errno);
+            close(fd);
             return false;
         }
         return true;
@@ -317,8 +432,29 @@ bool open_output(const std::string &path, const std::vector<file_identity> &inpu
         error = path + " exists: give --force to replace it, or another name";
         return false;
     }
+    const std::string folder = folder_of(output.target);
+    if (folder == "/dev" || folder.compare(0, 5, "/dev/") == 0) {
+        error = "will not make a file in " + folder + " (" + path +
+                " is no device there): give a file elsewhere";
+        return false;
+    }
+    // What would fail only at the end, after the whole recording: a folder
+    // that may not be written, and in a sticky folder (/tmp) another user's
+    // file, which only its owner may replace.
+    struct stat folder_about;
+    if (stat(folder.c_str(), &folder_about) == 0 && exists && (folder_about.st_mode & S_ISVTX) &&
+        geteuid() != 0 && about.st_uid != geteuid() && folder_about.st_uid != geteuid()) {
+        error = "cannot replace " + path + ": it belongs to another user, in " + folder +
+                ", where only a file's owner may replace it; give another name";
+        return false;
+    }
+    if (access(folder.c_str(), W_OK | X_OK) != 0 && errno != ENOENT) {
+        error = "cannot write " + path + ": " + strerror(errno) + " to write in " + folder +
+                "; give a file in a folder of yours";
+        return false;
+    }
 
-    std::string pattern = path + ".partial-XXXXXX";
+    std::string pattern = temporary_pattern(output.target);
     if (pattern.size() >= sizeof temporary_in_progress) {
         error = "cannot write " + path + ": the name is too long";
         return false;
@@ -340,15 +476,20 @@ bool open_output(const std::string &path, const std::vector<file_identity> &inpu
     sigprocmask(SIG_SETMASK, &before, nullptr);
     if (fd < 0) {
         error = "cannot write " + path + ": " + strerror(made) +
-                " (is its folder there, and may you write in it?)";
+                (made == ENAMETOOLONG ? " (give a shorter name)"
+                                      : " (is its folder there, and may you write in it?)");
         return false;
     }
     output.temporary = name.data();
-    // mkstemp makes the file readable by its owner alone: a replaced file
-    // keeps its mode, a new one gets the usual.
+    // mkstemp makes the file its maker's, readable by them alone: a replaced
+    // file keeps its mode, and its owner and group where this process may
+    // give them; a new one gets the usual.
     mode_t mode;
     if (exists) {
         mode = about.st_mode & 07777;
+        if (fchown(fd, about.st_uid, about.st_gid) != 0 && fchown(fd, (uid_t)-1, about.st_gid)) {
+            // Not allowed: the file becomes this user's, as any new file.
+        }
     } else {
         mode_t mask = umask(0);
         umask(mask);
@@ -362,6 +503,58 @@ bool open_output(const std::string &path, const std::vector<file_identity> &inpu
         abandon_output(output);
         return false;
     }
+    return true;
+}
+
+// Puts the complete temporary file in place: over whatever is there with
+// --force, else only where nothing is (a file that appeared meanwhile stays).
+static int put_in_place(const output_file &output)
+{
+    if (output.may_replace)
+        return rename(output.temporary.c_str(), output.target.c_str()) == 0 ? 0 : errno;
+    if (renameat2(AT_FDCWD, output.temporary.c_str(), AT_FDCWD, output.target.c_str(),
+                  RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return errno;
+    // A file system without the flag: a second name, then the first goes.
+    if (link(output.temporary.c_str(), output.target.c_str()) != 0)
+        return errno;
+    unlink(output.temporary.c_str());
+    return 0;
+}
+
+// The end of a file written whole up to here: synced, closed, put in place.
+static bool close_and_put_in_place(output_file &output, std::string &error)
+{
+    const std::string shown = output.path == "-" ? "standard output" : output.path;
+    int failure = 0;
+    if (!output.temporary.empty() && fsync(fileno(output.stream)) != 0)
+        failure = errno;
+    if (fclose(output.stream) != 0 && failure == 0)
+        failure = errno;
+    output.stream = nullptr;
+    if (failure == 0 && !output.temporary.empty())
+        failure = put_in_place(output);
+    if (failure != 0 && output.temporary.empty()) {
+        error = "cannot write " + shown + ": " + strerror(failure);
+        return false;
+    }
+    if (failure != 0) {
+        // Everything was written: the data is kept where it is.
+        if (failure == EEXIST)
+            error = output.path + " appeared while this ran, and is left as it is; what was " +
+                    "written is kept in " + output.temporary + " (give --force to replace a file)";
+        else
+            error = "cannot put " + output.path + " in place: " + strerror(failure) +
+                    "; what was written is kept in " + output.temporary +
+                    " (move it where it belongs)";
+        output.temporary.clear();
+        forget_temporary();
+        return false;
+    }
+    output.temporary.clear();
+    forget_temporary();
     return true;
 }
 
@@ -380,28 +573,36 @@ bool finish_output(output_file &output, std::string &error)
             error = "cannot write to " + shown + ": " + strerror(failure);
         return written;
     }
-    if (written && !output.temporary.empty() && fsync(fileno(output.stream)) != 0) {
-        written = false;
-        failure = errno;
-    }
-    if (fclose(output.stream) != 0 && written) {
-        written = false;
-        failure = errno;
-    }
-    output.stream = nullptr;
-    if (written && !output.temporary.empty() &&
-        rename(output.temporary.c_str(), output.path.c_str()) != 0) {
-        written = false;
-        failure = errno;
-    }
     if (!written) {
         error = "cannot write " + shown + ": " + strerror(failure);
         abandon_output(output);
         return false;
     }
-    output.temporary.clear();
-    forget_temporary();
-    return true;
+    return close_and_put_in_place(output, error);
+}
+
+bool finish_output_cut(output_file &output, uint64_t whole_bytes, std::string &error)
+{
+    if (output.stream == nullptr) {
+        error = "cannot write " + output.path + ": it is not open";
+        return false;
+    }
+    // What did not go out is dropped, and what went out past the whole part
+    // is cut off.
+    __fpurge(output.stream);
+    if (output.stream == stdout) {
+        output.stream = nullptr;
+        return true;
+    }
+    if (!output.temporary.empty() && ftruncate(fileno(output.stream), (off_t)whole_bytes) != 0) {
+        error = "cannot cut " + output.temporary + " back to its whole records: " + strerror(errno);
+        fclose(output.stream);
+        output.stream = nullptr;
+        output.temporary.clear();
+        forget_temporary();
+        return false;
+    }
+    return close_and_put_in_place(output, error);
 }
 
 void abandon_output(output_file &output)

@@ -61,6 +61,13 @@ bool open_device_output(device_output &output, const std::string &path, bool mak
 // Returns false with `error` set when the device cannot take them.
 bool write_device(device_output &output, const void *bytes, size_t count, std::string &error);
 
+// Waits, within the stall timeout (restarted whenever the reader takes
+// some), until the FIFO's reader has taken everything written: records left
+// in a FIFO are lost when it is closed. False with `error` saying how many
+// of the records of `record_size` bytes nobody read. Not a FIFO, or stopped
+// by a signal (stop_requested): true at once.
+bool drain_device_output(device_output &output, size_t record_size, std::string &error);
+
 void close_device_output(device_output &output);
 
 // The device's buttons through the button stand-in: Linux joystick events
@@ -93,8 +100,10 @@ bool identify_path(const std::string &path, file_identity &identity);
 bool identify_fd(int fd, const std::string &name, file_identity &identity);
 
 struct output_file {
-    std::string path;      // as given; "-" for standard output
-    std::string temporary; // being written, renamed to `path` at the end; empty: in place
+    std::string path;         // as given; "-" for standard output
+    std::string target;       // the file it names, through a symbolic link
+    std::string temporary;    // being written, renamed to `target` at the end; empty: in place
+    bool may_replace = false; // --force: the end may replace a file there
     FILE *stream = nullptr;
 };
 
@@ -103,12 +112,28 @@ enum output_content { output_text, output_binary };
 
 // Checks `path` against the rules above and opens it for writing. Returns
 // false with `error` saying what to do instead; then nothing is created.
+//
+// What is checked is what was opened: a name that leads to a terminal, a
+// FIFO or a device (/dev/stdout, /dev/tty, /proc/self/fd/N) is written
+// through, and a terminal takes no binary data; a symbolic link to a
+// regular file leads to that file, and it is replaced beside it. A file
+// that belongs to another user in a sticky folder, or a folder that may not
+// be written, is refused here rather than at the end.
 bool open_output(const std::string &path, const std::vector<file_identity> &inputs, bool force,
                  output_content content, output_file &output, std::string &error);
 
-// Flushes, syncs and renames into place. False with `error` (and the
-// temporary file removed) when the data could not all be written.
+// Flushes, syncs and puts the file in place. Without --force a file that
+// appeared under the name meanwhile is never replaced. False with `error`
+// when that failed: when the data could not all be written the temporary
+// file is removed; when only the last step failed (sync, close, putting in
+// place) the complete file is kept under its temporary name, which `error`
+// names.
 bool finish_output(output_file &output, std::string &error);
+
+// The same for an output whose writing failed part of the way: the first
+// `whole_bytes` are kept (the rest of what went out is cut off) and put in
+// place. In place (standard output, a FIFO) nothing can be cut back.
+bool finish_output_cut(output_file &output, uint64_t whole_bytes, std::string &error);
 
 // Closes and removes the temporary file: the target stays as it was.
 void abandon_output(output_file &output);
@@ -121,6 +146,9 @@ void abandon_output(output_file &output);
 // `stop_requested` and cut a wait short (poll, a sleep), and the command
 // looks at it between records.
 void remove_temporary_on_signals();
+// Removes the temporary file of the output in progress, if there is one (a
+// command that ends in a way it could not clean up after).
+void remove_temporary_now();
 extern volatile sig_atomic_t stop_requested;
 void stop_on_signals();
 

@@ -27,6 +27,19 @@ static int run_play(const option_values &values)
         report(name + " has no records to play");
         return 1;
     }
+    // Every due time, scaled, must be a moment the clock can name (a crafted
+    // time near 10^16 us at --speed 0.001 is not).
+    const int64_t round_us = played.records.back().time_us + period;
+    const double longest_us = (double)round_us / speed;
+    if (!(longest_us < 1e18)) {
+        char reason[256];
+        snprintf(reason, sizeof reason,
+                 "%s lasts %.0f s, which at --speed %g would take longer than can be waited for: "
+                 "give a higher --speed, or check the recording's times (touchpanel dump)",
+                 name.c_str(), (double)round_us / 1e6, speed);
+        report(reason);
+        return 1;
+    }
     device_output device;
     device.stall_timeout_ms = (int)number_of(values, opt_stall_timeout) * 1000;
     if (!open_device_output(device, values.arguments[0], flag(values, opt_make_fifo), error)) {
@@ -37,7 +50,6 @@ static int run_play(const option_values &values)
     stop_on_signals();
 
     // Due times from the start of each round, so that waits do not add up.
-    const int64_t round_us = played.records.back().time_us + period;
     const int64_t started = now_us();
     int64_t round_start = started;
     size_t sent = 0, rounds = 0;
@@ -56,7 +68,13 @@ static int run_play(const option_values &values)
             ++rounds;
         round_start += (int64_t)((double)round_us / speed);
     } while (loop && !stop_requested);
+    // Records still in a FIFO when it closes are lost: played means read.
+    const bool drained = drain_device_output(device, sizeof(timed_record::bytes), error);
     close_device_output(device);
+    if (!drained) {
+        report(error);
+        return 1;
+    }
 
     if (!flag(values, opt_quiet)) {
         char summary[512];

@@ -680,8 +680,12 @@ bool plot_recording(recording_reader &reader, const std::string &name,
     draw_panel(stats, judged, facts.outside, s);
 
     double seconds = stats.has_duration ? stats.duration_s : 0;
-    snprintf(text, sizeof text, "%s: %zu records in %.1f s, %zu pressed", name.c_str(),
-             stats.records, seconds, stats.pressed_records);
+    if (stats.format == recording_plain) // a plain copy: no time to tell
+        snprintf(text, sizeof text, "%s: %zu records, no timing, %zu pressed", name.c_str(),
+                 stats.records, stats.pressed_records);
+    else
+        snprintf(text, sizeof text, "%s: %zu records in %.1f s, %zu pressed", name.c_str(),
+                 stats.records, seconds, stats.pressed_records);
     label(text, layout.area_left, 2 * s, text_colour);
 
     // The caption: the verdict and what could not be shown.
@@ -778,11 +782,11 @@ const command plot_command = {
     "of touchpanel stats. Readings off the picture are cut off at its edge and\n"
     "counted in the caption. PICTURE.png may be - for standard output.",
     {
-        {opt_scale, "picture pixels per screen pixel (default 2)"},
+        {opt_scale, "picture pixels per screen pixel"},
         {opt_font, "font for the labels (default: the font the build gives the "
                    "utility, Liberation Sans)"},
-        {opt_rate, "records a second of a plain copy (default 100)", 1},
-        {opt_outlier_px, "as for touchpanel stats (default 10)"},
+        {opt_rate, "records a second of a plain copy", 1},
+        {opt_outlier_px, "as for touchpanel stats"},
         {opt_ruler, "as for touchpanel stats"},
         {opt_force, "replace PICTURE.png if it exists"},
     },

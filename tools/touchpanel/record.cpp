@@ -91,8 +91,11 @@ static int run_record(const option_values &values)
     }
     const std::string output_name = path == "-" ? "standard output" : path;
     const recording_format format = plain ? recording_plain : recording_timed;
-    std::string header = recording_header(format);
-    fwrite(header.data(), 1, header.size(), output.stream);
+    // The header goes out with the first record: a recorder that got none
+    // leaves nothing that reads as a recording.
+    const std::string header = recording_header(format);
+    // What has gone out whole: what a failure part of the way keeps.
+    uint64_t whole_bytes = 0;
 
     // A signal ends the recording, which is then kept.
     stop_on_signals();
@@ -129,14 +132,21 @@ static int run_record(const option_values &values)
             ended = true;
         if (got != 1)
             continue;
+        if (progress.records == 0 && reader.format != recording_plain)
+            report(device_name + " is " +
+                   (reader.format == recording_timed ? "a timed recording" : "a text recording") +
+                   ", not a device: its records are copied with the times they were recorded at");
         progress.first_us = 0;
         std::string entry = encode_timed_record(record, format);
+        if (progress.records == 0)
+            entry = header + entry;
         if (fwrite(entry.data(), 1, entry.size(), output.stream) != entry.size() ||
             fflush(output.stream) != 0) {
             error = "cannot write " + output_name + ": " + strerror(errno);
             failed = true;
             break;
         }
+        whole_bytes += entry.size();
         progress.records++;
         progress.last_us = record.time_us;
         progress.last = record;
@@ -147,9 +157,20 @@ static int run_record(const option_values &values)
     if (live)
         clear_live_line();
 
-    if (failed) {
+    if (failed && progress.records == 0) {
         abandon_output(output);
-        report(error + "; nothing was saved in " + output_name);
+        report(error + "; no record had come, so nothing was saved in " + output_name);
+        return 1;
+    }
+    if (failed) {
+        // The records before the fault may be the only ones there are.
+        std::string kept_error;
+        bool kept = finish_output_cut(output, whole_bytes, kept_error);
+        report(error + "\n  The recording was cut at record " +
+               std::to_string(progress.records + 1) + ": " +
+               (kept ? "the " + std::to_string(progress.records) + " records before it are " +
+                           (path == "-" ? "written to " : "saved in ") + output_name
+                     : kept_error));
         return 1;
     }
     if (cut_record_bytes(reader) != 0)

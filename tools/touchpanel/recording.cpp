@@ -103,18 +103,63 @@ std::string describe_foreign_content(const std::string &head, const std::string 
     return "";
 }
 
+const char text_byte_order_mark[4] = "\xef\xbb\xbf";
+
 bool looks_like_text(const std::string &data)
 {
-    for (unsigned char c : data)
-        if (c < 0x20 && c != '\n' && c != '\r' && c != '\t')
-            return false;
+    size_t controls = 0, lines = 0;
+    for (unsigned char c : data) {
+        if (c == '\n')
+            ++lines;
+        else if ((c < 0x20 && c != '\r' && c != '\t') || c == 0x7f)
+            ++controls;
+    }
+    // A record has a zero byte in every other place or so; text, at most a
+    // stray control byte here and there.
+    return controls == 0 || (lines > 0 && controls * 32 <= data.size());
+}
+
+static bool hex_digit(char c, int &value)
+{
+    if (c >= '0' && c <= '9')
+        value = c - '0';
+    else if (c >= 'a' && c <= 'f')
+        value = c - 'a' + 10;
+    else if (c >= 'A' && c <= 'F')
+        value = c - 'A' + 10;
+    else
+        return false;
     return true;
+}
+
+// The record's last 8 bytes: 16 hexadecimal digits at `pos`, and then the
+// line's end or a blank.
+static bool take_rest(const std::string &line, size_t &pos, uint8_t rest[8])
+{
+    while (pos < line.size() && (line[pos] == ' ' || line[pos] == '\t'))
+        ++pos;
+    if (line.size() - pos < 16)
+        return false;
+    for (int b = 0; b < 8; ++b) {
+        int high, low;
+        if (!hex_digit(line[pos + 2 * b], high) || !hex_digit(line[pos + 2 * b + 1], low))
+            return false;
+        rest[b] = (uint8_t)(high << 4 | low);
+    }
+    pos += 16;
+    return pos >= line.size() || line[pos] == ' ' || line[pos] == '\t';
+}
+
+void encode_script_record(const script_record &line, uint8_t bytes[16])
+{
+    encode_record(line.pressure, line.x, line.y, line.pad, bytes);
+    memcpy(bytes + 8, line.rest, 8);
 }
 
 // Reads one unsigned decimal number from `line` at `pos` and checks that it
 // fits `limit`. Returns false when there is no number there or it is too big.
-static bool take_number(const std::string &line, size_t &pos, unsigned long limit,
-                        unsigned long &value)
+static bool take_number(const std::string &line, size_t &pos, unsigned long long limit,
+                        unsigned long long &value)
 {
     while (pos < line.size() && (line[pos] == ' ' || line[pos] == '\t'))
         ++pos;
@@ -123,7 +168,7 @@ static bool take_number(const std::string &line, size_t &pos, unsigned long limi
     const char *start = line.c_str() + pos;
     char *end = nullptr;
     errno = 0;
-    value = strtoul(start, &end, 10);
+    value = strtoull(start, &end, 10);
     if (errno != 0 || value > limit)
         return false;
     pos += (size_t)(end - start);
@@ -141,25 +186,43 @@ int parse_script_line(std::string line, const std::string &name, int number, scr
         line.pop_back();
     if (line.find_first_not_of(" \t") == std::string::npos)
         return 0;
+    const std::string where = name + ":" + std::to_string(number) + ": ";
+    for (unsigned char c : line)
+        if ((c < 0x20 && c != '\t') || c == 0x7f) {
+            char code[8];
+            snprintf(code, sizeof code, "0x%02x", c);
+            error = where + "a control byte (" + code +
+                    ") in the line, such as a terminal's colour code or a form feed copied in: "
+                    "take it out (a line is 'delay_ms pressure x y pad')";
+            return -1;
+        }
 
-    unsigned long values[5];
+    unsigned long long values[5];
     size_t pos = 0;
     for (int field = 0; field < 5; ++field) {
-        unsigned long limit = field == 0 ? 86400000UL : 65535UL;
+        unsigned long long limit = field == 0 ? (unsigned long long)recording_longest_ms : 65535ULL;
         if (!take_number(line, pos, limit, values[field])) {
-            error = name + ":" + std::to_string(number) + ": bad " + fields[field] + " in '" +
-                    line + "': a line is 'delay_ms pressure x y pad', " +
-                    "whole numbers, delay_ms up to 86400000, the others 0 to 65535";
+            error = where + "bad " + fields[field] + " in '" + line +
+                    "': a line is 'delay_ms pressure x y pad', whole numbers, delay_ms up to " +
+                    std::to_string(recording_longest_ms) + ", the others 0 to 65535";
             return -1;
         }
     }
-    if (line.find_first_not_of(" \t", pos) != std::string::npos) {
-        error = name + ":" + std::to_string(number) + ": more than five numbers in '" + line +
-                "': a line is 'delay_ms pressure x y pad'";
+    uint8_t rest[8] = {};
+    if (line.find_first_not_of(" \t", pos) != std::string::npos && !take_rest(line, pos, rest)) {
+        error = where + "bad rest in '" + line +
+                "': after 'delay_ms pressure x y pad' may come only the record's last 8 bytes, "
+                "as 16 hexadecimal digits";
         return -1;
     }
-    record = {(uint32_t)values[0], (uint16_t)values[1], (uint16_t)values[2], (uint16_t)values[3],
-              (uint16_t)values[4]};
+    if (line.find_first_not_of(" \t", pos) != std::string::npos) {
+        error = where + "more than six fields in '" + line +
+                "': a line is 'delay_ms pressure x y pad [rest]'";
+        return -1;
+    }
+    record = {(uint64_t)values[0], (uint16_t)values[1], (uint16_t)values[2],
+              (uint16_t)values[3], (uint16_t)values[4], {}};
+    memcpy(record.rest, rest, sizeof rest);
     return 1;
 }
 
@@ -167,7 +230,7 @@ bool parse_script(const std::string &text, const std::string &name,
                   std::vector<script_record> &records, std::string &error)
 {
     std::vector<script_record> parsed;
-    std::istringstream lines(text);
+    std::istringstream lines(text.compare(0, 3, text_byte_order_mark) == 0 ? text.substr(3) : text);
     std::string line;
     for (int number = 1; std::getline(lines, line); ++number) {
         script_record record;
@@ -331,6 +394,11 @@ static bool take_format(recording_reader &reader, std::string &error)
                 "the copy was cut";
         return false;
     }
+    if (head.compare(0, 3, text_byte_order_mark) == 0) {
+        reader.format = recording_text;
+        reader.taken = reader.offset = 3;
+        return true;
+    }
     reader.format = looks_like_text(reader.pending) ? recording_text : recording_plain;
     return true;
 }
@@ -396,8 +464,14 @@ static int read_binary_record(recording_reader &reader, timed_record &record, st
         uint64_t time = 0;
         for (int b = 7; b >= 0; --b)
             time = time << 8 | entry[b];
-        if (time > (uint64_t)INT64_MAX / 2 ||
-            (reader.records > 0 && (int64_t)time < reader.last_time_us)) {
+        if (time > (uint64_t)recording_longest_ms * 1000) {
+            error = reader.name + ": record " + std::to_string(reader.records + 1) + " (at byte " +
+                    std::to_string(reader.offset) + ") has a time of " + std::to_string(time) +
+                    " us, past any recording's (" + std::to_string(recording_longest_ms / 1000) +
+                    " s): the file is damaged";
+            return -1;
+        }
+        if (reader.records > 0 && (int64_t)time < reader.last_time_us) {
             error = reader.name + ": record " + std::to_string(reader.records + 1) + " (at byte " +
                     std::to_string(reader.offset) +
                     ") has a time before the record ahead of it: the file is damaged";
@@ -438,6 +512,8 @@ static int read_text_record(recording_reader &reader, timed_record &record, std:
     for (;;) {
         size_t end = reader.pending.find('\n', reader.taken);
         if (end == std::string::npos && !reader.at_end) {
+            if (reader.live && available(reader) <= 1000000)
+                return 2; // the rest of the line has not come yet
             if (available(reader) > 1000000) {
                 error = reader.name + ":" + std::to_string(reader.line + 1) +
                         ": a line of more than a million characters: this is no text recording";
@@ -464,9 +540,15 @@ static int read_text_record(recording_reader &reader, timed_record &record, std:
             return -1;
         if (got == 0)
             continue;
+        if ((int64_t)line.delay_ms > recording_longest_ms - reader.last_time_us / 1000) {
+            error = reader.name + ":" + std::to_string(reader.line) +
+                    ": the delays add up past any recording's time (" +
+                    std::to_string(recording_longest_ms) + " ms)";
+            return -1;
+        }
         reader.last_time_us += (int64_t)line.delay_ms * 1000;
         record.time_us = reader.last_time_us;
-        encode_record(line.pressure, line.x, line.y, line.pad, record.bytes);
+        encode_script_record(line, record.bytes);
         ++reader.records;
         return 1;
     }
@@ -496,12 +578,51 @@ void open_live_recording(int fd, const std::string &name, recording_reader &read
     reader.live = true;
 }
 
+// Takes the form of a live stream from its first 16 bytes (or fewer, at its
+// end): a timed recording's header, text, else the records of a device.
+static void decide_live_format(recording_reader &reader)
+{
+    const std::string head = reader.pending.substr(reader.taken, 16);
+    reader.decided = true;
+    if (head.size() == 16 && head.compare(0, 16, recording_magic, 16) == 0) {
+        reader.format = recording_timed;
+        reader.taken += 16;
+        reader.offset += 16;
+    } else if (head.compare(0, 3, text_byte_order_mark) == 0) {
+        reader.format = recording_text;
+        reader.taken += 3;
+        reader.offset += 3;
+    } else if (!head.empty() && looks_like_text(head)) {
+        reader.format = recording_text;
+    }
+}
+
 int read_live_record(recording_reader &reader, int wait_ms, timed_record &record,
                      std::string &error)
 {
-    // Only what the record under way still lacks is read, so that each
-    // record gets the time of its own arrival.
-    while (available(reader) < record_size) {
+    for (;;) {
+        if (!reader.decided && (available(reader) >= record_size || reader.at_end))
+            decide_live_format(reader);
+        if (reader.decided) {
+            // (A stream that ends inside an entry leaves its bytes for
+            // cut_record_bytes to tell of.)
+            if (reader.format == recording_timed && available(reader) >= timed_entry_size)
+                return read_binary_record(reader, record, error);
+            if (reader.format == recording_text &&
+                (reader.pending.find('\n', reader.taken) != std::string::npos || reader.at_end)) {
+                int got = read_text_record(reader, record, error);
+                if (got != 2)
+                    return got;
+            }
+            if (reader.format == recording_plain && available(reader) >= record_size)
+                break;
+        }
+        if (reader.at_end)
+            return 0;
+        if (reader.taken > 65536 && reader.taken * 2 > reader.pending.size()) {
+            reader.pending.erase(0, reader.taken);
+            reader.taken = 0;
+        }
         struct pollfd ready = {reader.fd, POLLIN, 0};
         int polled = poll(&ready, 1, wait_ms);
         if (polled < 0 && errno == EINTR)
@@ -512,19 +633,24 @@ int read_live_record(recording_reader &reader, int wait_ms, timed_record &record
         }
         if (polled == 0)
             return 2;
-        char bytes[record_size];
-        ssize_t got = read(reader.fd, bytes, record_size - available(reader));
+        // A device's records: only what the record under way still lacks is
+        // read, so that each record gets the time of its own arrival. A
+        // recording's have their own times.
+        char bytes[4096];
+        size_t wanted = reader.decided && reader.format != recording_plain
+                            ? sizeof bytes
+                            : record_size - available(reader) % record_size;
+        ssize_t got = read(reader.fd, bytes, wanted);
         if (got < 0 && (errno == EINTR || errno == EAGAIN))
             return 2;
         if (got < 0) {
             error = "cannot read " + reader.name + ": " + strerror(errno);
             return -1;
         }
-        if (got == 0) {
+        if (got == 0)
             reader.at_end = true;
-            return 0;
-        }
-        reader.pending.append(bytes, (size_t)got);
+        else
+            reader.pending.append(bytes, (size_t)got);
     }
     const int64_t arrived = now_us();
     if (reader.first_arrival_us < 0)
@@ -714,6 +840,17 @@ size_t dump_line(const timed_record &record, int64_t &previous_ms, char (&line)[
     *at++ = ' ';
     at = put_unsigned(at, (uint64_t)shown.pad);
     previous_ms = time_ms;
+    // The 8 bytes after the fields, where a driver filled them: a sixth
+    // field of 16 hex digits.
+    static const uint8_t zeros[8] = {};
+    if (memcmp(record.bytes + 8, zeros, 8) != 0) {
+        static const char hex[] = "0123456789abcdef";
+        *at++ = ' ';
+        for (int b = 8; b < 16; ++b) {
+            *at++ = hex[record.bytes[b] >> 4];
+            *at++ = hex[record.bytes[b] & 15];
+        }
+    }
     // The comment starts at column 27, or one space after a longer record.
     do
         *at++ = ' ';

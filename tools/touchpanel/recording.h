@@ -29,25 +29,42 @@ evdev_form evdev_form_of(const std::string &head);
 // "an evemu recording", "a libinput record file", "evtest output".
 const char *evdev_form_name(evdev_form form);
 
-// Text is what a person writes: printable characters, tabs and line ends.
-// A record stream always has bytes below 0x20 in it (the high bytes of the
-// readings, the zero padding).
+// Text is what a person writes: lines of printable characters and tabs. A
+// record stream has many bytes below 0x20 in it (the high bytes of the
+// readings, the zero padding); text copied from a terminal may have a stray
+// one (a colour code, a form feed), and stays text, so that the line that
+// holds it is named.
 bool looks_like_text(const std::string &data);
+
+// The UTF-8 byte-order mark that some editors put at the start of a text.
+extern const char text_byte_order_mark[4];
 
 // The text form of a touch record stream: one record a line,
 //
-//     delay_ms pressure x y pad
+//     delay_ms pressure x y pad [rest]
 //
-// where delay_ms is how long to wait before the record goes out and the other
-// four are the record's unsigned 16-bit fields. '#' starts a comment; blank
-// lines are ignored.
+// where delay_ms is how long to wait before the record goes out and the next
+// four are the record's unsigned 16-bit fields. `rest`, when there, is the
+// record's last 8 bytes as 16 hexadecimal digits, in the order they come
+// (a driver may fill them); without it they are zero. '#' starts a comment;
+// blank lines are ignored.
 struct script_record {
-    uint32_t delay_ms;
+    uint64_t delay_ms;
     uint16_t pressure;
     uint16_t x;
     uint16_t y;
     uint16_t pad;
+    uint8_t rest[8];
 };
+
+// The latest time a recording holds, in milliseconds from its first record
+// (some 146,000 years), so that every time of every form fits any other
+// form and the clock: a timed recording's times, a text's delays and their
+// sum are refused past it.
+const int64_t recording_longest_ms = 4611686018427387;
+
+// The record a script line stands for.
+void encode_script_record(const script_record &line, uint8_t bytes[16]);
 
 // Parses line `number` of `name`. Returns 1 with `record` filled in, 0 for
 // a blank or comment line, -1 with `error` naming the line and what is wrong.
@@ -116,10 +133,21 @@ struct recording_reader {
     int64_t last_time_us = 0; // of the last record taken
     bool at_end = false;
     // A live device: each record gets the time its last byte arrived, from
-    // the first record's.
+    // the first record's. What comes is told apart by its first 16 bytes as
+    // a file's is: a timed recording or text coming through a pipe keeps its
+    // own times (`decided` once they are seen).
     bool live = false;
+    bool decided = false;
     int64_t first_arrival_us = -1;
 };
+
+// Whether the times of the records read are made up, not measured: a plain
+// copy of the node read from a file has none, and its records are given the
+// assumed rate's (a device read live is timed as its records arrive).
+inline bool timing_made_up(const recording_reader &reader)
+{
+    return reader.format == recording_plain && !reader.live;
+}
 
 // Opens `path` and tells its format from its first bytes. Returns false
 // with `error` saying what the file is when it is no recording: a folder,
@@ -142,10 +170,10 @@ void close_recording(recording_reader &reader);
 void open_live_recording(int fd, const std::string &name, recording_reader &reader);
 
 // Waits at most `wait_ms` (-1: as long as it takes) for the next record of a
-// live device. Returns 1 with `record` filled in, 0 when the device has
-// ended (EOF: its last writer has gone), 2 when nothing came within the
-// wait or a signal cut it short, -1 with `error` when a wait or a read
-// failed.
+// live device (or of the recording that comes through it; reader.format
+// says which it is once the first record has come). Returns 1 with `record` filled in, 0 when the
+// device has ended (EOF: its last writer has gone), 2 when nothing came within the wait or a signal
+// cut it short, -1 with `error` when a wait or a read failed.
 int read_live_record(recording_reader &reader, int wait_ms, timed_record &record,
                      std::string &error);
 

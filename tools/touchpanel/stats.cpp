@@ -423,7 +423,7 @@ const command stats_command = {
         {opt_json, "one JSON object instead of the table"},
         {opt_outlier_px, "a position further than PX screen pixels from\n"
                          "its hold's median is an outlier, and a leap\n"
-                         "further than PX a jump (default 10)"},
+                         "further than PX a jump"},
         {opt_ruler, "the strokes were drawn along a straight edge:\n"
                     "one that strays over 2 % of its length fails"},
     },

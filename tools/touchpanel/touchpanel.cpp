@@ -15,9 +15,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <new>
 #include <string>
 #include <vector>
 
+#include "io.h"
 #include "options.h"
 
 // The commands of this binary; the desktop module adds its own.
@@ -197,17 +199,35 @@ int main(int argc, char **argv)
         if (first[0] == '-')
             usage_error(std::string("unknown option '") + first +
                         "': options come after the command (" + command_names() + ")");
+        // The nearest command within two edits; of two as near, the first
+        // in the help.
         std::string guess;
-        for (const command *each : all_commands())
-            if (edits_between(first, each->name) <= 2)
+        size_t nearest = 3;
+        for (const command *each : all_commands()) {
+            size_t edits = edits_between(first, each->name);
+            if (edits < nearest) {
+                nearest = edits;
                 guess = std::string(" (did you mean '") + each->name + "'?)";
+            }
+        }
         usage_error(std::string("no command '") + first + "'" + guess + "; the commands are " +
                     command_names());
     }
     set_command_name(which->name);
     option_values values;
     parse_command_line(*which, argc - 1, argv + 1, values);
-    int status = which->run(values);
+    int status;
+    try {
+        status = which->run(values);
+    } catch (const std::bad_alloc &) {
+        // A recording larger than the memory this process may have: a
+        // message, not an abort, and no half-written temporary file left.
+        remove_temporary_now();
+        report("out of memory: the input is larger than this process may hold (see ulimit -v); "
+               "give a shorter recording (touchpanel dump RECORDING | head -n N > SHORT.txt), "
+               "or run it where there is more memory");
+        return 1;
+    }
     if (fflush(stdout) != 0) {
         report(std::string("cannot write to standard output: ") + strerror(errno));
         return 1;

@@ -56,12 +56,18 @@ static bool previous_jumped(const watch_state &state, double &leap)
     return in > limit && out > limit && back < std::min(in, out) / 2;
 }
 
-static std::string rate_of(size_t records, double seconds)
+// " in 0.240 s, 104.2 a second"; a plain copy has no time to tell, and its
+// assumed rate must not be echoed as if it had been measured.
+static std::string timing_of(const watch_state &state, size_t records, double seconds)
 {
+    if (state.timing_made_up)
+        return ", no timing";
     char rate[48] = "no rate yet";
     if (seconds > 0)
         snprintf(rate, sizeof rate, "%.1f a second", (double)(records - 1) / seconds);
-    return rate;
+    char text[96];
+    snprintf(text, sizeof text, " in %.3f s, %s", seconds, rate);
+    return text;
 }
 
 // "hold 3: 25 records in 0.240 s, 104.2 a second, wander 0.8 px, 0 jumps":
@@ -72,10 +78,10 @@ static std::string running_summary(const watch_state &state)
     size_t records = state.hold.size();
     double seconds = (double)(state.hold.back().time_us - state.hold.front().time_us) / 1e6;
     char text[200];
-    snprintf(text, sizeof text, "hold %zu: %zu record%s in %.3f s, %s, wander %.1f px, %zu jump%s",
-             state.holds, records, records == 1 ? "" : "s", seconds,
-             rate_of(records, seconds).c_str(), sqrt(state.squares / (double)records), state.jumps,
-             state.jumps == 1 ? "" : "s");
+    snprintf(text, sizeof text, "hold %zu: %zu record%s%s, wander %.1f px, %zu jump%s",
+             state.holds, records, records == 1 ? "" : "s",
+             timing_of(state, records, seconds).c_str(), sqrt(state.squares / (double)records),
+             state.jumps, state.jumps == 1 ? "" : "s");
     return text;
 }
 
@@ -94,10 +100,10 @@ static std::string ended_summary(const watch_state &state)
     else
         snprintf(how, sizeof how, "moved");
     char text[240];
-    snprintf(text, sizeof text, "hold %zu ended: %zu record%s in %.3f s, %s, %s, %zu jump%s%s",
-             state.holds, hold.records, hold.records == 1 ? "" : "s", seconds,
-             rate_of(hold.records, seconds).c_str(), how, hold.jumps, hold.jumps == 1 ? "" : "s",
-             hold.release_ghost ? ", a ghost at the release" : "");
+    snprintf(text, sizeof text, "hold %zu ended: %zu record%s%s, %s, %zu jump%s%s", state.holds,
+             hold.records, hold.records == 1 ? "" : "s",
+             timing_of(state, hold.records, seconds).c_str(), how, hold.jumps,
+             hold.jumps == 1 ? "" : "s", hold.release_ghost ? ", a ghost at the release" : "");
     return text;
 }
 
@@ -182,6 +188,7 @@ static int watch_file(const std::string &path, int64_t plain_period_us, watch_st
         report(error);
         return 1;
     }
+    state.timing_made_up = timing_made_up(reader);
     size_t shown = 0;
     timed_record record;
     int got = 0;
@@ -206,8 +213,10 @@ static int watch_file(const std::string &path, int64_t plain_period_us, watch_st
 }
 
 // A stream (the device node, a FIFO, standard input): records as they
-// arrive. A stream that starts with the timed header is a timed recording
-// coming through a pipe, and its own times are shown.
+// arrive. The recording library tells what comes apart from its first bytes,
+// as it does for a file: a timed recording or text coming through a pipe
+// keeps its own times. On a device or a FIFO a silence of a few seconds is
+// said, with what it means.
 static int watch_stream(int fd, const std::string &name, bool character_device, bool fifo,
                         watch_state &state, const watch_limits &limits)
 {
@@ -216,11 +225,10 @@ static int watch_stream(int fd, const std::string &name, bool character_device, 
     if (character_device)
         report("watching " + name + " (Ctrl-C ends)");
     const int64_t deadline = limits.seconds > 0 ? started + (int64_t)(limits.seconds * 1e6) : -1;
-    std::string pending;
-    bool decided = false, timed = false;
-    int64_t first_us = -1;
+    recording_reader reader;
+    open_live_recording(fd, name, reader);
     unsigned long shown = 0;
-    char buffer[4096];
+    std::string error;
     for (;;) {
         if (stop_requested || (limits.records && shown >= limits.records))
             break;
@@ -240,64 +248,22 @@ static int watch_stream(int fd, const std::string &name, bool character_device, 
                 wait_ms = (int)(silence_ms - quiet_ms);
             }
         }
-        struct pollfd ready = {fd, POLLIN, 0};
-        int polled = poll(&ready, 1, wait_ms);
-        if (polled < 0 && errno == EINTR)
-            continue;
-        if (polled < 0) {
-            report("cannot wait for " + name + ": " + strerror(errno));
-            return 1;
-        }
-        if (polled == 0)
-            continue;
-        ssize_t got = read(fd, buffer, sizeof buffer);
-        int64_t arrived = now_us();
-        if (got < 0 && (errno == EINTR || errno == EAGAIN))
-            continue;
+        timed_record record;
+        int got = read_live_record(reader, wait_ms, record, error);
         if (got < 0) {
-            report("cannot read " + name + ": " + strerror(errno));
+            report(error);
             return 1;
         }
         if (got == 0) // the last writer has gone
             break;
-        pending.append(buffer, (size_t)got);
-        if (!decided && pending.size() >= 16) {
-            decided = true;
-            timed = pending.compare(0, 16, recording_magic, 16) == 0;
-            if (timed)
-                pending.erase(0, 16);
-        }
-        if (!decided)
+        if (got != 1)
             continue;
-        const size_t entry = timed ? 24 : 16;
-        size_t used = 0;
-        std::string text;
-        for (; pending.size() - used >= entry; used += entry) {
-            if (limits.records && shown >= limits.records)
-                break;
-            const unsigned char *bytes = (const unsigned char *)pending.data() + used;
-            timed_record record;
-            if (timed) {
-                uint64_t time = 0;
-                for (int b = 7; b >= 0; --b)
-                    time = time << 8 | bytes[b];
-                record.time_us = (int64_t)time;
-                bytes += 8;
-            } else {
-                if (first_us < 0)
-                    first_us = arrived;
-                record.time_us = arrived - first_us;
-            }
-            memcpy(record.bytes, bytes, 16);
-            text += watch_record(state, record);
-            ++shown;
-        }
-        pending.erase(0, used);
-        if (!print_text(text, true))
+        ++shown;
+        if (!print_text(watch_record(state, record), true))
             return output_failed();
     }
-    size_t left_over = decided ? pending.size() % (timed ? 24 : 16) : pending.size();
-    if (left_over != 0 && !(limits.records && shown >= limits.records))
+    size_t left_over = cut_record_bytes(reader);
+    if (left_over != 0 && reader.at_end)
         report(name + " ended inside a record; its " + std::to_string(left_over) +
                " bytes are left out");
     return 0;
@@ -362,11 +328,10 @@ const command watch_command = {
         {opt_records, "stop after N records (0: no limit)"},
         {opt_seconds, "stop after S seconds (0: no limit); for a file,\n"
                       "of the recording's own time"},
-        {opt_outlier_px, "for --hold: a leap further than PX is a jump\n"
-                         "(default 10)"},
+        {opt_outlier_px, "for --hold: a leap further than PX is a jump"},
         {opt_rate,
          "records a second of a plain copy, which has no\n"
-         "timing (default 100)",
+         "timing",
          1},
     },
     run_watch,

@@ -16,6 +16,7 @@
 
 struct watch_state {
     bool hold_figures = false;
+    bool timing_made_up = false; // a plain copy: the hold's figures give no time
     double outlier_px = 10;
     size_t holds = 0; // holds begun so far
     // The hold under way: its readings (for its summary at the end), the

@@ -12,10 +12,10 @@
 
 static device_output device;
 
-static void write_record(uint16_t pressure, uint16_t x, uint16_t y, uint16_t pad)
+static void write_record(const script_record &record)
 {
     uint8_t bytes[16];
-    encode_record(pressure, x, y, pad, bytes);
+    encode_script_record(record, bytes);
     std::string error;
     if (!write_device(device, bytes, sizeof bytes, error)) {
         report(error);
@@ -52,7 +52,7 @@ static int run_write(const option_values &values)
     // What goes out between the scripted records: a pen-up record, or with
     // --hold the last scripted one again.
     script_record between = {0, 0, point_x_of(values, opt_pen_up), point_y_of(values, opt_pen_up),
-                             0};
+                             0, {}};
     const int64_t period = rate ? 1000000 / (int64_t)rate : 0;
     int64_t next_pen_up = now_us() + period;
     do {
@@ -60,11 +60,11 @@ static int run_write(const option_values &values)
             int64_t due = now_us() + (int64_t)record.delay_ms * 1000;
             while (period && next_pen_up < due) {
                 sleep_until_us(next_pen_up);
-                write_record(between.pressure, between.x, between.y, between.pad);
+                write_record(between);
                 next_pen_up += period;
             }
             sleep_until_us(due);
-            write_record(record.pressure, record.x, record.y, record.pad);
+            write_record(record);
             next_pen_up = due + period;
             if (hold)
                 between = record;
@@ -72,8 +72,12 @@ static int run_write(const option_values &values)
     } while (loop);
 
     if (once) {
+        // Records still in a FIFO when it closes are lost.
+        const bool drained = drain_device_output(device, 16, error);
         close_device_output(device);
-        return 0;
+        if (!drained)
+            report(error);
+        return drained ? 0 : 1;
     }
     if (!period) {
         // Nothing more to send, but stay: the FIFO keeps a writer, so the
@@ -83,7 +87,7 @@ static int run_write(const option_values &values)
     }
     for (;;) {
         sleep_until_us(next_pen_up);
-        write_record(between.pressure, between.x, between.y, between.pad);
+        write_record(between);
         next_pen_up += period;
     }
 }
