@@ -27,9 +27,9 @@
 #include <string>
 #include <vector>
 
+#include "device_events.h"
 #include "monotonic_clock.h"
 #include "process_stats.h"
-#include "device_events.h"
 #include "stand_ins.h"
 #include "utility_run.h"
 #include "waits.h"

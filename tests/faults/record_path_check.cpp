@@ -8,8 +8,8 @@
 #include <sstream>
 #include <vector>
 
-#include "reference_mapping.h"
 #include "device_events.h"
+#include "reference_mapping.h"
 #include "touch_sample.h"
 
 namespace

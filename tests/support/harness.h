@@ -22,9 +22,9 @@
 #include <string>
 #include <vector>
 
+#include "device_events.h"
 #include "monotonic_clock.h"
 #include "rgb_image.h"
-#include "device_events.h"
 #include "stand_ins.h"
 #include "test_files.h"
 #include "utility_run.h"

@@ -11,8 +11,8 @@
 #include <string>
 
 #include "case_name.h"
-#include "reference_mapping.h"
 #include "device_events.h"
+#include "reference_mapping.h"
 #include "touch_sample.h"
 
 namespace

@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "case_name.h"
-#include "monotonic_clock.h"
 #include "device_events.h"
+#include "monotonic_clock.h"
 #include "test_files.h"
 #include "touch_sample.h"
 
