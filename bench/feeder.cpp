@@ -41,7 +41,8 @@ static const char usage_text[] =
     "Modes:\n"
     "  --records N [--warmup W] [--rss-at K]...\n"
     "        W records, then N more as fast as they are taken, timing the N\n"
-    "        (pass_ns); at K records in all, the command's VmRSS and VmHWM\n"
+    "        (pass_ns) and the processor time of the command's main thread per\n"
+    "        record (cpu_ns); at K records in all, its VmRSS and VmHWM\n"
     "  --rate HZ --seconds S [--pass-ns P]\n"
     "        records at HZ a second for S seconds; reports how soon each was\n"
     "        taken (percentiles), how many were not taken before the next was\n"
@@ -364,6 +365,7 @@ int main(int argc, char **argv)
         write_records(warmup);
         wait_until_taken(600, "during the warm-up");
         long long timed_start = now_ns();
+        long long run_ns_start = main_thread_run_ns(run.utility_pid);
         long long fed = warmup;
         for (long long at : rss_at) {
             if (at <= fed || at >= warmup + records)
@@ -377,11 +379,14 @@ int main(int argc, char **argv)
         write_records(warmup + records - fed);
         wait_until_taken(600, "while feeding");
         long long timed_end = now_ns();
+        long long run_ns_end = main_thread_run_ns(run.utility_pid);
         long long total = warmup + records;
         printf("rss_kb_at_%lld=%ld\nhwm_kb_at_%lld=%ld\n", total, memory_kb("VmRSS"), total,
                memory_kb("VmHWM"));
         if (records > 0)
             printf("pass_ns=%lld\n", (timed_end - timed_start) / records);
+        if (records > 0 && run_ns_start >= 0 && run_ns_end >= 0)
+            printf("cpu_ns=%lld\n", (run_ns_end - run_ns_start) / records);
         end_utility(600);
     }
 

@@ -7,15 +7,24 @@
 // pass against it.
 //
 // usage: touchtest-floor PASSES [TIMED_FROM]
-// Runs PASSES passes and then ends. On standard output it writes, as
-// key=value lines: the CLOCK_MONOTONIC time at the end of the first flip,
-// and the wall time per pass of the passes from TIMED_FROM on (default 0).
+//        touchtest-floor --panel
+// The first form runs PASSES passes and then ends, and writes on standard
+// output, as key=value lines, the CLOCK_MONOTONIC time at the end of the
+// first flip and the wall time per pass of the passes from TIMED_FROM on
+// (default 0). The second form also reads one 16-byte record from the panel
+// (/dev/touchscreen/wm97xx) before each pass, as a pass of the utility must
+// while the panel streams, and runs until SIGTERM; the benchmark's feeder
+// then feeds and times it exactly as it does the utility.
 // Opens ./arial.ttf at point size 12, as the utility does.
 #include <SDL.h>
 #include <SDL_ttf.h>
+#include <fcntl.h>
+#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <time.h>
+#include <unistd.h>
 
 // The status line the utility shows for the benchmark feeder's record
 // (pressure 500, raw x 2075, raw y 2075, pad 7, no calibration yet): the
@@ -40,13 +49,22 @@ static long parse_count(const char *text)
     return value;
 }
 
+static volatile sig_atomic_t stop_requested = 0;
+
+static void request_stop(int)
+{
+    stop_requested = 1;
+}
+
 int main(int argc, char **argv)
 {
-    if (argc < 2 || argc > 3) {
-        fputs("usage: touchtest-floor PASSES [TIMED_FROM]\n", stderr);
+    bool panel = argc == 2 && strcmp(argv[1], "--panel") == 0;
+    if (!panel && (argc < 2 || argc > 3)) {
+        fputs("usage: touchtest-floor PASSES [TIMED_FROM]\n       touchtest-floor --panel\n",
+              stderr);
         return 2;
     }
-    long passes = parse_count(argv[1]);
+    long passes = panel ? -1 : parse_count(argv[1]);
     long timed_from = argc == 3 ? parse_count(argv[2]) : 0;
 
     if (SDL_Init(SDL_INIT_VIDEO) < 0) {
@@ -67,13 +85,28 @@ int main(int argc, char **argv)
               stderr);
         return 1;
     }
+    int panel_fd = -1;
+    if (panel) {
+        panel_fd = open("/dev/touchscreen/wm97xx", O_RDONLY | O_NOCTTY);
+        if (panel_fd < 0) {
+            perror("touchtest-floor: /dev/touchscreen/wm97xx");
+            return 1;
+        }
+        // Without SA_RESTART: the signal ends a read that waits.
+        struct sigaction stop = {};
+        stop.sa_handler = request_stop;
+        sigaction(SIGTERM, &stop, NULL);
+    }
     Uint32 white = SDL_MapRGB(screen->format, 255, 255, 255);
     SDL_Color black = {0, 0, 0, 0};
 
     long long timed_start = monotonic_ns();
-    for (long pass = 0; pass < passes; ++pass) {
+    unsigned char record[16];
+    for (long pass = 0; panel ? !stop_requested : pass < passes; ++pass) {
         if (pass == timed_from)
             timed_start = monotonic_ns();
+        if (panel && read(panel_fd, record, sizeof record) != (ssize_t)sizeof record)
+            continue; // the signal
         SDL_FillRect(screen, NULL, white);
         SDL_Surface *text = TTF_RenderText_Blended(font, status_line, black);
         SDL_Rect at = {0, 10, 0, 0};
@@ -84,7 +117,7 @@ int main(int argc, char **argv)
             printf("first_flip_ns=%lld\n", monotonic_ns());
     }
     long long timed_end = monotonic_ns();
-    if (passes > timed_from)
+    if (!panel && passes > timed_from)
         printf("pass_ns=%lld\n", (timed_end - timed_start) / (passes - timed_from));
 
     TTF_CloseFont(font);

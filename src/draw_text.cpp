@@ -41,6 +41,10 @@ int font_draws_status_text()
     for (const char *c = characters; *c != '\0'; ++c) {
         if (*c == ' ' || strchr(characters, *c) != c)
             continue; // the space draws nothing; the rest once each
+        // A font without the character still draws ink: its box for a
+        // missing glyph. So the font must name a glyph of its own for it.
+        if (!TTF_GlyphIsProvided(font, (Uint16)(unsigned char)*c))
+            return 0;
         char text[2] = {*c, '\0'};
         SDL_Surface *rendered = TTF_RenderText_Blended(font, text, black);
         int draws = rendered != NULL && has_covered_pixel(rendered);

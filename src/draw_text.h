@@ -13,11 +13,13 @@ extern TTF_Font *font;
 // Nothing is kept between calls.
 void draw_text(SDL_Surface *target, const char *text, int x, int y, Uint8 r, Uint8 g, Uint8 b);
 
-// Renders, once each, every character that a status line can hold: the
+// Looks at every character that a status line can hold, once each: the
 // letters of "Touchscreen not pressed" and of the pressed line, the digits,
-// the minus sign, the comma and the colon. Returns 1 when each of them gives a
-// surface with at least one covered pixel, 0 when one of them does not (a
-// font without outlines renders blank surfaces). The space is left out: it
+// the minus sign, the comma and the colon. Returns 1 when the font has a
+// glyph of its own for each of them and each renders a surface with at least
+// one covered pixel; 0 when one of them is missing (the font would draw its
+// box for a missing glyph instead) or renders blank (a font without
+// outlines). The space is left out: it
 // is the one character that draws nothing.
 int font_draws_status_text();
 

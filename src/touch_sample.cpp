@@ -20,7 +20,15 @@ static size_t partial_length = 0;
 
 int open_touch_device()
 {
-    return open("/dev/touchscreen/wm97xx", O_RDONLY | O_NOCTTY);
+    // Non-blocking for good: the read of a pass never waits in the driver,
+    // and an open of a FIFO that has no writer yet does not wait for one. A
+    // signal during the open (the quit, say) is not a missing device: the
+    // open is made again, and the quit is taken in the first pass.
+    int fd;
+    do
+        fd = open("/dev/touchscreen/wm97xx", O_RDONLY | O_NOCTTY | O_NONBLOCK);
+    while (fd < 0 && errno == EINTR);
+    return fd;
 }
 
 static struct timespec later_by_ms(struct timespec t, int ms)
@@ -36,24 +44,36 @@ static struct timespec later_by_ms(struct timespec t, int ms)
 
 ssize_t read_touch_device(int touch_fd, void *buffer, size_t room)
 {
+    // While the panel streams, a record is there: it is read at once, and
+    // this read is the pass's only call on the device.
+    ssize_t got = read(touch_fd, buffer, room);
+    if (got > 0 || (got < 0 && errno == EINTR))
+        return got;
+
     struct timespec deadline;
     clock_gettime(CLOCK_MONOTONIC, &deadline);
     deadline = later_by_ms(deadline, touch_wait_ms);
-
-    struct pollfd device = {touch_fd, POLLIN, 0};
-    int ready = poll(&device, 1, touch_wait_ms);
-    if (ready == 0) {
-        errno = EAGAIN;
-        return -1;
+    if (got < 0 && errno == EAGAIN) {
+        // Nothing there yet: wait in poll for the rest of the bound, then
+        // read what came. A signal (perhaps the quit) lets the pass go on
+        // at once.
+        struct pollfd device = {touch_fd, POLLIN, 0};
+        int ready = poll(&device, 1, touch_wait_ms);
+        if (ready == 0) {
+            errno = EAGAIN;
+            return -1;
+        }
+        if (ready < 0 && errno == EINTR)
+            return -1;
+        got = ready < 0 ? -1 : read(touch_fd, buffer, room);
+        if (got > 0 || (got < 0 && errno == EINTR))
+            return got;
     }
-    // Ready: bytes, the end of the stream or an error, and the read does not
-    // wait. A signal (perhaps the quit) lets the pass go on at once.
-    ssize_t got = ready < 0 ? -1 : read(touch_fd, buffer, room);
-    if (got > 0 || (got < 0 && errno == EINTR))
-        return got;
-    // A FIFO whose writer has gone reports the end again at once on every
-    // call, and a failing driver its error: wait out the rest of the bound
-    // (a signal ends the wait early, as it does the poll), then report it.
+    // A FIFO whose writer has gone, or that never had one, reports its end
+    // again at once on every call, a failing driver its error, and a driver
+    // without a poll method is reported ready while it has nothing: each
+    // waits out the rest of the bound (a signal ends the wait early, as it
+    // does the poll), so that the loop does not spin, and is then reported.
     int error = errno;
     clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, NULL);
     errno = error;

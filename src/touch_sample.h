@@ -36,21 +36,24 @@ extern int32_t offset_y;
 extern int32_t screen_x; // mapped position of the latest record
 extern int32_t screen_y;
 
-// Opens the panel's device node. Returns the descriptor, or a negative value
-// when the node cannot be opened. The descriptor blocks; the waits are
-// bounded by read_touch_device.
+// Opens the panel's device node, non-blocking for the life of the process:
+// the waits are read_touch_device's, and a FIFO without a writer opens at
+// once. Returns the descriptor, or a negative value when the node cannot be
+// opened.
 int open_touch_device();
 
 // How long one pass of the main loop waits for the panel.
 const int touch_wait_ms = 100;
 
-// Reads at most `room` bytes of the panel's stream into `buffer`, waiting at
-// most touch_wait_ms for them. Returns the count as soon as there are bytes,
-// with no added wait; 0 when the stream has ended (EOF); -1 with errno set
-// when nothing came: EAGAIN when the wait passed without a byte, EINTR when a
-// signal cut the wait short, another error when the poll or the read
-// failed. At an end or a failure it returns only once the wait has passed,
-// so that a device that has gone does not make the loop spin.
+// Reads at most `room` bytes of the panel's stream into `buffer` from a
+// non-blocking descriptor, waiting at most touch_wait_ms for them: it reads
+// at once, and only when nothing is there (EAGAIN) it waits in poll and
+// reads again. Returns the count as soon as there are bytes, with no added
+// wait; 0 when the stream has ended (EOF); -1 with errno set when nothing
+// came: EAGAIN when the wait passed without a byte, EINTR when a signal cut
+// the wait short, another error when the poll or the read failed. At an
+// end, a failure, or a poll that said ready for nothing, it returns only
+// once the wait has passed, so that the loop does not spin.
 ssize_t read_touch_device(int touch_fd, void *buffer, size_t room);
 
 // How many bytes the next read asks for: the rest of the record under way,

@@ -1,8 +1,9 @@
 // The touch device going wrong under the utility: its end (the last writer
 // hangs up, so every read returns 0 at once), reads that fail from some point
 // on, a driver that comes back after its end, and a device that delivers
-// nothing for a long time. A pass waits for the panel at most a bound; one
-// that gets no record goes on with the last whole one.
+// nothing for a long time, a driver without a poll method, and a panel
+// FIFO that has no writer yet. A pass waits for the panel at most a bound;
+// one that gets no record goes on with the last whole one.
 #include <signal.h>
 #include <unistd.h>
 
@@ -43,7 +44,7 @@ TEST_P(device_end, keeps_showing_the_last_whole_record_without_spinning_and_quit
 {
     const long long last_good_byte = 2 * 16 + 5;
     if (GetParam().reads_fail)
-        options.environment = {"LD_PRELOAD=" TOUCHTEST_READ_FAILURE_LIB,
+        options.environment = {"LD_PRELOAD=" TOUCHTEST_DRIVER_FAULTS_LIB,
                                "TOUCHTEST_READS_FAIL_AFTER=" + std::to_string(last_good_byte)};
     ASSERT_NO_FATAL_FAILURE(with_display());
     ASSERT_NO_FATAL_FAILURE(start());
@@ -159,5 +160,87 @@ TEST_F(device_silence, waits_without_spinning_and_quits_without_a_record)
     EXPECT_EQ(standard_error(run), "");
     EXPECT_EQ(queued_touch_bytes(devices), 0);
 }
+
+struct quit_case {
+    const char *what;
+    bool by_signal; // else a press of button 8
+};
+
+void PrintTo(const quit_case &c, std::ostream *out)
+{
+    *out << c.what;
+}
+
+const quit_case quit_cases[] = {{"sigterm", true}, {"button_8", false}};
+
+// Ends the run with the case's quit and checks that it ended as a quit does.
+void quit_and_expect_a_clean_end(const quit_case &quit, stand_in_devices &devices, utility_run &run)
+{
+    if (quit.by_signal)
+        ASSERT_EQ(kill(run.utility_pid, SIGTERM), 0);
+    else
+        write_button(devices, 8, true);
+    ASSERT_TRUE(wait_for_exit(run, 5000)) << "the " << quit.what << " did not end the run";
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(standard_output(run), "") << "a quit shown as a missing driver";
+    EXPECT_EQ(standard_error(run), "");
+}
+
+class driver_without_poll : public e2e_test, public testing::WithParamInterface<quit_case>
+{
+};
+
+// The kernel reports a character device whose driver has no poll method as
+// readable at once. On such a driver a silent panel still gets its first
+// screen, the loop neither blocks in a read nor spins, records that come are
+// shown, and a quit ends the run.
+TEST_P(driver_without_poll, paints_takes_records_and_quits_on_a_silent_panel)
+{
+    options.environment = {"LD_PRELOAD=" TOUCHTEST_DRIVER_FAULTS_LIB,
+                           "TOUCHTEST_DRIVER_HAS_NO_POLL=1"};
+    ASSERT_NO_FATAL_FAILURE(with_display());
+    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_TRUE(screen_shows(xvfb.display, "Touchscreen not pressed"))
+        << "no first screen on a silent panel whose driver has no poll";
+    ASSERT_TRUE(keeps_showing_without_spinning(run, xvfb.display, "Touchscreen not pressed"));
+
+    write_record(devices, 0, 2075, 2075, 0); // calibrates: offsets (40, 30)
+    write_record(devices, 300, 2075, 2075, 7);
+    ASSERT_TRUE(screen_shows(xvfb.display, "X:120,Y:90,pressure:300,pad:7"));
+    ASSERT_TRUE(panel_drained(devices));
+    ASSERT_TRUE(keeps_showing_without_spinning(run, xvfb.display, "X:120,Y:90,pressure:300,pad:7"));
+    ASSERT_NO_FATAL_FAILURE(quit_and_expect_a_clean_end(GetParam(), devices, run));
+}
+
+INSTANTIATE_TEST_SUITE_P(device_faults, driver_without_poll, testing::ValuesIn(quit_cases),
+                         case_name<quit_case>{&quit_case::what});
+
+class panel_without_a_writer : public e2e_test, public testing::WithParamInterface<quit_case>
+{
+};
+
+// The panel's FIFO has no writer when the utility starts (a stand-in whose
+// feeder has not started yet): the open does not wait for one, the first
+// screen is painted, the loop does not spin on the FIFO's end, a writer that
+// comes later is read, and a quit ends the run as a quit, not as a missing
+// driver.
+TEST_P(panel_without_a_writer, starts_without_waiting_and_reads_the_writer_that_comes)
+{
+    hang_up(devices.touch);
+    ASSERT_NO_FATAL_FAILURE(with_display());
+    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_TRUE(screen_shows(xvfb.display, "Touchscreen not pressed"))
+        << "the open waited for a writer";
+    ASSERT_TRUE(keeps_showing_without_spinning(run, xvfb.display, "Touchscreen not pressed"));
+
+    ASSERT_TRUE(panel_comes_back(devices));
+    write_record(devices, 0, 0, 0, 0); // calibrates: offsets (-4, -3)
+    write_record(devices, 1, 200, 200, 0);
+    ASSERT_TRUE(screen_shows(xvfb.display, "X:4,Y:243,pressure:1,pad:0"));
+    ASSERT_NO_FATAL_FAILURE(quit_and_expect_a_clean_end(GetParam(), devices, run));
+}
+
+INSTANTIATE_TEST_SUITE_P(device_faults, panel_without_a_writer, testing::ValuesIn(quit_cases),
+                         case_name<quit_case>{&quit_case::what});
 
 } // namespace

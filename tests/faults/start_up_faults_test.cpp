@@ -19,10 +19,15 @@
 namespace
 {
 
+std::string file_bytes(const char *path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 std::string real_font()
 {
-    std::ifstream in(TOUCHTEST_BUILD_DIR "/arial.ttf", std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return file_bytes(TOUCHTEST_BUILD_DIR "/arial.ttf");
 }
 
 void write_file(const std::string &path, const std::string &bytes)
@@ -88,6 +93,10 @@ const bad_font_case bad_font_cases[] = {
          write_file(path, font.substr(0, font.size() / 2));
      },
      true},
+    // It draws "Touchscreen not pressed", and its box for a missing glyph
+    // in place of the pressed line's digits, X, Y, colon, comma and minus.
+    {"only_the_not_pressed_line",
+     [](const std::string &path) { write_file(path, file_bytes(TOUCHTEST_PARTIAL_FONT)); }, true},
 };
 
 class bad_font : public start_up, public testing::WithParamInterface<bad_font_case>

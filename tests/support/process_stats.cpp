@@ -62,6 +62,13 @@ double process_cpu_seconds(pid_t pid)
     return cpu_seconds_in(proc(pid) + "/stat");
 }
 
+long long main_thread_run_ns(pid_t pid)
+{
+    std::ifstream in(proc(pid) + "/task/" + std::to_string(pid) + "/schedstat");
+    long long ns = -1;
+    return in >> ns ? ns : -1;
+}
+
 long long main_thread_context_switches(pid_t pid)
 {
     std::string path = proc(pid) + "/task/" + std::to_string(pid) + "/status";

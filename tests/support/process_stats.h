@@ -11,6 +11,10 @@
 // read.
 double main_thread_cpu_seconds(pid_t pid);
 double process_cpu_seconds(pid_t pid);
+// The main thread's time on a processor, in nanoseconds, as the scheduler
+// counts it (/proc/PID/task/PID/schedstat): exact where the figures above
+// come in clock ticks. Negative when it cannot be read.
+long long main_thread_run_ns(pid_t pid);
 
 // Voluntary and involuntary context switches of the main thread so far;
 // negative when they cannot be read.

@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <string>
 
+#include "case_name.h"
 #include "draw_text.h"
+#include "test_files.h"
 
 namespace
 {
@@ -115,5 +117,69 @@ TEST_F(draw_text_on_screen, colour_is_used)
     EXPECT_GT(red_pixels, 30);
     EXPECT_EQ(black_pixels, 0);
 }
+
+// --- The font check ---------------------------------------------------------
+
+struct font_check_case {
+    const char *what;
+    // Puts the font to check at the path given (in a scratch folder).
+    void (*make)(const std::string &path);
+    int draws; // what font_draws_status_text must say
+};
+
+void PrintTo(const font_check_case &c, std::ostream *out)
+{
+    *out << c.what;
+}
+
+const font_check_case font_check_cases[] = {
+    {"the_real_font",
+     [](const std::string &path) { write_whole_file(path, read_whole_file("./arial.ttf")); }, 1},
+    // Draws "Touchscreen not pressed" and none of the pressed line's digits,
+    // X, Y, colon, comma, minus or 'a'.
+    {"a_font_with_only_the_not_pressed_line",
+     [](const std::string &path) {
+         write_whole_file(path, read_whole_file(TOUCHTEST_PARTIAL_FONT));
+     },
+     0},
+    // Its tables are whole and its outlines cut off: it opens, and every
+    // character renders blank.
+    {"the_first_half_of_the_real_font",
+     [](const std::string &path) {
+         std::string whole = read_whole_file("./arial.ttf");
+         write_whole_file(path, whole.substr(0, whole.size() / 2));
+     },
+     0},
+};
+
+class font_check : public testing::TestWithParam<font_check_case>
+{
+};
+
+TEST_P(font_check, says_whether_the_font_draws_every_status_character)
+{
+    std::string error, folder = make_scratch_folder("font", &error);
+    ASSERT_FALSE(folder.empty()) << error;
+    std::string path = folder + "/font.ttf";
+    GetParam().make(path);
+    ASSERT_EQ(TTF_Init(), 0) << TTF_GetError();
+    font = TTF_OpenFont(path.c_str(), 12);
+    remove_folder(folder);
+    ASSERT_NE(font, nullptr) << "each case is a font that opens: " << TTF_GetError();
+    // Every case draws the not-pressed line's first letter: the check is
+    // to find the characters that are missing, not an empty font.
+    SDL_Color black = {0, 0, 0, 0};
+    SDL_Surface *letter = TTF_RenderText_Blended(font, "T", black);
+    EXPECT_NE(letter, nullptr);
+    SDL_FreeSurface(letter);
+
+    EXPECT_EQ(font_draws_status_text(), GetParam().draws);
+    TTF_CloseFont(font);
+    font = nullptr;
+    TTF_Quit();
+}
+
+INSTANTIATE_TEST_SUITE_P(draw_text, font_check, testing::ValuesIn(font_check_cases),
+                         case_name<font_check_case>{&font_check_case::what});
 
 } // namespace

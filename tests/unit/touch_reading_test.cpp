@@ -6,6 +6,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <string.h>
@@ -14,7 +15,9 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "case_name.h"
@@ -109,7 +112,8 @@ struct pipe_device {
     pipe_device()
     {
         int ends[2];
-        if (pipe(ends) == 0) {
+        // The read end does not block, as the device is opened.
+        if (pipe(ends) == 0 && fcntl(ends[0], F_SETFL, O_NONBLOCK) == 0) {
             read_end = ends[0];
             write_end = ends[1];
         }
@@ -182,13 +186,17 @@ TEST(touch_reading, split_record_is_completed_by_later_reads)
 }
 
 // A read step that gets nothing lasts the whole bound, however soon the
-// device answers (an end or an error comes at once), and no longer than a
-// few seconds.
+// device answers (an end or an error comes at once), and not much longer:
+// the ceiling is loose enough for a loaded machine and still catches a bound
+// ten times too long.
 void expect_wait_of_the_bound(long long started_ms, const char *what)
 {
     long long waited_ms = now_ms() - started_ms;
     EXPECT_GE(waited_ms, (long long)touch_wait_ms) << what << " returned before the bound";
-    EXPECT_LT(waited_ms, 5000LL) << what << " did not end within 5 s";
+    const long long ceiling_ms = 500; // the bound is 100 ms
+    EXPECT_LT(waited_ms, ceiling_ms)
+        << what << " took " << waited_ms << " ms, far longer than a bound of " << touch_wait_ms
+        << " ms";
 }
 
 TEST(touch_reading, a_silent_device_gives_nothing_after_the_bound)
@@ -237,32 +245,96 @@ TEST(touch_reading, a_failing_read_waits_out_the_bound)
 
 void on_alarm(int) {}
 
-TEST(touch_reading, a_signal_cuts_the_wait_short_and_keeps_the_record_under_way)
+// Sends SIGALRM to the thread that made it every 2 ms until it is destroyed,
+// so that one of them lands inside the wait however the threads are
+// scheduled; the ones before the wait find no call to interrupt.
+struct alarm_shower {
+    std::atomic<bool> done{false};
+    pthread_t target = pthread_self();
+    struct sigaction before;
+    std::thread sender;
+    alarm_shower()
+    {
+        struct sigaction action = {};
+        action.sa_handler = on_alarm; // no SA_RESTART: the wait is interrupted
+        sigaction(SIGALRM, &action, &before);
+        sender = std::thread([this] {
+            while (!done) {
+                pthread_kill(target, SIGALRM);
+                struct timespec step = {0, 2000000};
+                nanosleep(&step, nullptr);
+            }
+        });
+    }
+    ~alarm_shower()
+    {
+        done = true;
+        sender.join();
+        sigaction(SIGALRM, &before, nullptr);
+    }
+};
+
+struct signal_case {
+    const char *what;
+    bool ended;    // the writer has hung up: the wait is the one after the end
+    ssize_t given; // what the interrupted read step gives
+};
+
+void PrintTo(const signal_case &c, std::ostream *out)
+{
+    *out << c.what;
+}
+
+const signal_case signal_cases[] = {
+    {"in_the_poll_of_a_silent_device", false, -1},
+    {"in_the_wait_after_the_end", true, 0},
+};
+
+class touch_signal : public testing::TestWithParam<signal_case>
+{
+};
+
+// A signal (the quit's, say) ends the wait of the read step at once, not at
+// the end of the bound; an unfinished record survives a signal in the poll.
+TEST_P(touch_signal, cuts_the_wait_short)
 {
     pipe_device device;
     auto split = record_bytes(9, 1111, 2222, 33);
     touch_sample sample = {};
     device.write_bytes(split.data(), 5);
     ASSERT_EQ(read_touch_sample(device.read_end, &sample), 0);
+    if (GetParam().ended)
+        device.hang_up();
 
-    struct sigaction action = {}, before;
-    action.sa_handler = on_alarm; // no SA_RESTART: the wait is interrupted
-    sigaction(SIGALRM, &action, &before);
-    struct itimerval soon = {{0, 0}, {0, 5000}};
-    setitimer(ITIMER_REAL, &soon, nullptr);
     uint8_t buffer[16];
-    errno = 0;
-    ssize_t got = read_touch_device(device.read_end, buffer, touch_bytes_wanted());
-    int error = errno;
-    sigaction(SIGALRM, &before, nullptr);
-    EXPECT_EQ(got, -1);
-    EXPECT_EQ(error, EINTR);
-    EXPECT_EQ(take_touch_bytes(buffer, got, &sample), 0);
+    ssize_t got;
+    int error;
+    long long waited_ms;
+    {
+        alarm_shower alarms;
+        long long start = now_ms();
+        errno = 0;
+        got = read_touch_device(device.read_end, buffer, touch_bytes_wanted());
+        error = errno;
+        waited_ms = now_ms() - start;
+    }
+    EXPECT_EQ(got, GetParam().given);
+    if (got < 0) {
+        EXPECT_EQ(error, EINTR);
+    }
+    EXPECT_LT(waited_ms, (long long)touch_wait_ms)
+        << "signals every 2 ms did not cut the wait short: it took " << waited_ms << " ms";
+    if (GetParam().ended)
+        return;
 
+    EXPECT_EQ(take_touch_bytes(buffer, got, &sample), 0);
     device.write_bytes(split.data() + 5, 11);
     EXPECT_EQ(read_touch_sample(device.read_end, &sample), 1);
     EXPECT_EQ(memcmp(&sample, split.data(), 16), 0) << "the interrupted read lost the bytes";
 }
+
+INSTANTIATE_TEST_SUITE_P(touch_reading, touch_signal, testing::ValuesIn(signal_cases),
+                         case_name<signal_case>{&signal_case::what});
 
 TEST(touch_reading, a_writer_that_comes_back_is_read_from_its_first_byte)
 {
@@ -271,11 +343,10 @@ TEST(touch_reading, a_writer_that_comes_back_is_read_from_its_first_byte)
     ASSERT_FALSE(folder.empty()) << error;
     std::string fifo = folder + "/wm97xx";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    // The device blocks, as the utility opens it; opened without waiting for
-    // a writer, then made blocking.
+    // Opened as the utility opens the device: without waiting for a writer,
+    // and non-blocking from then on.
     int device = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
     ASSERT_GE(device, 0);
-    fcntl(device, F_SETFL, fcntl(device, F_GETFL) & ~O_NONBLOCK);
 
     auto pen_up = record_bytes(0, 0, 0, 0);
     auto cut = record_bytes(300, 2000, 2000, 1);

@@ -78,10 +78,9 @@ static std::string running_summary(const watch_state &state)
     size_t records = state.hold.size();
     double seconds = (double)(state.hold.back().time_us - state.hold.front().time_us) / 1e6;
     char text[200];
-    snprintf(text, sizeof text, "hold %zu: %zu record%s%s, wander %.1f px, %zu jump%s",
-             state.holds, records, records == 1 ? "" : "s",
-             timing_of(state, records, seconds).c_str(), sqrt(state.squares / (double)records),
-             state.jumps, state.jumps == 1 ? "" : "s");
+    snprintf(text, sizeof text, "hold %zu: %zu record%s%s, wander %.1f px, %zu jump%s", state.holds,
+             records, records == 1 ? "" : "s", timing_of(state, records, seconds).c_str(),
+             sqrt(state.squares / (double)records), state.jumps, state.jumps == 1 ? "" : "s");
     return text;
 }
 
