@@ -378,11 +378,20 @@ bool open_recording_data(const std::string &data, const std::string &name, int64
     return take_format(reader, error);
 }
 
+// A timed entry's time, little-endian, spelt out so that the compiler makes
+// it one load: a loop of shifts was a tenth of what stats spent.
+static uint64_t entry_time(const unsigned char *entry)
+{
+    return (uint64_t)entry[0] | (uint64_t)entry[1] << 8 | (uint64_t)entry[2] << 16 |
+           (uint64_t)entry[3] << 24 | (uint64_t)entry[4] << 32 | (uint64_t)entry[5] << 40 |
+           (uint64_t)entry[6] << 48 | (uint64_t)entry[7] << 56;
+}
+
 static int read_binary_record(recording_reader &reader, timed_record &record, std::string &error)
 {
     const bool timed = reader.format == recording_timed;
     const size_t entry_size = timed ? timed_entry_size : record_size;
-    if (!read_at_least(reader, entry_size, error))
+    if (available(reader) < entry_size && !read_at_least(reader, entry_size, error))
         return -1;
     size_t left = available(reader);
     if (left == 0)
@@ -394,9 +403,7 @@ static int read_binary_record(recording_reader &reader, timed_record &record, st
     }
     const unsigned char *entry = (const unsigned char *)reader.pending.data() + reader.taken;
     if (timed) {
-        uint64_t time = 0;
-        for (int b = 7; b >= 0; --b)
-            time = time << 8 | entry[b];
+        uint64_t time = entry_time(entry);
         if (time > (uint64_t)INT64_MAX / 2 ||
             (reader.records > 0 && (int64_t)time < reader.last_time_us)) {
             error = reader.name + ": record " + std::to_string(reader.records + 1) + " (at byte " +
