@@ -21,6 +21,39 @@ template <typename number> static double median_of(std::vector<number> &values)
     return (lower + upper) / 2;
 }
 
+// The readings of a hold lie within a few units of each other, so their
+// median is found by counting them, in one pass and without reordering;
+// nth_element, several passes over each hold's copies, was what stats spent
+// most of its time on. A wide spread (a reading far off) goes to the above.
+static std::vector<uint32_t> median_counts;
+
+static double median_of(std::vector<int> &values)
+{
+    const size_t n = values.size();
+    if (n == 0)
+        return 0;
+    std::pair<std::vector<int>::iterator, std::vector<int>::iterator> range =
+        std::minmax_element(values.begin(), values.end());
+    const int low = *range.first;
+    const int64_t span = (int64_t)*range.second - low + 1;
+    if (span > 64 + 4 * (int64_t)n)
+        return median_of<int>(values);
+    median_counts.assign((size_t)span, 0);
+    for (int value : values)
+        ++median_counts[(size_t)(value - low)];
+    // The values at positions n / 2 and, for an even count, n / 2 - 1.
+    const size_t middle = n / 2;
+    size_t seen = 0, bin = 0;
+    while (seen + median_counts[bin] <= middle - (n % 2 == 0 ? 1 : 0))
+        seen += median_counts[bin++];
+    double lower = (double)(low + (int64_t)bin);
+    if (n % 2 != 0)
+        return lower;
+    while (seen + median_counts[bin] <= middle)
+        seen += median_counts[bin++];
+    return (lower + (double)(low + (int64_t)bin)) / 2;
+}
+
 // sqrt is exact to the last bit everywhere; hypot is not, and the figures
 // must come out the same on the device as on the desk.
 static double distance(double x0, double y0, double x1, double y1)
@@ -475,11 +508,12 @@ bool add_record(figures_state &state, const timed_record &record)
     mapped_record shown = map_like_the_utility(record);
     take_timing(state, record, shown.pressure != 0);
     size_t index = stats.records++;
+    const touch_sample sample = record_sample(record);
     if (shown.calibrates) {
         stats.calibrated = true;
         stats.calibration_record = index;
-        stats.calibration_raw_x = record_sample(record).x;
-        stats.calibration_raw_y = record_sample(record).y;
+        stats.calibration_raw_x = sample.x;
+        stats.calibration_raw_y = sample.y;
         stats.offset_x = shown.offset_x;
         stats.offset_y = shown.offset_y;
     }
@@ -490,7 +524,7 @@ bool add_record(figures_state &state, const timed_record &record)
         return true;
     }
     ++stats.pressed_records;
-    int x = record_sample(record).x, y = record_sample(record).y;
+    int x = sample.x, y = sample.y;
     if (!stats.has_extent) {
         stats.has_extent = true;
         stats.x_min = stats.x_max = x;
@@ -502,7 +536,16 @@ bool add_record(figures_state &state, const timed_record &record)
     stats.y_max = std::max(stats.y_max, y);
     if (state.hold.empty())
         state.hold_first = index;
-    state.hold.push_back({shown.x, shown.y, x, y, shown.pressure, record.time_us});
+    // Field by field in place: a whole reading built on the stack and copied
+    // in stalls on reading back what was just stored, a third of a record's cost.
+    state.hold.emplace_back();
+    hold_reading &reading = state.hold.back();
+    reading.x = shown.x;
+    reading.y = shown.y;
+    reading.raw_x = x;
+    reading.raw_y = y;
+    reading.pressure = shown.pressure;
+    reading.time_us = record.time_us;
     return false;
 }
 

@@ -69,6 +69,23 @@ static bool near_clip(double x, double y, double reach)
            y - reach < clip.bottom;
 }
 
+// The distance of a pixel at (dx, dy) from a shape's edge, for drawing
+// with full cover within `inner` and partial cover up to `outer`: hypot's
+// own value where it decides the cover, and where the squared distance
+// tells clearly (by far more than its rounding) that the pixel lies within
+// `inner` or beyond `outer`, 0 or `outer` without it. Most pixels looked at
+// are such, and hypot was most of what plot spent; the picture stays the
+// same to the bit.
+static double cover_distance(double dx, double dy, double inner, double outer)
+{
+    const double squared = dx * dx + dy * dy, margin = 1e-9;
+    if (squared > outer * outer * (1 + margin))
+        return outer;
+    if (inner > 0 && squared < inner * inner * (1 - margin))
+        return 0;
+    return hypot(dx, dy);
+}
+
 static void disc(double cx, double cy, double radius, colour c)
 {
     int r = (int)ceil(radius) + 1;
@@ -76,7 +93,7 @@ static void disc(double cx, double cy, double radius, colour c)
         return;
     for (int y = (int)cy - r; y <= (int)cy + r; ++y)
         for (int x = (int)cx - r; x <= (int)cx + r; ++x) {
-            double d = hypot(x + 0.5 - cx, y + 0.5 - cy);
+            double d = cover_distance(x + 0.5 - cx, y + 0.5 - cy, radius - 0.5, radius + 0.5);
             if (d <= radius - 0.5)
                 blend(x, y, c, 255);
             else if (d < radius + 0.5)
@@ -161,7 +178,7 @@ static void line(double x0, double y0, double x1, double y1, double radius, colo
             double px = x + 0.5;
             double t = length2 > 0 ? ((px - x0) * dx + (py - y0) * dy) / length2 : 0;
             t = std::min(1.0, std::max(0.0, t));
-            double d = hypot(px - (x0 + dx * t), py - (y0 + dy * t));
+            double d = cover_distance(px - (x0 + dx * t), py - (y0 + dy * t), radius - 0.5, reach);
             if (d <= radius - 0.5)
                 blend(x, y, c, 255);
             else if (d < reach)

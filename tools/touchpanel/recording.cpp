@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <math.h>
 #include <poll.h>
 #include <sstream>
 #include <stdio.h>
@@ -445,11 +446,20 @@ bool open_recording_data(const std::string &data, const std::string &name, int64
     return take_format(reader, error);
 }
 
+// A timed entry's time, little-endian, spelt out so that the compiler makes
+// it one load: a loop of shifts was a tenth of what stats spent.
+static uint64_t entry_time(const unsigned char *entry)
+{
+    return (uint64_t)entry[0] | (uint64_t)entry[1] << 8 | (uint64_t)entry[2] << 16 |
+           (uint64_t)entry[3] << 24 | (uint64_t)entry[4] << 32 | (uint64_t)entry[5] << 40 |
+           (uint64_t)entry[6] << 48 | (uint64_t)entry[7] << 56;
+}
+
 static int read_binary_record(recording_reader &reader, timed_record &record, std::string &error)
 {
     const bool timed = reader.format == recording_timed;
     const size_t entry_size = timed ? timed_entry_size : record_size;
-    if (!read_at_least(reader, entry_size, error))
+    if (available(reader) < entry_size && !read_at_least(reader, entry_size, error))
         return -1;
     size_t left = available(reader);
     if (left == 0)
@@ -461,9 +471,7 @@ static int read_binary_record(recording_reader &reader, timed_record &record, st
     }
     const unsigned char *entry = (const unsigned char *)reader.pending.data() + reader.taken;
     if (timed) {
-        uint64_t time = 0;
-        for (int b = 7; b >= 0; --b)
-            time = time << 8 | entry[b];
+        uint64_t time = entry_time(entry);
         if (time > (uint64_t)recording_longest_ms * 1000) {
             error = reader.name + ": record " + std::to_string(reader.records + 1) + " (at byte " +
                     std::to_string(reader.offset) + ") has a time of " + std::to_string(time) +
@@ -765,7 +773,7 @@ static const char *format_name(recording_format format)
 
 // Digits by hand: dump writes a line a record, and snprintf's parsing of its
 // format would cost more than the rest of the line together.
-static char *put_unsigned(char *at, uint64_t value)
+char *put_unsigned(char *at, uint64_t value)
 {
     char digits[20];
     int count = 0;
@@ -778,7 +786,7 @@ static char *put_unsigned(char *at, uint64_t value)
     return at;
 }
 
-static char *put_signed(char *at, int64_t value)
+char *put_signed(char *at, int64_t value)
 {
     if (value < 0) {
         *at++ = '-';
@@ -787,14 +795,37 @@ static char *put_signed(char *at, int64_t value)
     return put_unsigned(at, (uint64_t)value);
 }
 
-static char *put_text(char *at, const char *text)
+char *put_text(char *at, const char *text)
 {
     while (*text != '\0')
         *at++ = *text++;
     return at;
 }
 
-static char *put_where_shown(char *at, const mapped_record &shown)
+char *put_fixed(char *at, double value, int decimals)
+{
+    const double scale = decimals == 1 ? 10 : decimals == 2 ? 100 : 1000;
+    if (!(value >= 0 && value < 1e12))
+        return at + snprintf(at, 48, "%.*f", decimals, value);
+    // The product is rounded; fma gives exactly what the rounding lost, so
+    // that which side of the halfway point the exact value lies on is known
+    // (with the product below 1e15 the subtractions are exact, or far from 0).
+    double scaled = value * scale, lost = fma(value, scale, -scaled);
+    double whole = floor(scaled), beyond_half = (scaled - whole - 0.5) + lost;
+    uint64_t units = (uint64_t)whole;
+    if (beyond_half > 0 || (beyond_half == 0 && units % 2 != 0))
+        ++units;
+    const uint64_t per_one = (uint64_t)scale;
+    at = put_unsigned(at, units / per_one);
+    *at++ = '.';
+    for (uint64_t digit = per_one / 10, rest = units % per_one; digit > 0; digit /= 10) {
+        *at++ = (char)('0' + rest / digit);
+        rest %= digit;
+    }
+    return at;
+}
+
+char *put_where_shown(char *at, const mapped_record &shown)
 {
     if (shown.pressure != 0) {
         at = put_signed(put_text(at, "X:"), shown.x);

@@ -221,6 +221,18 @@ mapped_record map_like_the_utility(const timed_record &record);
 // "X:120,Y:90", "not pressed; calibrates: offsets 40,30" or "not pressed".
 std::string where_shown(const mapped_record &shown);
 
+// Text into a line by hand, for the commands that write a line a record
+// (dump, watch; snprintf's parsing of a format costs more than the rest of a
+// line together). Each returns the end of what it wrote.
+char *put_unsigned(char *at, uint64_t value);
+char *put_signed(char *at, int64_t value);
+char *put_text(char *at, const char *text);
+// Exactly as printf's "%.Nf" prints `value` with N `decimals` (1 to 3),
+// halfway cases to even; at most 48 characters.
+char *put_fixed(char *at, double value, int decimals);
+// where_shown's text.
+char *put_where_shown(char *at, const mapped_record &shown);
+
 // The comment lines above the records; `name` is the recording's.
 std::string dump_heading(const std::string &name, recording_format format);
 

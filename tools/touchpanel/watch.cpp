@@ -56,32 +56,51 @@ static bool previous_jumped(const watch_state &state, double &leap)
     return in > limit && out > limit && back < std::min(in, out) / 2;
 }
 
-// " in 0.240 s, 104.2 a second"; a plain copy has no time to tell, and its
-// assumed rate must not be echoed as if it had been measured.
-static std::string timing_of(const watch_state &state, size_t records, double seconds)
+// "104.2 a second", or "no rate yet" before the second record.
+static char *put_rate(char *at, size_t records, double seconds)
 {
-    if (state.timing_made_up)
-        return ", no timing";
-    char rate[48] = "no rate yet";
-    if (seconds > 0)
-        snprintf(rate, sizeof rate, "%.1f a second", (double)(records - 1) / seconds);
-    char text[96];
-    snprintf(text, sizeof text, " in %.3f s, %s", seconds, rate);
-    return text;
+    if (!(seconds > 0))
+        return put_text(at, "no rate yet");
+    return put_text(put_fixed(at, (double)(records - 1) / seconds, 1), " a second");
+}
+
+// What was written from `start` to `at`, moved right within `width`
+// columns, as printf's "%5d" pads.
+static char *put_width(char *start, char *at, int width)
+{
+    long length = at - start;
+    if (length >= width)
+        return at;
+    memmove(start + (width - length), start, (size_t)length);
+    memset(start, ' ', (size_t)(width - length));
+    return start + width;
+}
+
+static char *put_plural(char *at, size_t count, const char *what)
+{
+    at = put_text(put_unsigned(at, count), what);
+    return count == 1 ? at : put_text(at, "s");
 }
 
 // "hold 3: 25 records in 0.240 s, 104.2 a second, wander 0.8 px, 0 jumps":
 // the wander is the RMS distance from the running mean, kept as each record
 // comes.
-static std::string running_summary(const watch_state &state)
+static char *put_running_summary(char *at, const watch_state &state)
 {
     size_t records = state.hold.size();
     double seconds = (double)(state.hold.back().time_us - state.hold.front().time_us) / 1e6;
-    char text[200];
-    snprintf(text, sizeof text, "hold %zu: %zu record%s%s, wander %.1f px, %zu jump%s", state.holds,
-             records, records == 1 ? "" : "s", timing_of(state, records, seconds).c_str(),
-             sqrt(state.squares / (double)records), state.jumps, state.jumps == 1 ? "" : "s");
-    return text;
+    at = put_text(put_unsigned(put_text(at, "hold "), state.holds), ": ");
+    at = put_plural(at, records, " record");
+    if (state.timing_made_up) {
+        // A plain copy has no time to tell, and its assumed rate must not
+        // be echoed as if it had been measured.
+        at = put_text(at, ", no timing, wander ");
+    } else {
+        at = put_text(put_fixed(put_text(at, " in "), seconds, 3), " s, ");
+        at = put_text(put_rate(at, records, seconds), ", wander ");
+    }
+    at = put_text(put_fixed(at, sqrt(state.squares / (double)records), 1), " px, ");
+    return put_plural(at, state.jumps, " jump");
 }
 
 // The hold's figures as stats gives them, once it has ended.
@@ -98,24 +117,39 @@ static std::string ended_summary(const watch_state &state)
                  hold.line.max_percent);
     else
         snprintf(how, sizeof how, "moved");
+    char rate[64];
+    *put_rate(rate, hold.records, seconds) = '\0';
     char text[240];
+    char timing[96] = ", no timing";
+    if (!state.timing_made_up)
+        snprintf(timing, sizeof timing, " in %.3f s, %s", seconds, rate);
     snprintf(text, sizeof text, "hold %zu ended: %zu record%s%s, %s, %zu jump%s%s", state.holds,
-             hold.records, hold.records == 1 ? "" : "s",
-             timing_of(state, hold.records, seconds).c_str(), how, hold.jumps,
+             hold.records, hold.records == 1 ? "" : "s", timing, how, hold.jumps,
              hold.jumps == 1 ? "" : "s", hold.release_ghost ? ", a ghost at the release" : "");
     return text;
 }
 
+// By hand into one buffer, as dump's lines are: a record's line through
+// snprintf and a few strings cost several times what dump's does.
 std::string watch_record(watch_state &state, const timed_record &record)
 {
     mapped_record shown = map_like_the_utility(record);
-    char line[160];
-    snprintf(line, sizeof line, "%9.3f  pressure %5d  x %5u  y %5u  pad %5d  ",
-             (double)record.time_us / 1e6, shown.pressure, record_sample(record).x,
-             record_sample(record).y, shown.pad);
-    std::string text = line + where_shown(shown);
-    if (!state.hold_figures)
-        return text + "\n";
+    const touch_sample sample = record_sample(record);
+    char line[640];
+    char *at = put_width(line, put_fixed(line, (double)record.time_us / 1e6, 3), 9);
+    at = put_text(at, "  pressure ");
+    at = put_width(at, put_unsigned(at, (uint64_t)shown.pressure), 5);
+    at = put_text(at, "  x ");
+    at = put_width(at, put_unsigned(at, sample.x), 5);
+    at = put_text(at, "  y ");
+    at = put_width(at, put_unsigned(at, sample.y), 5);
+    at = put_text(at, "  pad ");
+    at = put_width(at, put_unsigned(at, (uint64_t)shown.pad), 5);
+    at = put_where_shown(put_text(at, "  "), shown);
+    if (!state.hold_figures) {
+        *at++ = '\n';
+        return std::string(line, (size_t)(at - line));
+    }
 
     if (shown.pressure != 0) {
         if (state.hold.empty()) {
@@ -123,8 +157,8 @@ std::string watch_record(watch_state &state, const timed_record &record)
             state.mean_x = state.mean_y = state.squares = 0;
             state.jumps = 0;
         }
-        state.hold.push_back({shown.x, shown.y, record_sample(record).x, record_sample(record).y,
-                              shown.pressure, record.time_us});
+        state.hold.push_back(
+            {shown.x, shown.y, sample.x, sample.y, shown.pressure, record.time_us});
         double n = (double)state.hold.size();
         double dx = shown.x - state.mean_x, dy = shown.y - state.mean_y;
         state.mean_x += dx / n;
@@ -134,15 +168,15 @@ std::string watch_record(watch_state &state, const timed_record &record)
         bool jumped = previous_jumped(state, leap);
         if (jumped)
             ++state.jumps;
-        text += "   " + running_summary(state);
+        at = put_running_summary(put_text(at, "   "), state);
         if (jumped) {
-            char mark[96];
-            snprintf(mark, sizeof mark, "  <- jump: the record before leapt %.1f px and came back",
-                     leap);
-            text += mark;
+            at = put_fixed(put_text(at, "  <- jump: the record before leapt "), leap, 1);
+            at = put_text(at, " px and came back");
         }
-        return text + "\n";
+        *at++ = '\n';
+        return std::string(line, (size_t)(at - line));
     }
+    std::string text(line, (size_t)(at - line));
     if (!state.hold.empty()) {
         text += "\n           " + ended_summary(state);
         state.hold.clear();
