@@ -33,7 +33,9 @@ testing::AssertionResult stream_holds(const utility_run &run, const std::string 
 
 TTF_Font *font_at(int points)
 {
-    static std::map<int, TTF_Font *> fonts;
+    // Kept for the life of the process, and reachable to the end of it (a
+    // map destroyed at exit would leave its fonts behind as leaks).
+    static std::map<int, TTF_Font *> &fonts = *new std::map<int, TTF_Font *>;
     TTF_Font *&font = fonts[points];
     if (font == nullptr) {
         if (!TTF_WasInit())
