@@ -6,6 +6,7 @@
 
 #include "figures.h"
 #include "findings.h"
+#include "guided.h"
 #include "options.h"
 #include "recording.h"
 
@@ -23,8 +24,16 @@ static int run_check(const option_values &values)
         recording_reader reader;
         recording_stats stats;
         std::string error;
-        bool read = open_recording(path, 10000, reader, error) &&
-                    read_figures(reader, settings, stats, error);
+        bool opened = open_recording(path, 10000, reader, error);
+        // A guided run is judged as touchtargets judged it.
+        if (opened && reader.guided) {
+            int status = check_guided(reader, path == "-" ? "standard input" : path);
+            close_recording(reader);
+            unreadable = unreadable || status == 1;
+            failed = failed || status == status_failed_check;
+            continue;
+        }
+        bool read = opened && read_figures(reader, settings, stats, error);
         close_recording(reader);
         if (!read) {
             report(error);
