@@ -14,6 +14,7 @@
 #include "case_name.h"
 #include "command_runner.h"
 #include "panel_model.h"
+#include "rgb_image.h"
 #include "targets_run.h"
 #include "x11_capture.h"
 
@@ -597,6 +598,32 @@ TEST_P(guided_recordings, are_judged_again_by_touchpanel_check_as_on_the_device)
     ASSERT_EQ(again.status, 0) << again.errors;
     EXPECT_EQ(record_lines(again.output), record_lines(dumped.output));
     EXPECT_GT(record_lines(dumped.output).size(), 10 * targets.size() / 2);
+
+    // The plot draws the crosses in their colour across the screen's width
+    // (the text recording of the same records has none of it).
+    for (const std::string &plotted : {file, text}) {
+        const std::string picture = plotted + ".png";
+        command_result drawn = run_command({touchpanel, "plot", plotted, picture});
+        ASSERT_EQ(drawn.status, 0) << drawn.errors;
+        rgb_image image;
+        std::string error;
+        ASSERT_TRUE(read_png(picture, image, error)) << error;
+        int left = image.width, right = -1;
+        for (int y = 0; y < image.height; ++y)
+            for (int x = 0; x < image.width; ++x) {
+                const uint8_t *p = &image.rgb[((size_t)y * image.width + x) * 3];
+                if (p[0] == 0 && p[1] == 140 && p[2] == 150) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+            }
+        if (plotted == text) {
+            EXPECT_EQ(right, -1) << "crosses in the plot of a text recording";
+            continue;
+        }
+        // Scale 2: from the left arm of a cross at x 20 to the right arm of one at 299.
+        EXPECT_GE(right - left, (299 - 20 + 2 * target_cross_arm_px) * 2 - 2) << picture;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(panels, guided_recordings, testing::ValuesIn(guided_cases),
