@@ -68,7 +68,9 @@ const command check_command = {
     "the findings that decide. Exits 0 when every recording passes (a marginal one\n"
     "passes unless --strict), 3 when one fails, 1 when one cannot be read (its\n"
     "reason on standard error), 2 on a bad command line. touchpanel stats shows\n"
-    "the figures behind a verdict.",
+    "the figures behind a verdict. A guided recording (touchtargets --output) is\n"
+    "judged again by touchtargets' own rules, and its result table printed as\n"
+    "touchtargets printed it.",
     {
         {opt_strict, "a marginal recording fails"},
         {opt_ruler, "the strokes were drawn along a straight edge:\n"
