@@ -465,8 +465,6 @@ static void repaint(const window_settings &settings)
         fill(x, 0, 1, panel_height, 212, 220, 232);
     for (int y = 40; y < panel_height; y += 40)
         fill(0, y, panel_width, 1, 212, 220, 232);
-    if (targets_drawn)
-        draw_targets();
     if (pen_down)
         crosshair(pen_column, pen_row, 200, 40, 40);
     else if (demo_playing && demo_pen_shown)
@@ -490,6 +488,9 @@ static void repaint(const window_settings &settings)
          4, panel_height - 32, 40, 40, 40);
     if (!settings.buttons.empty())
         text("Return: button 8 (ends touchtest)", 4, panel_height - 16, 160, 20, 20);
+    // Over the hints, so that every cross shows whole, as on the device.
+    if (targets_drawn)
+        draw_targets();
     if (scale == 1) {
         SDL_BlitSurface(canvas, nullptr, window, nullptr);
     } else {
