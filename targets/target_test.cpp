@@ -147,3 +147,13 @@ step_report check_target_time(target_run &run, long long now_ms)
     show_target(run, run.current + 1, now_ms);
     return report;
 }
+
+step_report take_target_pass(target_run &run, const touch_sample *record, long long now_ms)
+{
+    step_report step;
+    if (record != NULL)
+        step = take_target_record(run, *record, now_ms);
+    if (step.step == step_nothing)
+        step = check_target_time(run, now_ms);
+    return step;
+}

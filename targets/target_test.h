@@ -20,6 +20,12 @@ struct screen_point {
 // 299 and rows 20, 120, 219, row by row). Empty for any other count.
 std::vector<screen_point> target_layout(int count);
 
+// A target's cross reaches this far from its pixel each way, 1 px wide.
+const int target_cross_arm_px = 8;
+
+// How long a target waits for a press unless told otherwise.
+const long long default_target_ms = 20000;
+
 // The indices of the four corner targets of a layout (top left, top right,
 // bottom right, bottom left), or false when it has no such four.
 bool corner_targets(const std::vector<screen_point> &targets, int corners[4]);
@@ -79,8 +85,8 @@ struct target_outcome {
 // The whole test as it goes.
 struct target_run {
     std::vector<screen_point> targets;
-    long long target_ms = 20000; // how long each target waits for a press
-    size_t current = 0;          // the target shown; targets.size() once all had their turn
+    long long target_ms = default_target_ms; // how long each target waits for a press
+    size_t current = 0; // the target shown; targets.size() once all had their turn
     std::vector<target_outcome> outcomes;
     pen_up_offsets offsets;
     std::vector<raw_point> press; // the pressed records of the press under way
@@ -117,5 +123,10 @@ step_report take_target_record(target_run &run, const touch_sample &record, long
 
 // Gives the current target up when its time has run out at `now_ms`.
 step_report check_target_time(target_run &run, long long now_ms);
+
+// One pass of the test at `now_ms`: the record that arrived (null: none)
+// and, when it did nothing, the target's time. touchtargets' loop and every
+// replay of its run go through this, so that they step alike.
+step_report take_target_pass(target_run &run, const touch_sample *record, long long now_ms);
 
 #endif

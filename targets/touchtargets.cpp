@@ -10,15 +10,19 @@
 #include <SDL.h>
 #include <SDL_ttf.h>
 #include <errno.h>
+#include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <string>
 
 #include "device_events.h"
 #include "draw_text.h"
+#include "guided_recording.h"
 #include "quit_event.h"
 #include "target_report.h"
 #include "target_result.h"
@@ -31,6 +35,7 @@ namespace
 
 const char usage_text[] =
     "usage: touchtargets [--targets 5|9] [--target-seconds S] [--max-error-px P] [--json]\n"
+    "                    [--output FILE [--force]]\n"
     "\n"
     "The guided touch test. Shows a cross at a time; touch each with the pen, hold\n"
     "it still a moment, and lift. Then it tells, for each cross, where the\n"
@@ -43,6 +48,10 @@ const char usage_text[] =
     "  --max-error-px P      the largest error that passes, in px (default 8)\n"
     "  --json                the result as one JSON object on standard output,\n"
     "                        instead of a line per cross and the table\n"
+    "  --output FILE         keep the run in FILE, every record read with its\n"
+    "                        time and each cross with when it was shown, for\n"
+    "                        'touchpanel check FILE' to judge again at a desk\n"
+    "  -f, --force           replace FILE if it exists\n"
     "  -h, --help            this text\n"
     "  -V, --version         the version\n"
     "\n"
@@ -59,6 +68,8 @@ struct settings {
     double target_seconds = 20;
     double max_error_px = default_max_error_px;
     bool json = false;
+    std::string output; // the guided recording; empty: none
+    bool force = false;
 };
 
 void complain(const std::string &message)
@@ -99,7 +110,12 @@ int read_command_line(int argc, char **argv, settings &chosen)
             chosen.json = true;
             continue;
         }
-        if (word != "--targets" && word != "--target-seconds" && word != "--max-error-px") {
+        if ((word == "-f" || word == "--force") && !has_value) {
+            chosen.force = true;
+            continue;
+        }
+        if (word != "--targets" && word != "--target-seconds" && word != "--max-error-px" &&
+            word != "--output") {
             complain(word[0] == '-'
                          ? "unknown option " + word + " (try --help)"
                          : "takes no arguments, only options: " + word + " (try --help)");
@@ -113,7 +129,13 @@ int read_command_line(int argc, char **argv, settings &chosen)
             value = argv[++a];
         }
         double number = 0;
-        if (word == "--targets") {
+        if (word == "--output") {
+            if (value.empty()) {
+                complain("--output needs a file name (try --help)");
+                return status_usage;
+            }
+            chosen.output = value;
+        } else if (word == "--targets") {
             if (value != "5" && value != "9") {
                 complain("--targets takes 5 or 9, not '" + value + "'");
                 return status_usage;
@@ -137,18 +159,125 @@ int read_command_line(int argc, char **argv, settings &chosen)
     return -1;
 }
 
-long long now_ms()
+long long clock_us()
 {
     struct timespec now;
     clock_gettime(CLOCK_MONOTONIC, &now);
-    return (long long)now.tv_sec * 1000 + now.tv_nsec / 1000000;
+    return (long long)now.tv_sec * 1000000 + now.tv_nsec / 1000;
+}
+
+// --- The guided recording -----------------------------------------------------
+
+// Written under FILE.partial-XXXXXX beside FILE and renamed at the end, also
+// when the run ends early (what was recorded is kept), so that FILE is never
+// half written; a start that fails removes it.
+FILE *recording_file = NULL;
+std::string recording_name, recording_partial;
+
+void stop_recording()
+{
+    if (recording_file != NULL)
+        fclose(recording_file);
+    recording_file = NULL;
+    if (!recording_partial.empty())
+        unlink(recording_partial.c_str());
+    recording_partial.clear();
+}
+
+bool write_entry(const uint8_t (&entry)[guided_entry_size])
+{
+    if (recording_file == NULL)
+        return false;
+    // Each entry goes out as it comes, so that a run cut short by a crash
+    // leaves its temporary file whole up to there.
+    if (fwrite(entry, 1, sizeof entry, recording_file) != sizeof entry ||
+        fflush(recording_file) != 0) {
+        complain("cannot write the recording " + recording_name + ": " + strerror(errno) +
+                 "; the test goes on without it");
+        stop_recording();
+        return false;
+    }
+    return true;
+}
+
+void record_mark(const guided_mark &mark)
+{
+    uint8_t entry[guided_entry_size];
+    encode_guided_mark(mark, entry);
+    write_entry(entry);
+}
+
+void record_record(long long time_us, const touch_sample &record)
+{
+    uint8_t entry[guided_entry_size];
+    encode_guided_record(time_us, record, entry);
+    write_entry(entry);
+}
+
+// Refuses an existing FILE unless --force (and a folder always), and opens
+// the temporary file with the header. False with the reason said.
+bool start_recording(const settings &chosen)
+{
+    recording_name = chosen.output;
+    struct stat about;
+    if (lstat(recording_name.c_str(), &about) == 0) {
+        if (S_ISDIR(about.st_mode)) {
+            complain(recording_name + " is a folder: give --output a file name");
+            return false;
+        }
+        if (!chosen.force) {
+            complain(recording_name + " exists: give another name, or --force to replace it");
+            return false;
+        }
+    }
+    std::string partial = recording_name + ".partial-XXXXXX";
+    std::vector<char> name(partial.begin(), partial.end());
+    name.push_back('\0');
+    int fd = mkstemp(name.data());
+    if (fd < 0) {
+        complain("cannot write the recording beside " + recording_name + ": " + strerror(errno));
+        return false;
+    }
+    recording_partial = name.data();
+    fchmod(fd, 0644);
+    recording_file = fdopen(fd, "wb");
+    if (recording_file == NULL) {
+        close(fd);
+        stop_recording();
+        complain("cannot write the recording " + recording_name + ": " + strerror(errno));
+        return false;
+    }
+    if (fwrite(guided_recording_magic, 1, guided_header_size, recording_file) !=
+        guided_header_size) {
+        complain("cannot write the recording " + recording_name + ": " + strerror(errno));
+        stop_recording();
+        return false;
+    }
+    return true;
+}
+
+// Puts the recording under its name; says so on standard error.
+void finish_recording()
+{
+    if (recording_file == NULL)
+        return;
+    bool written = fflush(recording_file) == 0 && fsync(fileno(recording_file)) == 0;
+    written = fclose(recording_file) == 0 && written;
+    recording_file = NULL;
+    if (!written || rename(recording_partial.c_str(), recording_name.c_str()) != 0) {
+        complain("cannot write the recording " + recording_name + ": " + strerror(errno));
+        stop_recording();
+        return;
+    }
+    recording_partial.clear();
+    complain("the run is kept in " + recording_name + " (touchpanel check " + recording_name +
+             " judges it again)");
 }
 
 // --- The screen ---------------------------------------------------------------
 
 SDL_Surface *screen = NULL;
 TTF_Font *large_font = NULL; // the verdict's letters; `font` is the 12-point one
-const int cross_arm_px = 8;  // a cross reaches this far from its centre each way
 const int prompt_top = 60;   // between the top row of targets and the middle one
 
 void paint_white()
@@ -170,8 +299,10 @@ void draw_centred(const std::string &text, int top, TTF_Font *with, Uint8 r, Uin
 void draw_cross(screen_point at)
 {
     Uint32 black = SDL_MapRGB(screen->format, 0, 0, 0);
-    SDL_Rect across = {(Sint16)(at.x - cross_arm_px), (Sint16)at.y, 2 * cross_arm_px + 1, 1};
-    SDL_Rect down = {(Sint16)at.x, (Sint16)(at.y - cross_arm_px), 1, 2 * cross_arm_px + 1};
+    SDL_Rect across = {(Sint16)(at.x - target_cross_arm_px), (Sint16)at.y,
+                       2 * target_cross_arm_px + 1, 1};
+    SDL_Rect down = {(Sint16)at.x, (Sint16)(at.y - target_cross_arm_px), 1,
+                     2 * target_cross_arm_px + 1};
     SDL_FillRect(screen, &across, black);
     SDL_FillRect(screen, &down, black);
 }
@@ -215,6 +346,7 @@ void paint_result(const test_result &result)
 // fonts may be missing.
 [[noreturn]] void shut_down(int status)
 {
+    finish_recording();
     SDL_FreeSurface(screen);
     if (font != NULL)
         TTF_CloseFont(font);
@@ -227,6 +359,7 @@ void paint_result(const test_result &result)
 [[noreturn]] void fail_to_start(const std::string &message)
 {
     complain(message);
+    stop_recording();
     shut_down(status_early);
 }
 
@@ -285,15 +418,23 @@ int main(int argc, char **argv)
     if (status >= 0)
         return status;
 
+    if (!chosen.output.empty() && !start_recording(chosen))
+        return status_early;
     start_screen();
     int touch_fd = open_touch_device();
     if (touch_fd < 0)
         fail_to_start(std::string("cannot open /dev/touchscreen/wm97xx: ") + strerror(errno) +
                       ": load the touch driver and check 'ls -l /dev/touchscreen/wm97xx'");
 
+    // The run's clock starts with the first cross; the recording keeps its
+    // microseconds, the run its milliseconds, so that a replay of the file
+    // sees the very times the run saw.
+    const long long start_us = clock_us();
+    const long long target_ms = (long long)(chosen.target_seconds * 1000);
     target_run run;
-    start_target_run(run, target_layout(chosen.targets), (long long)(chosen.target_seconds * 1000),
-                     now_ms());
+    start_target_run(run, target_layout(chosen.targets), target_ms, 0);
+    record_mark(guided_run_mark(0, chosen.targets, target_ms, chosen.max_error_px));
+    record_mark(guided_target_mark(0, 1, run.targets[0]));
     test_result result;
     bool judged = false, repaint = true, tap_started = false, tapped = false;
     run_step last = step_nothing;
@@ -316,6 +457,7 @@ int main(int argc, char **argv)
         ssize_t got = read_touch_device(touch_fd, bytes, touch_bytes_wanted());
         int read_error = errno;
         int arrived = take_touch_bytes(bytes, got, &sample);
+        const long long pass_us = clock_us() - start_us;
         if (!judged && got == 0) {
             complain(format_text("the touch device's stream ended after %d of %d targets: "
                                  "the driver has gone; check it with 'ls -l "
@@ -330,17 +472,20 @@ int main(int argc, char **argv)
             shut_down(status_early);
         }
 
-        step_report step;
         if (arrived) {
+            record_record(pass_us, sample);
             // On the result screen, a press that begins there and lifts ends it.
             if (judged && sample.pressure != 0 && !run.ignoring_press)
                 tap_started = true;
             if (judged && sample.pressure == 0 && tap_started)
                 tapped = true;
-            step = take_target_record(run, sample, now_ms());
         }
-        if (step.step == step_nothing)
-            step = check_target_time(run, now_ms());
+        step_report step = take_target_pass(run, arrived ? &sample : NULL, guided_run_ms(pass_us));
+        if (step.step == step_taken || step.step == step_not_reached) {
+            if (!target_run_done(run))
+                record_mark(
+                    guided_target_mark(pass_us, (int)run.current + 1, run.targets[run.current]));
+        }
         if (step.step != step_nothing) {
             report_step(chosen, run, step);
             last =
@@ -351,6 +496,7 @@ int main(int argc, char **argv)
         if (!judged && target_run_done(run)) {
             result = judge_run(run, chosen.max_error_px);
             judged = true;
+            record_mark(guided_judged_mark(pass_us, result.pass));
             fputs(chosen.json ? result_json(result).c_str() : result_table(result).c_str(), stdout);
             fflush(stdout);
         }

@@ -14,6 +14,7 @@
 #include "case_name.h"
 #include "command_runner.h"
 #include "panel_model.h"
+#include "rgb_image.h"
 #include "targets_run.h"
 #include "x11_capture.h"
 
@@ -492,3 +493,170 @@ INSTANTIATE_TEST_SUITE_P(cases, command_line, testing::ValuesIn(command_line_cas
                          case_name<command_line_case>{&command_line_case::what});
 
 } // namespace
+
+// --- The guided recording --------------------------------------------------------
+
+// The result table, as touchtargets prints it after the lines per target.
+std::string result_table_of(const std::string &output)
+{
+    size_t at = output.find(" targets, at most ");
+    at = at == std::string::npos ? at : output.rfind('\n', at);
+    return at == std::string::npos ? "" : output.substr(at + 1);
+}
+
+// A dump's record lines without their comments: what a text recording holds.
+std::vector<std::string> record_lines(const std::string &dump)
+{
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < dump.size()) {
+        size_t end = dump.find('\n', start);
+        std::string line = dump.substr(start, end - start);
+        line = line.substr(0, line.find('#'));
+        line.erase(line.find_last_not_of(' ') + 1);
+        if (!line.empty())
+            lines.push_back(line);
+        start = end == std::string::npos ? dump.size() : end + 1;
+    }
+    return lines;
+}
+
+struct guided_case {
+    const char *what;
+    panel_fault fault;
+    std::vector<std::string> arguments;
+    int status;
+};
+
+void PrintTo(const guided_case &c, std::ostream *out)
+{
+    *out << c.what;
+}
+
+const guided_case guided_cases[] = {
+    {"healthy", healthy, {}, status_pass},
+    {"swapped", swapped, {}, status_fail},
+    {"constant_offset", shifted, {}, status_fail},
+    {"a_corner_that_never_answers", dead_corner, {"--target-seconds", "1"}, status_fail},
+    {"nine_targets_healthy", healthy, {"--targets", "9"}, status_pass},
+};
+
+class guided_recordings : public touchtargets, public testing::WithParamInterface<guided_case>
+{
+};
+
+const std::string touchpanel = TOUCHTEST_BUILD_DIR "/touchpanel";
+
+TEST_P(guided_recordings, are_judged_again_by_touchpanel_check_as_on_the_device)
+{
+    const guided_case &c = GetParam();
+    const std::string file = devices.directory + "/run.tps";
+    std::vector<std::string> arguments = c.arguments;
+    arguments.insert(arguments.end(), {"--output", file});
+    ASSERT_NO_FATAL_FAILURE(start_targets(arguments));
+    std::vector<screen_point> targets =
+        target_layout(c.arguments.size() == 2 && c.arguments[0] == "--targets" ? 9 : 5);
+    ASSERT_NO_FATAL_FAILURE(press_all(c.fault, origin_pen_up, targets));
+    ASSERT_TRUE(output_holds(run, "verdict: "));
+    tap();
+    ASSERT_TRUE(wait_for_exit(run));
+    EXPECT_EQ(run.exit_status, c.status);
+    EXPECT_NE(standard_error(run).find("the run is kept in " + file), std::string::npos)
+        << standard_error(run);
+    // Under its name only: no temporary file is left beside it.
+    for (const std::string &name : folder_entries(devices.directory))
+        EXPECT_EQ(name.find(".partial"), std::string::npos) << name;
+
+    const std::string table = result_table_of(standard_output(run));
+    ASSERT_NE(table, "") << standard_output(run);
+    command_result checked = run_command({touchpanel, "check", file});
+    EXPECT_EQ(checked.status, c.status) << checked.errors;
+    EXPECT_EQ(checked.output, file + ": a guided test of " + std::to_string(targets.size()) +
+                                  " targets, judged again\n" + table);
+    EXPECT_EQ(checked.errors, "");
+
+    // The dump shows the run and each target as comments, and reads back as
+    // a text recording of the same records.
+    command_result dumped = run_command({touchpanel, "dump", file});
+    ASSERT_EQ(dumped.status, 0) << dumped.errors;
+    EXPECT_NE(
+        dumped.output.find("# 0.000 guided test: " + std::to_string(targets.size()) + " targets"),
+        std::string::npos)
+        << dumped.output;
+    for (size_t t = 0; t < targets.size(); ++t)
+        EXPECT_NE(dumped.output.find(" target " + std::to_string(t + 1) + " shown at (" +
+                                     std::to_string(targets[t].x) + ", " +
+                                     std::to_string(targets[t].y) + ")\n"),
+                  std::string::npos)
+            << dumped.output;
+    EXPECT_NE(dumped.output.find(std::string("every target had its turn: ") +
+                                 (c.status == status_pass ? "PASS" : "FAIL")),
+              std::string::npos);
+    const std::string text = devices.directory + "/run.txt";
+    write_whole_file(text, dumped.output);
+    command_result again = run_command({touchpanel, "dump", text});
+    ASSERT_EQ(again.status, 0) << again.errors;
+    EXPECT_EQ(record_lines(again.output), record_lines(dumped.output));
+    EXPECT_GT(record_lines(dumped.output).size(), 10 * targets.size() / 2);
+
+    // The plot draws the crosses in their colour across the screen's width
+    // (the text recording of the same records has none of it).
+    for (const std::string &plotted : {file, text}) {
+        const std::string picture = plotted + ".png";
+        command_result drawn = run_command({touchpanel, "plot", plotted, picture});
+        ASSERT_EQ(drawn.status, 0) << drawn.errors;
+        rgb_image image;
+        std::string error;
+        ASSERT_TRUE(read_png(picture, image, error)) << error;
+        int left = image.width, right = -1;
+        for (int y = 0; y < image.height; ++y)
+            for (int x = 0; x < image.width; ++x) {
+                const uint8_t *p = &image.rgb[((size_t)y * image.width + x) * 3];
+                if (p[0] == 0 && p[1] == 140 && p[2] == 150) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+            }
+        if (plotted == text) {
+            EXPECT_EQ(right, -1) << "crosses in the plot of a text recording";
+            continue;
+        }
+        // Scale 2: from the left arm of a cross at x 20 to the right arm of one at 299.
+        EXPECT_GE(right - left, (299 - 20 + 2 * target_cross_arm_px) * 2 - 2) << picture;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(panels, guided_recordings, testing::ValuesIn(guided_cases),
+                         case_name<guided_case>{&guided_case::what});
+
+TEST_F(touchtargets, keeps_what_was_recorded_when_the_run_ends_early)
+{
+    const std::string file = devices.directory + "/early.tps";
+    ASSERT_NO_FATAL_FAILURE(start_targets({"--output", file}));
+    std::vector<screen_point> targets = target_layout(5);
+    ASSERT_NO_FATAL_FAILURE(press_in_turn(healthy, origin_pen_up, targets, 0));
+    write_button(devices, 8, true);
+    ASSERT_TRUE(wait_for_exit(run));
+    EXPECT_EQ(run.exit_status, status_early);
+    command_result checked = run_command({touchpanel, "check", file});
+    EXPECT_EQ(checked.status, 1);
+    EXPECT_NE(checked.errors.find("touchpanel check: " + file +
+                                  ": the guided test ended after 1 of 5 targets"),
+              std::string::npos)
+        << checked.errors;
+    command_result dumped = run_command({touchpanel, "dump", file});
+    EXPECT_EQ(dumped.status, 0) << dumped.errors;
+    EXPECT_NE(dumped.output.find("target 2 shown at (299, 20)"), std::string::npos);
+}
+
+TEST_F(touchtargets, refuses_an_existing_output_unless_forced)
+{
+    const std::string file = devices.directory + "/kept.tps";
+    write_whole_file(file, "precious");
+    ASSERT_NO_FATAL_FAILURE(start_targets({"--output", file}));
+    ASSERT_TRUE(wait_for_exit(run));
+    EXPECT_EQ(run.exit_status, status_early);
+    EXPECT_EQ(standard_error(run),
+              "touchtargets: " + file + " exists: give another name, or --force to replace it\n");
+    EXPECT_EQ(read_whole_file(file), "precious");
+}

@@ -8,6 +8,7 @@
 #include "case_name.h"
 #include "command_runner.h"
 #include "harness.h"
+#include "target_test.h"
 #include "touchpanel_program.h"
 #include "x11_capture.h"
 
@@ -235,6 +236,67 @@ TEST_F(touchpanel_window, the_demo_holds_its_pen_until_the_mouse_takes_over_for_
     // Three rounds of the demo would press again; the mouse has taken over.
     EXPECT_TRUE(screen_keeps_showing(xvfb.display, "Touchscreen not pressed", 800));
     remove_folder(folder);
+}
+
+} // namespace
+
+namespace
+{
+
+class touchpanel_window_targets : public touchpanel_window, public testing::WithParamInterface<int>
+{
+};
+
+// What is wrong with the crosses of `count` targets in `shown` (the window
+// at the screen's top left, a pixel a pixel): the first black, the others
+// grey, every pixel of every arm (within what a 16-bit screen keeps of the
+// grey); empty when nothing is.
+std::string crosses_fault(const rgb_image &shown, int count)
+{
+    std::vector<screen_point> targets = target_layout(count);
+    for (size_t t = 0; t < targets.size(); ++t) {
+        const uint8_t shade = t == 0 ? 0 : 170;
+        for (int d = -target_cross_arm_px; d <= target_cross_arm_px; ++d)
+            for (screen_point p : {screen_point{targets[t].x + d, targets[t].y},
+                                   screen_point{targets[t].x, targets[t].y + d}}) {
+                const uint8_t *rgb = &shown.rgb[((size_t)p.y * shown.width + p.x) * 3];
+                // The screen may hold fewer bits a channel than the window drew.
+                if (abs(rgb[0] - shade) > 8 || abs(rgb[1] - shade) > 8 || abs(rgb[2] - shade) > 8)
+                    return "target " + std::to_string(t + 1) + ": pixel (" + std::to_string(p.x) +
+                           ", " + std::to_string(p.y) + ") is " + std::to_string(rgb[0]) + "," +
+                           std::to_string(rgb[1]) + "," + std::to_string(rgb[2]) + ", not " +
+                           std::to_string(shade);
+            }
+    }
+    return "";
+}
+
+TEST_P(touchpanel_window_targets, draws_touchtargets_crosses_at_their_pixels)
+{
+    start_both({"--targets", std::to_string(GetParam())});
+    std::string fault = "no capture", why;
+    EXPECT_TRUE(wait_until(
+        [&] {
+            rgb_image shown;
+            std::string error;
+            if (!capture_display(panel_screen.display, shown, error)) {
+                fault = error;
+                return false;
+            }
+            fault = crosses_fault(shown, GetParam());
+            return fault.empty();
+        },
+        default_wait_ms, why))
+        << fault << " " << why;
+}
+
+INSTANTIATE_TEST_SUITE_P(counts, touchpanel_window_targets, testing::Values(5, 9));
+
+TEST(touchpanel_window_options, targets_takes_5_or_9)
+{
+    command_result refused = run_command({touchpanel, "window", "--targets", "7", "/tmp/panel"});
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_NE(refused.errors.find("--targets takes 5 or 9"), std::string::npos) << refused.errors;
 }
 
 } // namespace

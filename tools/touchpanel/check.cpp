@@ -6,6 +6,7 @@
 
 #include "figures.h"
 #include "findings.h"
+#include "guided.h"
 #include "options.h"
 #include "recording.h"
 
@@ -23,8 +24,16 @@ static int run_check(const option_values &values)
         recording_reader reader;
         recording_stats stats;
         std::string error;
-        bool read = open_recording(path, 10000, reader, error) &&
-                    read_figures(reader, settings, stats, error);
+        bool opened = open_recording(path, 10000, reader, error);
+        // A guided run is judged as touchtargets judged it.
+        if (opened && reader.guided) {
+            int status = check_guided(reader, path == "-" ? "standard input" : path);
+            close_recording(reader);
+            unreadable = unreadable || status == 1;
+            failed = failed || status == status_failed_check;
+            continue;
+        }
+        bool read = opened && read_figures(reader, settings, stats, error);
         close_recording(reader);
         if (!read) {
             report(error);
@@ -59,7 +68,9 @@ const command check_command = {
     "the findings that decide. Exits 0 when every recording passes (a marginal one\n"
     "passes unless --strict), 3 when one fails, 1 when one cannot be read (its\n"
     "reason on standard error), 2 on a bad command line. touchpanel stats shows\n"
-    "the figures behind a verdict.",
+    "the figures behind a verdict. A guided recording (touchtargets --output) is\n"
+    "judged again by touchtargets' own rules, and its result table printed as\n"
+    "touchtargets printed it.",
     {
         {opt_strict, "a marginal recording fails"},
         {opt_ruler, "the strokes were drawn along a straight edge:\n"

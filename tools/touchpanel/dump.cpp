@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "guided.h"
 #include "io.h"
 #include "options.h"
 #include "recording.h"
@@ -46,6 +47,11 @@ static int run_dump(const option_values &values)
     timed_record record;
     int got = 0;
     while (!write_failed && (got = read_record(reader, record, error)) > 0) {
+        // A guided recording's marks, as comments before the record after them.
+        if (!put_guided_marks(output.stream, reader)) {
+            write_failed = true;
+            break;
+        }
         char line[dump_line_room];
         size_t length = dump_line(record, previous_ms, line);
         write_failed = fwrite(line, 1, length, output.stream) != length;
@@ -54,7 +60,8 @@ static int run_dump(const option_values &values)
     }
     close_recording(reader);
     if (!write_failed && got == 0)
-        write_failed = !put(output.stream, dump_ending(reader.records));
+        write_failed = !put_guided_marks(output.stream, reader) ||
+                       !put(output.stream, dump_ending(reader.records));
     if (write_failed)
         error = "cannot write the text to " + (target == "-" ? "standard output" : target) + ": " +
                 strerror(errno);

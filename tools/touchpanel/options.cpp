@@ -60,6 +60,7 @@ const option_row option_table[option_count] = {
     {"strict", 0, option_flag, nullptr, 0, 0, nullptr},
     {"keep-raw", 0, option_flag, nullptr, 0, 0, nullptr},
     {"fault", 0, option_text, "NAME", 0, 0, nullptr},
+    {"targets", 0, option_whole, "N", 5, 9, nullptr},
 };
 
 // Every command takes these, after its own.

@@ -60,6 +60,7 @@ enum option_id {
     opt_strict,
     opt_keep_raw,
     opt_fault,
+    opt_targets,
     option_count
 };
 

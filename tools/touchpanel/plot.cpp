@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "findings.h"
+#include "guided.h"
 #include "io.h"
 #include "options.h"
 #include "touch_sample.h"
@@ -33,6 +34,7 @@ static const colour low_pressure_colour = {255, 222, 180};
 static const colour arrow_colour = {210, 30, 30};
 static const colour calibration_colour = {210, 30, 30};
 static const colour text_colour = {40, 40, 40};
+static const colour target_colour = {0, 140, 150};
 
 static rgb_image canvas;
 
@@ -394,6 +396,28 @@ static void arrow(double x0, double y0, double x1, double y1, double width, colo
     line(x1, y1, x1 - head * (dx - dy * 0.6), y1 - head * (dy + dx * 0.6), width, c);
 }
 
+// A guided recording's targets (touchtargets --output), drawn once over the
+// records: an arrow from each target to where the utility showed its press,
+// and the target's cross (17 px, as on the device) with its number and error.
+static void draw_guided_targets(const recording_reader &reader, int s)
+{
+    std::vector<guided_target_shown> targets = guided_targets_shown(reader);
+    for (size_t t = 0; t < targets.size(); ++t) {
+        const guided_target_shown &g = targets[t];
+        const double x = at_x(g.x), y = at_y(g.y), arm = 8.0 * s;
+        if (g.reached && (g.shown_x != g.x || g.shown_y != g.y))
+            arrow(x, y, at_x(g.shown_x), at_y(g.shown_y), s / 2.0, arrow_colour);
+        line(x - arm, y, x + arm, y, s / 2.0, target_colour);
+        line(x, y - arm, x, y + arm, s / 2.0, target_colour);
+        char text[64];
+        if (g.reached)
+            snprintf(text, sizeof text, "%d: %.1f px", (int)t + 1, g.error_px);
+        else
+            snprintf(text, sizeof text, "%d: not reached", (int)t + 1);
+        label(text, (int)(x + 3 * s), (int)(y + 2 * s), target_colour);
+    }
+}
+
 // One hold, as it ends: its path in the colour of its pressure, the start
 // and end of a stroke, the dots of a still hold, its jumps and ghost ringed.
 static void draw_hold(const hold_stats &hold, const std::vector<hold_reading> &readings,
@@ -691,6 +715,9 @@ bool plot_recording(recording_reader &reader, const std::string &name,
                   (int)tail_x + 12 * s, (int)tail_y - 4 * s, arrow_colour);
         }
     }
+
+    if (reader.guided)
+        draw_guided_targets(reader, s);
 
     clip = {0, 0, canvas.width, canvas.height};
     draw_axes(s);

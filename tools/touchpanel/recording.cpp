@@ -1,5 +1,7 @@
 #include "recording.h"
 
+#include "guided_recording.h"
+
 #include <errno.h>
 #include <fcntl.h>
 #include <math.h>
@@ -383,6 +385,13 @@ static bool take_format(recording_reader &reader, std::string &error)
         reader.taken = reader.offset = 16;
         return true;
     }
+    if (head.size() >= 16 && head.compare(0, 16, guided_recording_magic, 16) == 0) {
+        reader.format = recording_timed;
+        reader.guided = true;
+        reader.guided_state = std::make_shared<guided_reading>();
+        reader.taken = reader.offset = 16;
+        return true;
+    }
     if (head.size() >= 16 && head.compare(0, 14, recording_magic, 14) == 0) {
         error = reader.name + " starts with the header of another kind of timed recording ('" +
                 head.substr(0, 15) + "'), which this touchpanel does not read";
@@ -455,7 +464,50 @@ static uint64_t entry_time(const unsigned char *entry)
            (uint64_t)entry[6] << 48 | (uint64_t)entry[7] << 56;
 }
 
+// A guided recording's mark (its word's top bit set), taken into the
+// reader's replay and list: 1 when `entry` is one, 0 when it is a record,
+// -1 with `error` for a mark that goes back in time or is of an unknown kind.
+static int take_guided_mark(recording_reader &reader, const unsigned char *entry,
+                            std::string &error)
+{
+    uint64_t word = entry_time(entry);
+    if ((word & guided_mark_bit) == 0)
+        return 0;
+    const int64_t time = (int64_t)(word & ~guided_mark_bit);
+    guided_mark mark;
+    if (!decode_guided_mark(entry + 8, time, mark)) {
+        error = reader.name + ": the entry at byte " + std::to_string(reader.offset) +
+                " is a mark of a kind this touchpanel does not know: a newer touchtargets "
+                "wrote it; judge it with a touchpanel as new";
+        return -1;
+    }
+    if (time > (int64_t)INT64_MAX / 2 || time < reader.last_time_us) {
+        error = reader.name + ": the mark at byte " + std::to_string(reader.offset) +
+                " has a time before the entry ahead of it: the file is damaged";
+        return -1;
+    }
+    reader.last_time_us = time;
+    replay_guided_mark(reader.guided_state->replay, mark);
+    reader.guided_state->marks.push_back(mark);
+    reader.taken += guided_entry_size;
+    reader.offset += guided_entry_size;
+    return 1;
+}
+
+static int read_binary_entry(recording_reader &reader, timed_record &record, std::string &error);
+
 static int read_binary_record(recording_reader &reader, timed_record &record, std::string &error)
+{
+    int got;
+    while ((got = read_binary_entry(reader, record, error)) == 2)
+        ;
+    if (got == 1 && reader.guided)
+        replay_guided_record(reader.guided_state->replay, record.time_us, record_sample(record));
+    return got;
+}
+
+// 1: a record, 2: a guided recording's mark taken, 0: the end, -1: a fault.
+static int read_binary_entry(recording_reader &reader, timed_record &record, std::string &error)
 {
     const bool timed = reader.format == recording_timed;
     const size_t entry_size = timed ? timed_entry_size : record_size;
@@ -470,6 +522,11 @@ static int read_binary_record(recording_reader &reader, timed_record &record, st
         return -1;
     }
     const unsigned char *entry = (const unsigned char *)reader.pending.data() + reader.taken;
+    if (timed && reader.guided) {
+        int mark = take_guided_mark(reader, entry, error);
+        if (mark != 0)
+            return mark < 0 ? -1 : 2;
+    }
     if (timed) {
         uint64_t time = entry_time(entry);
         if (time > (uint64_t)recording_longest_ms * 1000) {

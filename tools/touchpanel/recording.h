@@ -9,7 +9,11 @@
 #include <string>
 #include <vector>
 
+#include <memory>
+
 #include "device_events.h"
+
+struct guided_reading; // guided_recording.h
 
 // The recording library: what a touch panel's device node delivered, record
 // by record, with the time each one came; the forms it is kept in; what the
@@ -139,6 +143,11 @@ struct recording_reader {
     bool live = false;
     bool decided = false;
     int64_t first_arrival_us = -1;
+    // A guided recording (guided_recording.h, touchtargets --output) is read
+    // as a timed one; its marks and records are replayed through the test's
+    // rules as they come, and its marks kept for whoever shows them.
+    bool guided = false;
+    std::shared_ptr<guided_reading> guided_state;
 };
 
 // Whether the times of the records read are made up, not measured: a plain

@@ -12,6 +12,7 @@
 #include "io.h"
 #include "options.h"
 #include "recording.h"
+#include "target_test.h"
 
 static int run_window(const option_values &values)
 {
@@ -32,6 +33,12 @@ static int run_window(const option_values &values)
     std::string error;
     if (flag(values, opt_fault) && !parse_fault(text_of(values, opt_fault), settings.fault, error))
         usage_error(error);
+    if (flag(values, opt_targets)) {
+        settings.targets = (int)number_of(values, opt_targets);
+        if (target_layout(settings.targets).empty())
+            usage_error("--targets takes 5 or 9, as touchtargets does, not " +
+                        std::to_string(settings.targets));
+    }
     return run_panel_window(settings);
 }
 
@@ -70,6 +77,8 @@ const command window_command = {
         {opt_stall_timeout, "give up when nobody has read DEVICE for S seconds while it "
                             "is full (0 waits for ever)"},
         {opt_make_fifo, "make DEVICE and the --buttons FIFO when they are not there"},
+        {opt_targets, "draw touchtargets' N crosses (5 or 9), the one it shows now in "
+                      "black, to try the guided test by mouse"},
     },
     run_window,
 };
@@ -233,9 +242,25 @@ void readout_place(bool crosshair, int column, int row, int &x, int &y)
 
 // Sends one record, as the faulty panel would when there is a fault, and
 // keeps what the utility would show for it.
+// touchtargets' run, followed over the records the window sends by the
+// test's own rules, so that the cross it shows now is the one drawn black.
+static bool targets_drawn = false;
+static target_run targets_followed;
+static int64_t targets_started_us = 0;
+
+static void follow_targets(const touch_sample &sample)
+{
+    if (!targets_drawn)
+        return;
+    if (take_target_pass(targets_followed, &sample, (now_us() - targets_started_us) / 1000).step !=
+        step_nothing)
+        needs_repaint = true;
+}
+
 static bool write_touch_record(uint16_t record_pressure, uint16_t x, uint16_t y, uint16_t pad)
 {
     apply_fault(fault, record_pressure, x, y, rand());
+    follow_targets(sample_of(record_pressure, x, y, pad));
     timed_record record;
     record.time_us = 0;
     encode_record(record_pressure, x, y, pad, record.bytes);
@@ -421,6 +446,18 @@ static void crosshair(int column, int row, Uint8 r, Uint8 g, Uint8 b)
     fill(column - 3, row - 3, 7, 7, r, g, b);
 }
 
+static void draw_targets()
+{
+    const std::vector<screen_point> &targets = targets_followed.targets;
+    for (size_t t = 0; t < targets.size(); ++t) {
+        Uint8 shade = t == targets_followed.current ? 0 : 170;
+        fill(targets[t].x - target_cross_arm_px, targets[t].y, 2 * target_cross_arm_px + 1, 1,
+             shade, shade, shade);
+        fill(targets[t].x, targets[t].y - target_cross_arm_px, 1, 2 * target_cross_arm_px + 1,
+             shade, shade, shade);
+    }
+}
+
 static void repaint(const window_settings &settings)
 {
     fill(0, 0, panel_width, panel_height, 236, 240, 246);
@@ -451,6 +488,9 @@ static void repaint(const window_settings &settings)
          4, panel_height - 32, 40, 40, 40);
     if (!settings.buttons.empty())
         text("Return: button 8 (ends touchtest)", 4, panel_height - 16, 160, 20, 20);
+    // Over the hints, so that every cross shows whole, as on the device.
+    if (targets_drawn)
+        draw_targets();
     if (scale == 1) {
         SDL_BlitSurface(canvas, nullptr, window, nullptr);
     } else {
@@ -531,6 +571,11 @@ int run_panel_window(const window_settings &settings)
     start_mapping_afresh();
 
     const int64_t started = now_us();
+    targets_drawn = settings.targets != 0;
+    if (targets_drawn) {
+        targets_started_us = started;
+        start_target_run(targets_followed, target_layout(settings.targets), default_target_ms, 0);
+    }
     const int64_t deadline =
         settings.seconds > 0 ? started + (int64_t)(settings.seconds * 1e6) : -1;
     int64_t next = started;

@@ -61,6 +61,7 @@ struct window_settings {
     int stall_timeout_ms = 0;
     double seconds = 0; // end after this long; 0: when closed
     int scale = 1;      // window pixels per screen pixel
+    int targets = 0;    // touchtargets' crosses drawn (5 or 9); 0: none
     panel_fault fault;
 };
 
