@@ -109,11 +109,14 @@ done
 
 # watch on the device shows what the host's shows for the same records (but
 # the times, which are the moments of arrival).
-read_while_played "touchpanel watch on ARM" "${arm[@]}" watch --records 200 "$fifo"
+# It reads to the end: play waits until its FIFO is drained, and a reader
+# that left early would make it report the records nobody read.
+read_while_played "touchpanel watch on ARM" "${arm[@]}" watch "$fifo"
 cut -c10- "$work/stdout" >"$work/arm-watch.txt"
-"$host" watch --records 200 "$recording" | cut -c10- >"$work/host-watch.txt"
-[ "$(wc -l <"$work/arm-watch.txt")" -eq 200 ] ||
-    fail "touchpanel watch --records 200 on ARM printed $(wc -l <"$work/arm-watch.txt") lines"
+"$host" watch "$recording" | cut -c10- >"$work/host-watch.txt"
+records=$(records_of "$recording" | wc -l)
+[ "$(wc -l <"$work/arm-watch.txt")" -eq "$records" ] ||
+    fail "touchpanel watch on ARM printed $(wc -l <"$work/arm-watch.txt") lines for $records records"
 cmp -s "$work/arm-watch.txt" "$work/host-watch.txt" ||
     fail "watch on ARM shows other records than on the host: $(diff "$work/arm-watch.txt" "$work/host-watch.txt" | head -4)"
 
