@@ -64,12 +64,12 @@ const command_line_case cases[] = {
      {"dupm", "{dir}/s.tps"},
      2,
      "touchpanel: no command 'dupm' (did you mean 'dump'?); the commands are write, window, "
-     "record, dump, play, plot, stats, check, watch, import; try 'touchpanel --help'"},
+     "record, dump, play, plot, stats, check, compare, watch, import; try 'touchpanel --help'"},
     {"no_command",
      {},
      2,
-     "touchpanel: give a command (write, window, record, dump, play, plot, stats, check, watch, "
-     "import)"},
+     "touchpanel: give a command (write, window, record, dump, play, plot, stats, check, compare, "
+     "watch, import)"},
     {"old_writer_form",
      {"--once", "{dir}/new", "{dir}/text.txt"},
      2,
