@@ -1,6 +1,7 @@
 // touchpanel compare: two recordings' figures side by side with the change of
 // each and both verdicts, for a panel before and after a repair, or a unit
 // against a good one; an exit status that says whether B is worse.
+#include <math.h>
 #include <stdio.h>
 
 #include <string>
@@ -126,6 +127,9 @@ static std::string table_of(const compared &a, const compared &b)
         std::string difference = std::string(change_width - 1, ' ') + "-";
         if (has_a && has_b) {
             double d = vb - va;
+            // A change smaller than the last decimal shown is none.
+            if (fabs(d) < 0.5 * pow(10, -row.decimals))
+                d = 0;
             difference = fitted(d, change_width, row.decimals);
             // A sign on every rise that shows as one.
             size_t digit = difference.find_first_not_of(' ');
