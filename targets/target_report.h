@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "text_format.h"
+
 #include "target_result.h"
 #include "target_test.h"
 
@@ -13,7 +15,6 @@
 const int result_json_version = 1;
 
 // The widest line of the table and the progress lines.
-const size_t console_columns = 80;
 
 // What one step of the run did, as a line (without its line end); empty
 // for a step that did nothing. `target_seconds` is each target's time.

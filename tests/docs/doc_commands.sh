@@ -50,6 +50,7 @@ not_here=(
     "touchpanel watch [|a synopsis, not a command"
     "touchpanel plot [|a synopsis, not a command"
     "touchpanel check [|a synopsis, not a command"
+    "touchpanel compare [|a synopsis, not a command"
     "data/recording.tps: |a line of output"
     "struct |code"
     "const |code"

@@ -6,6 +6,7 @@
 
 #include <sstream>
 
+#include "figures.h"
 #include "recording.h"
 #include "test_records.h"
 
@@ -38,6 +39,37 @@ TEST(touchpanel_dump, shows_the_utilitys_position_and_the_calibration)
     EXPECT_EQ(lines[2].substr(0, 17), "20 0 2075 2075 0 ");
     EXPECT_EQ(lines[2].find("calibrates"), std::string::npos) << lines[2];
     EXPECT_NE(lines[3].find("X:4,Y:243"), std::string::npos) << lines[3];
+}
+
+TEST(touchpanel_dump, numbers_records_and_holds_in_its_comments_as_stats_does)
+{
+    recording played;
+    played.records = {record_of(0, 0, 200, 200),         record_of(10000, 400, 2075, 2075),
+                      record_of(20000, 400, 2075, 2075), record_of(30000, 0, 200, 200),
+                      record_of(40000, 0, 200, 200),     record_of(50000, 300, 1000, 1000)};
+    const char *ends[] = {"(record 0)", "(record 1, hold 1)", "(record 2, hold 1)",
+                          "(record 3)", "(record 4)",         "(record 5, hold 2)"};
+    std::string text = dump_recording(played, "two.tps");
+    std::vector<std::string> lines = record_lines(text);
+    ASSERT_EQ(lines.size(), 6u);
+    for (size_t i = 0; i < lines.size(); ++i)
+        EXPECT_EQ(lines[i].substr(lines[i].rfind('(')), ends[i]) << lines[i];
+    recording_stats stats = figures_of(played.records, recording_timed, figure_settings());
+    ASSERT_EQ(stats.holds.size(), 2u);
+    EXPECT_EQ(stats.holds[1].first_record, 5u);
+    // The numbers are in the comment: without it, the text reads the same.
+    std::string bare;
+    for (const std::string &line : lines)
+        bare += line.substr(0, line.find('#')) + "\n";
+    std::vector<script_record> with, without;
+    std::string error;
+    ASSERT_TRUE(parse_script(text, "dump", with, error)) << error;
+    ASSERT_TRUE(parse_script(bare, "bare", without, error)) << error;
+    ASSERT_EQ(with.size(), without.size());
+    for (size_t i = 0; i < with.size(); ++i)
+        EXPECT_TRUE(with[i].delay_ms == without[i].delay_ms && with[i].x == without[i].x &&
+                    with[i].pressure == without[i].pressure)
+            << "record " << i;
 }
 
 TEST(touchpanel_dump, plays_back_as_the_same_records_with_delays_that_do_not_drift)

@@ -83,7 +83,7 @@ TEST_F(touchpanel_feedback, record_on_a_terminal_shows_a_live_line_then_a_summar
     std::string shown =
         run_on_a_terminal({touchpanel, "record", "--records", "20", fifo, folder + "/s.tps"},
                           status, [&](const std::string &so_far) {
-                              if (!fed && so_far.find("5 records, ") != std::string::npos) {
+                              if (!fed && so_far.find("      5 records ") != std::string::npos) {
                                   fed = true;
                                   feed(15, centre_touch);
                               }
@@ -92,11 +92,22 @@ TEST_F(touchpanel_feedback, record_on_a_terminal_shows_a_live_line_then_a_summar
     EXPECT_EQ(status, 0) << shown;
     // The live line is written over again in place (carriage return, erase).
     EXPECT_NE(shown.find("\r\033[Ktouchpanel record: "), std::string::npos) << shown;
-    EXPECT_NE(shown.find("5 records, "), std::string::npos) << shown;
-    // The last reading, raw and where the utility shows it (the first,
-    // a pen-up at the centre, calibrated to offsets 40,30).
-    EXPECT_NE(shown.find("last: raw 2075,2075 pressure 400 pad 0 -> X:120,Y:90"), std::string::npos)
+    // Where the utility shows the last record first (the first record, a
+    // pen-up at the centre, calibrated to offsets 40,30), then its raw
+    // fields, the count and the rate, in fixed columns.
+    EXPECT_NE(shown.find("\r\033[KX:120,Y:90      raw  2075, 2075 pressure   400 pad     0      5 "
+                         "records "),
+              std::string::npos)
         << shown;
+    // Each live line fits the console, though this terminal is 200 columns
+    // wide (the last erase clears the live line for the summary).
+    const size_t cleared = shown.rfind("\r\033[K");
+    for (size_t at = shown.find("\r\033[K"); at < cleared;) {
+        size_t next = shown.find_first_of("\r\n", at + 4);
+        EXPECT_LE((next == std::string::npos ? shown.size() : next) - (at + 4), 79u)
+            << shown.substr(at + 4, next - at - 4);
+        at = shown.find("\r\033[K", at + 4);
+    }
     size_t summary = shown.find("touchpanel record: 20 records in ");
     ASSERT_NE(summary, std::string::npos) << shown;
     EXPECT_NE(shown.find(" saved in " + folder + "/s.tps", summary), std::string::npos) << shown;

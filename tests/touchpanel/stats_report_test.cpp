@@ -239,8 +239,12 @@ INSTANTIATE_TEST_SUITE_P(
                     "  calibration      record 0, a pen-up at raw 200,200: offsets 0,0\n",
                     "  raw x, pressed   1337 to 1408, 2 % of the assumed span 200 to 3950\n",
                     "  edges            left 97 px, right 216 px, top 96 px, bottom 135 px away\n",
-                    "     1      1        5    0.040    300-340   1372.2  22.5   2387.8  39.5"
-                    "     100,100        5.0         0      0  jitter 3.2 px\n",
+                    "  hold   first records  time_s    pressure       screen at spread outliers "
+                    "jumps\n"
+                    "     1       1       5   0.040     300-340         100,100    5.0        0"
+                    "     0\n",
+                    "  hold    raw x   x sd    raw y   y sd  still or moved\n"
+                    "     1   1372.2   22.5   2387.8   39.5  jitter 3.2 px\n",
                     "    ..#.....\n",
                     "- FAIL (jitter): hold 1 (records 1 to 5): the pen stayed, and its positions "
                     "wander 3.2 px (RMS) from their median point: too much for a 16 px button",
@@ -308,8 +312,8 @@ TEST(stats_table_says, a_large_offset_a_slow_drag_and_a_tap_test_for_what_they_a
         drag.records = c.make();
         text = unwrapped(report_of(drag, recording_timed, "drag", false));
         EXPECT_NE(text.find("  verdict          PASS\n"), std::string::npos) << text;
-        EXPECT_NE(text.find("      0  line 20 px, off "), std::string::npos) << text;
-        EXPECT_EQ(text.find("jump"), text.find("jumps  still or moved")) << text;
+        EXPECT_NE(text.find("  moved, line 20 px, off "), std::string::npos) << text;
+        EXPECT_EQ(text.find("jump"), text.find("jumps\n")) << text;
     }
 }
 

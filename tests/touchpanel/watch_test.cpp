@@ -22,32 +22,46 @@
 namespace
 {
 
-// What watch prints for `played`, as it would for a file.
+// What watch prints for `played`, as it would for a file off a terminal.
 std::string expected_lines(const recording &played, bool hold)
 {
     watch_state state;
     start_watching(state, hold, 10);
-    std::string text;
+    std::string text = watch_heading(state);
     for (const timed_record &record : played.records)
         text += watch_record(state, record);
-    return text;
+    return text + watch_end(state);
 }
 
-std::vector<std::string> lines_of(const std::string &text)
+// The lines of the records: those with an index in the first 7 columns.
+std::vector<std::string> record_lines(const std::string &text)
 {
+    static const std::regex numbered("^[ 0-9]{6}[0-9] .*");
     std::vector<std::string> lines;
     std::istringstream in(text);
     for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
+        if (std::regex_match(line, numbered))
+            lines.push_back(line);
     return lines;
 }
 
-// A line without what the moment of arrival sets on a live stream: its
-// time (the first 9 columns) and the duration and rate of the hold.
-std::string untimed(const std::string &line)
+// A record's line without what the moment of arrival sets on a live
+// stream: its time (columns 9 to 16) and, with the hold figures, the
+// hold's rate (columns 64 to 69).
+std::string untimed(std::string line)
 {
-    static const std::regex hold_timing(" in [0-9.]+ s, ([0-9.]+ a second|no rate yet),");
-    return std::regex_replace(line.size() > 9 ? line.substr(9) : line, hold_timing, " in (...),");
+    line.replace(8, 8, 8, '.');
+    if (line.size() >= 69)
+        line.replace(63, 6, 6, '.');
+    return line;
+}
+
+size_t count_of(const std::string &text, const std::string &part)
+{
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
 }
 
 // The FIFO is not held: watch sees its end once the test's writer closes.
@@ -84,16 +98,14 @@ TEST_F(watch_command, shows_each_record_from_the_panel_as_it_arrives_and_ends_wi
     let_go();
     ASSERT_TRUE(wait_command(watcher, 10000)) << "waited 10 s for watch to see the end";
     EXPECT_EQ(watcher.status, 0) << command_errors(watcher);
-    std::vector<std::string> got = lines_of(command_output(watcher)),
-                             want = lines_of(expected_lines(played, true));
+    std::string output = command_output(watcher), expected = expected_lines(played, true);
+    std::vector<std::string> got = record_lines(output), want = record_lines(expected);
     end_command(watcher);
-    ASSERT_EQ(got.size(), want.size());
+    ASSERT_EQ(got.size(), want.size()) << output;
     double first = -1, previous = -1;
     for (size_t i = 0; i < got.size(); ++i) {
         EXPECT_EQ(untimed(got[i]), untimed(want[i])) << "line " << i;
-        if (want[i].find("ended") != std::string::npos)
-            continue; // the summary of a hold, after its pen-up's line
-        double time = atof(got[i].substr(0, 9).c_str());
+        double time = atof(got[i].substr(8, 8).c_str());
         // On a loaded machine two records may be read at once and share a time.
         EXPECT_GE(time, previous) << "line " << i << ": times never go back";
         if (first < 0)
@@ -101,6 +113,7 @@ TEST_F(watch_command, shows_each_record_from_the_panel_as_it_arrives_and_ends_wi
         previous = time;
     }
     EXPECT_GT(previous, first) << "records that came 10 ms apart are timed as they came";
+    EXPECT_EQ(count_of(output, " ended:"), count_of(expected, " ended:")) << output;
 }
 
 TEST_F(watch_command, ends_on_sigint_while_it_waits_for_records)
@@ -124,7 +137,9 @@ TEST_F(watch_command, stops_after_its_seconds_even_when_no_record_comes)
     open_writer(); // a writer that sends nothing
     ASSERT_TRUE(wait_command(watcher, 10000)) << "watch --seconds 0.2 still ran after 10 s";
     EXPECT_EQ(watcher.status, 0) << command_errors(watcher);
-    EXPECT_EQ(command_output(watcher), "");
+    watch_state state;
+    start_watching(state, false, 10);
+    EXPECT_EQ(command_output(watcher), watch_heading(state)) << "no record, so no line";
     end_command(watcher);
 }
 
@@ -154,13 +169,13 @@ TEST_F(watch_command, reads_the_node_or_a_timed_recording_from_standard_input_an
     command_result three =
         run_command({"sh", "-c", "cat \"$1\" | \"$0\" watch --records 3 -", touchpanel, plain});
     EXPECT_EQ(three.status, 0) << three.errors;
-    std::vector<std::string> got = lines_of(three.output), want = lines_of(whole);
+    std::vector<std::string> got = record_lines(three.output), want = record_lines(whole);
     ASSERT_EQ(got.size(), 3u) << three.output;
     for (size_t i = 0; i < got.size(); ++i)
         EXPECT_EQ(untimed(got[i]), untimed(want[i])) << "line " << i;
     // A file's own time limit: the records of its first 40 ms.
     command_result early = run_command({touchpanel, "watch", "--seconds", "0.04", timed});
-    EXPECT_EQ(lines_of(early.output).size(), 5u) << early.output;
+    EXPECT_EQ(record_lines(early.output).size(), 5u) << early.output;
 }
 
 TEST_F(watch_command, says_what_is_wrong)
@@ -181,7 +196,7 @@ TEST_F(watch_command, says_on_a_device_that_it_watches_and_on_silence_what_it_me
     command_result zeros = run_command({touchpanel, "watch", "--records", "2", "/dev/zero"});
     EXPECT_EQ(zeros.status, 0) << zeros.errors;
     EXPECT_EQ(zeros.errors, "touchpanel watch: watching /dev/zero (Ctrl-C ends)\n");
-    EXPECT_EQ(lines_of(zeros.output).size(), 2u);
+    EXPECT_EQ(record_lines(zeros.output).size(), 2u) << zeros.output;
 
     // A FIFO with a writer that sends nothing for over 5 s.
     running_command watcher;

@@ -61,6 +61,10 @@ const option_row option_table[option_count] = {
     {"keep-raw", 0, option_flag, nullptr, 0, 0, nullptr},
     {"fault", 0, option_text, "NAME", 0, 0, nullptr},
     {"targets", 0, option_whole, "N", 5, 9, nullptr},
+    {"changes", 0, option_flag, nullptr, 0, 0, nullptr},
+    {"pressed", 0, option_flag, nullptr, 0, 0, nullptr},
+    {"every", 0, option_flag, nullptr, 0, 0, nullptr},
+    {"plot", 0, option_text, "PICTURE.png", 0, 0, nullptr},
 };
 
 // Every command takes these, after its own.
@@ -238,6 +242,27 @@ std::vector<std::string> wrapped(const std::string &text, size_t width)
         lines.back() += (lines.back().empty() ? "" : " ") + word;
     }
     return lines;
+}
+
+std::string fitted(double value, int width, int decimals)
+{
+    static const char units[] = "kMGTPE";
+    char text[64];
+    for (int d = decimals; d >= 0; --d) {
+        int length = snprintf(text, sizeof text, "%*.*f", width, d, value);
+        if (length <= width)
+            return text;
+    }
+    double scaled = value;
+    for (const char *unit = units; *unit != '\0'; ++unit) {
+        scaled /= 1000;
+        for (int d = 1; d >= 0; --d) {
+            int length = snprintf(text, sizeof text, "%*.*f%c", width - 1, d, scaled, *unit);
+            if (length <= width)
+                return text;
+        }
+    }
+    return std::string((size_t)width, '#');
 }
 
 // "  -f, --force           replace ..." with the text wrapped at 79

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "text_format.h"
+
 // Messages to the person at the terminal: every one on standard error,
 // starting with the program's name and the command's ("touchpanel record: "),
 // so that in a pipeline or a script's log it is clear who speaks.
@@ -61,6 +63,10 @@ enum option_id {
     opt_keep_raw,
     opt_fault,
     opt_targets,
+    opt_changes,
+    opt_pressed,
+    opt_every,
+    opt_plot,
     option_count
 };
 
@@ -146,6 +152,7 @@ extern const command stats_command;
 extern const command watch_command;
 extern const command check_command;
 extern const command import_command;
+extern const command compare_command;
 
 // Parses the arguments after the command's name into `values`. Prints the
 // help or the version and exits 0 when asked for; ends a bad command line
@@ -158,5 +165,20 @@ void print_version();
 
 // The words of `text` in lines of at most `width` characters.
 std::vector<std::string> wrapped(const std::string &text, size_t width);
+
+// What the tool prints to a terminal fits console_columns (text_format.h):
+// the device's serial console has 80, and a line that wraps there breaks
+// every column below it. format_text is the tool's printf into a string.
+
+// `value` right-aligned in exactly `width` characters, with up to
+// `decimals` decimals: fewer decimals when it would not fit, and beyond
+// that in thousands, millions, ... ("12.3k", "4M"), so that a column keeps
+// its place however large the numbers grow.
+std::string fitted(double value, int width, int decimals = 0);
+
+// A function that the desktop module exports (compare's picture), loaded
+// with the module; null with `error` when this build or installation has
+// no module, or the module has no such function.
+void *desktop_function(const char *name, std::string &error);
 
 #endif

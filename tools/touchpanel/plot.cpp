@@ -754,6 +754,147 @@ bool plot_recording(recording_reader &reader, const std::string &name,
     return true;
 }
 
+// --- two recordings over each other, for touchpanel compare ---
+
+static const colour compared_colours[2] = {{30, 90, 200}, {215, 60, 20}};
+
+// Draws the holds of the rest of `reader` in one colour: the path, and the
+// records of a still hold as dots. Its figures end in `stats`.
+static bool draw_compared(recording_reader &reader, const figure_settings &figures, colour c, int s,
+                          recording_stats &stats, std::string &error)
+{
+    figures_state state;
+    start_figures(state, reader.format, figures);
+    timed_record record;
+    int got;
+    while (true) {
+        got = read_record(reader, record, error);
+        if (got < 0)
+            return false;
+        if (got > 0 ? add_record(state, record) : finish_figures(state)) {
+            const std::vector<hold_reading> &readings = state.ended_readings;
+            for (size_t i = 0; i < readings.size(); ++i) {
+                const hold_reading &r = readings[i];
+                if (i > 0)
+                    line(at_x(readings[i - 1].x), at_y(readings[i - 1].y), at_x(r.x), at_y(r.y),
+                         s / 2.0, c);
+                if (i == 0 || !state.ended.moved)
+                    disc(at_x(r.x), at_y(r.y), 0.5 + s / 4.0, c);
+            }
+        }
+        if (got == 0)
+            break;
+    }
+    stats = state.stats;
+    return true;
+}
+
+// touchpanel compare --plot PICTURE.png A B: both recordings on one screen,
+// A in blue and B in red, with the verdict of each beside it. The desktop
+// module exports it, so that compare itself stays a command of the device's
+// build too. Returns compare's status: 0, or 1 having said why.
+extern "C" int touchpanel_plot_comparison(const option_values &values);
+extern "C" int touchpanel_plot_comparison(const option_values &values)
+{
+    plot_settings settings;
+    settings.font_path = text_of(values, opt_font);
+    settings.scale = (int)number_of(values, opt_scale);
+    const int s = settings.scale, m = settings.margin;
+    const int64_t period = 1000000 / (int64_t)number_of(values, opt_rate);
+    const std::string target = text_of(values, opt_plot);
+    figure_settings figures;
+    figures.outlier_px = number_of(values, opt_outlier_px);
+    figures.ruler = flag(values, opt_ruler);
+
+    std::vector<file_identity> inputs;
+    for (const std::string &path : values.arguments) {
+        file_identity input;
+        if (path != "-" && identify_path(path, input))
+            inputs.push_back(input);
+    }
+    std::string error;
+    output_file output;
+    if (!open_output(target, inputs, flag(values, opt_force), output_binary, output, error)) {
+        report(error);
+        return 1;
+    }
+    use_layout(settings);
+    canvas = rgb_image();
+    canvas.width = layout.width;
+    canvas.height = layout.height;
+    canvas.rgb.assign((size_t)canvas.width * canvas.height * 3, 0);
+    clip = {0, 0, canvas.width, canvas.height};
+    font = nullptr;
+    if (!settings.font_path.empty() && TTF_Init() == 0)
+        font = TTF_OpenFont(settings.font_path.c_str(), 6 * s);
+    if (font == nullptr)
+        report("no labels: cannot open the font " + settings.font_path +
+               " (give one with --font FILE.ttf)");
+
+    draw_screen(m);
+    clip = {layout.area_left, layout.area_top, layout.area_left + layout.area_width,
+            layout.area_top + layout.area_height};
+    recording_stats stats[2];
+    bool drawn = true;
+    for (int which = 0; which < 2 && drawn; ++which) {
+        recording_reader reader;
+        drawn = open_recording(values.arguments[which], period, reader, error) &&
+                draw_compared(reader, figures, compared_colours[which], s, stats[which], error);
+        close_recording(reader);
+    }
+    clip = {0, 0, canvas.width, canvas.height};
+    if (drawn) {
+        draw_axes(s);
+        const int x = layout.panel_left, step = 8 * s;
+        int y = layout.area_top;
+        std::string caption;
+        for (int which = 0; which < 2; ++which) {
+            judgement judged = judge(stats[which]);
+            const std::string &name = values.arguments[which];
+            fill_rect(x, y + 2 * s, x + 6 * s, y + 5 * s, compared_colours[which]);
+            label(std::string(which == 0 ? "A: " : "B: ") + name, x + 9 * s, y,
+                  compared_colours[which]);
+            y += step;
+            label("verdict " + std::string(verdict_name(judged.verdict)), x + 9 * s, y,
+                  text_colour);
+            y += step;
+            label(std::to_string(stats[which].records) + " records, " +
+                      std::to_string(stats[which].hold_count) + " holds",
+                  x + 9 * s, y, text_colour);
+            y += 2 * step;
+            std::string reasons = verdict_reasons(judged);
+            caption += std::string(which == 0 ? "A " : "; B ") + verdict_name(judged.verdict) +
+                       (reasons.empty() ? "" : " (" + reasons + ")");
+        }
+        label(values.arguments[0] + " (A, blue) and " + values.arguments[1] + " (B, red)",
+              layout.area_left, 2 * s, text_colour);
+        label("verdicts: " + caption, layout.area_left,
+              layout.area_top + layout.area_height + 14 * s, text_colour);
+    }
+    if (font != nullptr)
+        TTF_CloseFont(font);
+    font = nullptr;
+    if (TTF_WasInit())
+        TTF_Quit();
+    rgb_image picture;
+    std::swap(picture, canvas);
+    if (!drawn) {
+        abandon_output(output);
+        report(error);
+        return 1;
+    }
+    if (!write_png_to(output.stream, picture, error)) {
+        abandon_output(output);
+        report("cannot write the picture " + target + ": " + error);
+        return 1;
+    }
+    if (!finish_output(output, error)) {
+        report(error);
+        return 1;
+    }
+    return 0;
+}
+
 // --- the command ---
 
 static int run_plot(const option_values &values)

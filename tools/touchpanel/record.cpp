@@ -30,34 +30,35 @@ static double rate_of(const record_progress &progress)
     return progress.records > 1 && seconds > 0 ? (double)(progress.records - 1) / seconds : 0;
 }
 
-// One line on the terminal, written over again as records come, cut to the
-// terminal's width so that it never wraps.
+// One line on the terminal, written over again as records come: where the
+// utility shows the last record first (what the technician looks for), then
+// its raw fields and the count and rate, each in a fixed width so that the
+// line keeps still and fits the console; cut to a narrower terminal.
 static void show_live_line(const record_progress &progress, const std::string &device)
 {
-    char line[512];
-    int length;
+    std::string line;
     if (progress.records == 0) {
-        length = snprintf(line, sizeof line, "%s: waiting for records from %s ...",
-                          message_prefix().c_str(), device.c_str());
+        line = message_prefix() + ": waiting for records from " + device + " ...";
     } else {
-        const timed_record &last = progress.last;
-        length = snprintf(
-            line, sizeof line, "%s: %zu records, %.1f/s; last: raw %u,%u pressure %u pad %u",
-            message_prefix().c_str(), progress.records, rate_of(progress), record_sample(last).x,
-            record_sample(last).y, record_sample(last).pressure, record_sample(last).pad);
-        if (length > 0 && length < (int)sizeof line) {
-            if (progress.last_shown.pressure != 0)
-                snprintf(line + length, sizeof line - (size_t)length, " -> X:%d,Y:%d",
-                         progress.last_shown.x, progress.last_shown.y);
-            else
-                snprintf(line + length, sizeof line - (size_t)length, " (not pressed)");
-        }
+        const touch_sample last = record_sample(progress.last);
+        std::string shown =
+            progress.last_shown.pressure != 0 ? where_shown(progress.last_shown) : "not pressed";
+        char text[160];
+        snprintf(text, sizeof text, "%-15s raw %5u,%5u pressure %5u pad %5u %s records %s/s",
+                 shown.c_str(), last.x, last.y, last.pressure, last.pad,
+                 fitted((double)progress.records, 6).c_str(),
+                 fitted(rate_of(progress), 5, 1).c_str());
+        line = text;
     }
+    // One column short of the width: a line that fills it makes some
+    // terminals wrap before the next \r.
+    size_t width = console_columns - 1;
     struct winsize size = {};
-    if (ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 1 &&
-        size.ws_col - 1 < (int)sizeof line)
-        line[size.ws_col - 1] = '\0';
-    fprintf(stderr, "\r\033[K%s", line);
+    if (ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 1 && size.ws_col <= width)
+        width = size.ws_col - 1u;
+    if (line.size() > width)
+        line.resize(width);
+    fprintf(stderr, "\r\033[K%s", line.c_str());
     fflush(stderr);
 }
 

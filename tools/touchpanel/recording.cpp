@@ -907,9 +907,16 @@ std::string dump_heading(const std::string &name, recording_format format)
            "# delay_ms pressure x y pad  # time in s; where the utility shows it\n";
 }
 
+// The numbering of stats and watch, in dump's comments: records from 0, holds
+// (runs of pressed records) from 1.
+static uint64_t dump_index = 0, dump_holds = 0;
+static bool dump_pressed = false;
+
 void start_dump()
 {
     start_mapping_afresh();
+    dump_index = dump_holds = 0;
+    dump_pressed = false;
 }
 
 size_t dump_line(const timed_record &record, int64_t &previous_ms, char (&line)[dump_line_room])
@@ -958,6 +965,11 @@ size_t dump_line(const timed_record &record, int64_t &previous_ms, char (&line)[
     }
     *at++ = ' ';
     at = put_where_shown(at, shown);
+    at = put_unsigned(put_text(at, " (record "), dump_index++);
+    if (shown.pressure != 0)
+        at = put_unsigned(put_text(at, ", hold "), dump_holds += dump_pressed ? 0 : 1);
+    dump_pressed = shown.pressure != 0;
+    *at++ = ')';
     *at++ = '\n';
     return (size_t)(at - line);
 }

@@ -1,35 +1,17 @@
 #include "stats.h"
 
 #include <errno.h>
-#include <stdarg.h>
 #include <string.h>
 
 #include "findings.h"
 #include "options.h"
-
-static std::string printed(const char *format, ...) __attribute__((format(printf, 1, 2)));
-
-static std::string printed(const char *format, ...)
-{
-    va_list arguments;
-    va_start(arguments, format);
-    va_list again;
-    va_copy(again, arguments);
-    int length = vsnprintf(nullptr, 0, format, arguments);
-    va_end(arguments);
-    std::string text(length > 0 ? (size_t)length + 1 : 1, '\0');
-    vsnprintf(&text[0], text.size(), format, again);
-    va_end(again);
-    text.resize(text.size() - 1);
-    return text;
-}
 
 // At most `decimals` decimals, without trailing zeros: 99.5, 10, 0.125.
 // Rounded by printf, which rounds the same on every machine, so the device
 // and the desk print the same object.
 static std::string number(double value, int decimals = 3)
 {
-    std::string result = printed("%.*f", decimals, value);
+    std::string result = format_text("%.*f", decimals, value);
     if (result.find('.') != std::string::npos) {
         result.erase(result.find_last_not_of('0') + 1);
         if (result.back() == '.')
@@ -57,7 +39,7 @@ static std::string quoted(const std::string &text)
         if (c == '"' || c == '\\')
             result += '\\';
         if ((unsigned char)c < 0x20)
-            result += printed("\\u%04x", (unsigned char)c);
+            result += format_text("\\u%04x", (unsigned char)c);
         else
             result += c;
     }
@@ -180,30 +162,27 @@ static std::string json_head(const recording_stats &stats, const judgement &judg
 
 // --- the table ---
 
-// One key figure: its name in a column, then its value.
+// One key figure: its name in a column, then its value, wrapped under
+// itself so that the line fits the console.
 static std::string key_line(const char *name, const std::string &value)
 {
-    return printed("  %-16s %s\n", name, value.c_str());
+    const size_t column = 19;
+    std::string text;
+    std::vector<std::string> lines = wrapped(value, console_columns - column);
+    for (size_t i = 0; i < lines.size(); ++i)
+        text += i == 0 ? format_text("  %-16s %s\n", name, lines[i].c_str())
+                       : std::string(column, ' ') + lines[i] + "\n";
+    return text;
 }
 
-// A note, wrapped at 78 columns under its dash.
+// A note, wrapped under its dash so that it fits the console.
 static std::string note(const std::string &text)
 {
-    std::string wrapped, line = "  -";
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find(' ', start);
-        if (end == std::string::npos)
-            end = text.size();
-        std::string word = text.substr(start, end - start);
-        if (line.size() + 1 + word.size() > 78 && line.size() > 4) {
-            wrapped += line + "\n";
-            line = "   ";
-        }
-        line += " " + word;
-        start = end + 1;
-    }
-    return wrapped + line + "\n";
+    std::string result;
+    std::vector<std::string> lines = wrapped(text, console_columns - 4);
+    for (size_t i = 0; i < lines.size(); ++i)
+        result += (i == 0 ? "  - " : "    ") + lines[i] + "\n";
+    return result;
 }
 
 static std::string verdict_line(const judgement &judged)
@@ -215,81 +194,104 @@ static std::string verdict_line(const judgement &judged)
     return reasons.empty() ? text : text + ": " + reasons;
 }
 
+// The holds in two tables, each a line a hold that fits the console: where
+// and how long the pen was down, then how its readings lay. Numbers keep
+// their columns however large (fitted() changes their unit).
+static std::string holds_heading()
+{
+    return "  hold   first records  time_s    pressure       screen at spread outliers jumps\n";
+}
+
+static std::string hold_row(const hold_stats &hold, bool timed)
+{
+    std::string time = timed ? fitted(hold.duration_s, 7, 3) : "      -";
+    std::string pressure = format_text("%d-%d", hold.pressure_min, hold.pressure_max);
+    std::string at = format_text("%g,%g", hold.screen_x_median, hold.screen_y_median);
+    return "  " + fitted((double)hold.number, 4) + " " + fitted((double)hold.first_record, 7) +
+           " " + fitted((double)hold.records, 7) + " " + time + " " +
+           format_text("%11s %15s ", pressure.c_str(), at.c_str()) + fitted(hold.spread_px, 6, 1) +
+           " " + fitted((double)hold.outliers, 8) + " " + fitted((double)hold.jumps, 5) + "\n";
+}
+
+static std::string lay_heading()
+{
+    return "  hold    raw x   x sd    raw y   y sd  still or moved\n";
+}
+
+static std::string lay_row(const hold_stats &hold)
+{
+    std::string how = !hold.moved     ? format_text("jitter %.1f px", hold.jitter_px)
+                      : hold.has_line ? format_text("moved, line %.0f px, off %.1f %%",
+                                                    hold.line.length_px, hold.line.max_percent)
+                                      : std::string("moved");
+    if (hold.release_ghost)
+        how += ", ghost";
+    return "  " + fitted((double)hold.number, 4) + " " + fitted(hold.raw_x_mean, 8, 1) + " " +
+           fitted(hold.raw_x_sd, 6, 1) + " " + fitted(hold.raw_y_mean, 8, 1) + " " +
+           fitted(hold.raw_y_sd, 6, 1) + "  " + how + "\n";
+}
+
 static std::string table_head(const recording_stats &stats, const judgement &judged,
                               const std::string &name)
 {
     const char *format = stats.format == recording_plain   ? "a plain copy of the node"
                          : stats.format == recording_timed ? "a timed recording"
                                                            : "a recording as text";
-    std::string text = printed("%s: %s\n", name.c_str(), format);
+    std::string text;
+    for (const std::string &line : wrapped(name + ": " + format, console_columns))
+        text += line + "\n";
     text += key_line("verdict", verdict_line(judged));
     if (stats.records == 0)
         return text + "  no records: nothing to tell\n";
-    text += key_line("records", printed("%zu, %zu pressed, in %zu hold%s", stats.records,
-                                        stats.pressed_records, stats.hold_count,
-                                        stats.hold_count == 1 ? "" : "s"));
+    text += key_line("records", format_text("%zu, %zu pressed, in %zu hold%s", stats.records,
+                                            stats.pressed_records, stats.hold_count,
+                                            stats.hold_count == 1 ? "" : "s"));
     if (!stats.timed) {
         text += key_line("timing", "none: a plain copy of the node");
     } else {
         if (stats.has_duration)
-            text += key_line("duration", printed("%.3f s", stats.duration_s));
+            text += key_line("duration", format_text("%.3f s", stats.duration_s));
         if (stats.has_rate_median)
-            text += key_line("rate", printed("%.1f records a second, the median interval %.1f ms",
+            text +=
+                key_line("rate", format_text("%.1f records a second, the median interval %.1f ms",
                                              stats.rate_median_hz, stats.interval_median_ms));
         if (stats.has_rate)
-            text += key_line("effective rate",
-                             printed("%.1f records a second over the recording", stats.rate_hz));
+            text +=
+                key_line("effective rate",
+                         format_text("%.1f records a second over the recording", stats.rate_hz));
         if (stats.backlog_records > 0)
-            text += key_line(
-                "backlog", printed("%zu records at the start came at once", stats.backlog_records));
+            text += key_line("backlog", format_text("%zu records at the start came at once",
+                                                    stats.backlog_records));
         if (stats.has_gaps)
             text += key_line("longest gap",
-                             printed("%.1f ms, before record %zu; %zu over %g times the median",
-                                     stats.longest_gap_ms, stats.longest_gap_record,
-                                     stats.long_gaps, long_gap_factor));
+                             format_text("%.1f ms, before record %zu; %zu over %g times the median",
+                                         stats.longest_gap_ms, stats.longest_gap_record,
+                                         stats.long_gaps, long_gap_factor));
     }
     if (stats.calibrated)
         text += key_line("calibration",
-                         printed("record %zu, a pen-up at raw %d,%d: offsets %d,%d",
-                                 stats.calibration_record, stats.calibration_raw_x,
-                                 stats.calibration_raw_y, stats.offset_x, stats.offset_y));
+                         format_text("record %zu, a pen-up at raw %d,%d: offsets %d,%d",
+                                     stats.calibration_record, stats.calibration_raw_x,
+                                     stats.calibration_raw_y, stats.offset_x, stats.offset_y));
     else
         text += key_line("calibration", "none: no record has pressure 0");
     if (stats.has_extent) {
         const double span = assumed_raw_max - assumed_raw_min;
         text += key_line("raw x, pressed",
-                         printed("%d to %d, %.0f %% of the assumed span %d to %d", stats.x_min,
-                                 stats.x_max, 100 * (stats.x_max - stats.x_min) / span,
-                                 assumed_raw_min, assumed_raw_max));
-        text +=
-            key_line("raw y, pressed", printed("%d to %d, %.0f %% of it", stats.y_min, stats.y_max,
-                                               100 * (stats.y_max - stats.y_min) / span));
+                         format_text("%d to %d, %.0f %% of the assumed span %d to %d", stats.x_min,
+                                     stats.x_max, 100 * (stats.x_max - stats.x_min) / span,
+                                     assumed_raw_min, assumed_raw_max));
+        text += key_line("raw y, pressed",
+                         format_text("%d to %d, %.0f %% of it", stats.y_min, stats.y_max,
+                                     100 * (stats.y_max - stats.y_min) / span));
     }
     if (stats.has_reach)
         text += key_line("edges",
-                         printed("left %d px, right %d px, top %d px, bottom %d px away",
-                                 stats.left_px, stats.right_px, stats.top_px, stats.bottom_px));
+                         format_text("left %d px, right %d px, top %d px, bottom %d px away",
+                                     stats.left_px, stats.right_px, stats.top_px, stats.bottom_px));
     if (stats.hold_count > 0)
-        text += "\n  hold  first  records   time_s   pressure    raw x  x sd    raw y  y sd"
-                "   screen at  spread_px  outliers  jumps  still or moved\n";
+        text += "\n" + holds_heading();
     return text;
-}
-
-static std::string table_row(const hold_stats &hold, bool timed)
-{
-    std::string time = timed ? printed("%.3f", hold.duration_s) : "-";
-    std::string pressure = printed("%d-%d", hold.pressure_min, hold.pressure_max);
-    std::string at = printed("%g,%g", hold.screen_x_median, hold.screen_y_median);
-    std::string how = !hold.moved     ? printed("jitter %.1f px", hold.jitter_px)
-                      : hold.has_line ? printed("line %.0f px, off %.1f %%", hold.line.length_px,
-                                                hold.line.max_percent)
-                                      : std::string("moved");
-    if (hold.release_ghost)
-        how += ", ghost";
-    return printed("  %4zu %6zu %8zu %8s %10s %8.1f %5.1f %8.1f %5.1f %11s %10.1f %9zu %6zu  %s\n",
-                   hold.number, hold.first_record, hold.records, time.c_str(), pressure.c_str(),
-                   hold.raw_x_mean, hold.raw_x_sd, hold.raw_y_mean, hold.raw_y_sd, at.c_str(),
-                   hold.spread_px, hold.outliers, hold.jumps, how.c_str());
 }
 
 static std::string table_tail(const recording_stats &stats, const judgement &judged)
@@ -334,8 +336,10 @@ bool write_stats(recording_reader &reader, const figure_settings &settings, bool
 {
     // The holds' lines wait in a temporary file while the recording is
     // read: the verdict, which comes first, is known only at its end.
-    FILE *rows = tmpfile();
-    if (rows == nullptr) {
+    FILE *rows = tmpfile(), *lay = json ? nullptr : tmpfile();
+    if (rows == nullptr || (!json && lay == nullptr)) {
+        if (rows != nullptr)
+            fclose(rows);
         error = std::string("cannot make a temporary file for the holds: ") + strerror(errno) +
                 " (set TMPDIR to a folder that can be written)";
         return false;
@@ -349,15 +353,17 @@ bool write_stats(recording_reader &reader, const figure_settings &settings, bool
         const hold_stats &hold = state.ended;
         std::string text =
             json ? (first ? "\n    " : ",\n    ") + hold_object(hold, state.stats.timed)
-                 : table_row(hold, state.stats.timed);
+                 : hold_row(hold, state.stats.timed);
         first = false;
-        written = written && put(rows, text);
+        written = written && put(rows, text) && (json || put(lay, lay_row(hold)));
     };
     while ((got = read_record(reader, record, error)) > 0)
         if (add_record(state, record))
             row();
     if (got < 0) {
         fclose(rows);
+        if (lay != nullptr)
+            fclose(lay);
         return false;
     }
     if (finish_figures(state))
@@ -368,6 +374,11 @@ bool write_stats(recording_reader &reader, const figure_settings &settings, bool
         written && put(out, json ? json_head(stats, judged) : table_head(stats, judged, name));
     written = written && copy_rows(rows, out);
     fclose(rows);
+    if (lay != nullptr) {
+        if (stats.hold_count > 0)
+            written = written && put(out, "\n" + lay_heading()) && copy_rows(lay, out);
+        fclose(lay);
+    }
     written = written && put(out, json ? (stats.hold_count ? "\n  ]\n}\n" : "]\n}\n")
                                        : table_tail(stats, judged));
     if (!written || fflush(out) != 0) {

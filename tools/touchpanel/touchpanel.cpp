@@ -7,12 +7,9 @@
 // before it reads a byte, and which a device does not have. They live in a
 // module of their own, loaded only when one of them is asked for (or the
 // help that lists them).
-#include <dlfcn.h>
 #include <errno.h>
-#include <limits.h>
 #include <stdio.h>
 #include <string.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <new>
@@ -22,57 +19,18 @@
 #include "io.h"
 #include "options.h"
 
+// Why this touchpanel has no window or plot, once asked for.
+static std::string desktop_module_error;
+
 // The commands of this binary; the desktop module adds its own.
 static const command *const portable_commands[] = {
-    &write_command, &record_command, &dump_command,  &play_command,
-    &stats_command, &check_command,  &watch_command, &import_command,
+    &write_command, &record_command,  &dump_command,  &play_command,   &stats_command,
+    &check_command, &compare_command, &watch_command, &import_command,
 };
 
 // Every command in the order of `touchpanel --help`.
-static const char *const command_order[] = {"write", "window", "record", "dump",  "play",
-                                            "plot",  "stats",  "check",  "watch", "import"};
-
-// The module's file name, and where it is found from the binary's folder:
-// beside it in a build tree, under the library folder once installed.
-static const char desktop_module_name[] = "touchpanel-desktop.so";
-static const char *const desktop_module_folders[] = {".", TOUCHPANEL_MODULE_FOLDER};
-
-static const command *const *desktop_commands = nullptr;
-static std::string desktop_module_error;
-
-// Loads the desktop module once; false (with desktop_module_error) when this
-// build or this installation has none.
-static bool load_desktop_module()
-{
-    static bool tried = false;
-    if (tried)
-        return desktop_commands != nullptr;
-    tried = true;
-    char self[PATH_MAX];
-    ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-    std::string folder = ".";
-    if (length > 0) {
-        self[length] = '\0';
-        folder = self;
-        folder = folder.substr(0, folder.rfind('/'));
-    }
-    for (const char *under : desktop_module_folders) {
-        std::string path = folder + "/" + under + "/" + desktop_module_name;
-        if (access(path.c_str(), F_OK) != 0)
-            continue;
-        void *module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (module == nullptr) {
-            desktop_module_error = dlerror();
-            return false;
-        }
-        desktop_commands = (const command *const *)dlsym(module, "touchpanel_desktop_commands");
-        if (desktop_commands == nullptr)
-            desktop_module_error = path + " has no desktop commands";
-        return desktop_commands != nullptr;
-    }
-    desktop_module_error = "no " + std::string(desktop_module_name) + " beside this touchpanel";
-    return false;
-}
+static const char *const command_order[] = {"write", "window", "record",  "dump",  "play",  "plot",
+                                            "stats", "check",  "compare", "watch", "import"};
 
 static const command *find_command(const char *name)
 {
@@ -81,8 +39,13 @@ static const command *find_command(const char *name)
             return each;
     if (strcmp(name, "window") != 0 && strcmp(name, "plot") != 0)
         return nullptr;
-    if (!load_desktop_module())
+    std::string error;
+    const command *const *desktop_commands =
+        (const command *const *)desktop_function("touchpanel_desktop_commands", error);
+    if (desktop_commands == nullptr) {
+        desktop_module_error = error;
         return nullptr;
+    }
     for (const command *const *each = desktop_commands; *each != nullptr; ++each)
         if (strcmp((*each)->name, name) == 0)
             return *each;
@@ -158,7 +121,8 @@ static void print_help()
            "touchpanel dump prints it), told apart by its content.\n"
            "\n"
            "Exit status:\n"
-           "0 done, 1 failed (with a message on standard error), 2 a bad command line.\n");
+           "0 done, 1 failed (with a message on standard error), 2 a bad command line;\n"
+           "check and compare: 3 for a recording that fails, or a B that is worse.\n");
 }
 
 int main(int argc, char **argv)

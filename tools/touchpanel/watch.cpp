@@ -25,14 +25,6 @@ static const char default_device[] = "/dev/touchscreen/wm97xx";
 // Nothing from a device for this long is worth a word.
 static const int silence_ms = 5000;
 
-void start_watching(watch_state &state, bool hold_figures, double outlier_px)
-{
-    state = watch_state();
-    state.hold_figures = hold_figures;
-    state.outlier_px = outlier_px;
-    start_mapping_afresh();
-}
-
 static double distance(const hold_reading &a, const hold_reading &b)
 {
     double dx = a.x - b.x, dy = a.y - b.y;
@@ -56,51 +48,12 @@ static bool previous_jumped(const watch_state &state, double &leap)
     return in > limit && out > limit && back < std::min(in, out) / 2;
 }
 
-// "104.2 a second", or "no rate yet" before the second record.
-static char *put_rate(char *at, size_t records, double seconds)
+static std::string rate_of(size_t records, double seconds)
 {
-    if (!(seconds > 0))
-        return put_text(at, "no rate yet");
-    return put_text(put_fixed(at, (double)(records - 1) / seconds, 1), " a second");
-}
-
-// What was written from `start` to `at`, moved right within `width`
-// columns, as printf's "%5d" pads.
-static char *put_width(char *start, char *at, int width)
-{
-    long length = at - start;
-    if (length >= width)
-        return at;
-    memmove(start + (width - length), start, (size_t)length);
-    memset(start, ' ', (size_t)(width - length));
-    return start + width;
-}
-
-static char *put_plural(char *at, size_t count, const char *what)
-{
-    at = put_text(put_unsigned(at, count), what);
-    return count == 1 ? at : put_text(at, "s");
-}
-
-// "hold 3: 25 records in 0.240 s, 104.2 a second, wander 0.8 px, 0 jumps":
-// the wander is the RMS distance from the running mean, kept as each record
-// comes.
-static char *put_running_summary(char *at, const watch_state &state)
-{
-    size_t records = state.hold.size();
-    double seconds = (double)(state.hold.back().time_us - state.hold.front().time_us) / 1e6;
-    at = put_text(put_unsigned(put_text(at, "hold "), state.holds), ": ");
-    at = put_plural(at, records, " record");
-    if (state.timing_made_up) {
-        // A plain copy has no time to tell, and its assumed rate must not
-        // be echoed as if it had been measured.
-        at = put_text(at, ", no timing, wander ");
-    } else {
-        at = put_text(put_fixed(put_text(at, " in "), seconds, 3), " s, ");
-        at = put_text(put_rate(at, records, seconds), ", wander ");
-    }
-    at = put_text(put_fixed(at, sqrt(state.squares / (double)records), 1), " px, ");
-    return put_plural(at, state.jumps, " jump");
+    char rate[48] = "no rate yet";
+    if (seconds > 0)
+        snprintf(rate, sizeof rate, "%.1f a second", (double)(records - 1) / seconds);
+    return rate;
 }
 
 // The hold's figures as stats gives them, once it has ended.
@@ -117,46 +70,121 @@ static std::string ended_summary(const watch_state &state)
                  hold.line.max_percent);
     else
         snprintf(how, sizeof how, "moved");
-    char rate[64];
-    *put_rate(rate, hold.records, seconds) = '\0';
-    char text[240];
+    // A plain copy has no time to tell, and its assumed rate must not be
+    // echoed as if it had been measured.
     char timing[96] = ", no timing";
     if (!state.timing_made_up)
-        snprintf(timing, sizeof timing, " in %.3f s, %s", seconds, rate);
+        snprintf(timing, sizeof timing, " in %.3f s, %s", seconds,
+                 rate_of(hold.records, seconds).c_str());
+    char text[240];
     snprintf(text, sizeof text, "hold %zu ended: %zu record%s%s, %s, %zu jump%s%s", state.holds,
              hold.records, hold.records == 1 ? "" : "s", timing, how, hold.jumps,
              hold.jumps == 1 ? "" : "s", hold.release_ghost ? ", a ghost at the release" : "");
     return text;
 }
 
-// By hand into one buffer, as dump's lines are: a record's line through
-// snprintf and a few strings cost several times what dump's does.
+void start_watching(watch_state &state, bool hold_figures, double outlier_px, watch_shown shown)
+{
+    state = watch_state();
+    state.hold_figures = hold_figures;
+    state.outlier_px = outlier_px;
+    state.shown = shown;
+    start_mapping_afresh();
+}
+
+// The columns of a line, right-aligned in fixed widths (numbers too large
+// for theirs change unit, see fitted()), so that a record's line fits the
+// console with room for where the utility shows it: "X:-5592,Y:-4193" at
+// the most. With the hold figures, the running rate and wander follow.
+static const int index_width = 7, time_width = 8, field_width = 5, hold_width = 5;
+static const size_t shown_column = index_width + time_width + 4 * field_width + hold_width + 7;
+static const int shown_width = 15, rate_width = 6, wander_width = 6;
+
+// `text` from column `column` of a line that starts with `left`, wrapped
+// under that column so that no line passes console_columns: where it can, at
+// the end of a clause ("not pressed;" above "calibrates: offsets -4,-3").
+static std::string from_column(const std::string &left, size_t column, const std::string &text)
+{
+    std::string start = left;
+    start.resize(column, ' ');
+    std::string result;
+    const size_t room = console_columns - column;
+    std::vector<std::string> lines;
+    size_t clause = text.find("; ");
+    if (text.size() > room && clause != std::string::npos && clause + 1 <= room) {
+        lines = wrapped(text.substr(clause + 2), room);
+        lines.insert(lines.begin(), text.substr(0, clause + 1));
+    } else {
+        lines = wrapped(text, room);
+    }
+    for (size_t i = 0; i < lines.size(); ++i)
+        result += (i == 0 ? start : std::string(column, ' ')) + lines[i] + "\n";
+    return result;
+}
+
+std::string watch_heading(const watch_state &state)
+{
+    char line[160];
+    int length =
+        snprintf(line, sizeof line, "%*s %*s %*s %*s %*s %*s %*s %-*s", index_width, "record",
+                 time_width, "time_s", field_width, "press", field_width, "x", field_width, "y",
+                 field_width, "pad", hold_width, "hold", shown_width, "shown at");
+    if (state.hold_figures && length > 0)
+        snprintf(line + length, sizeof line - (size_t)length, " %*s %*s", rate_width, "rate/s",
+                 wander_width, "wander");
+    std::string text = line;
+    text.erase(text.find_last_not_of(' ') + 1);
+    return text + "\n";
+}
+
+// The index and time columns of a record's line.
+static std::string numbered(size_t index, int64_t time_us)
+{
+    return fitted((double)index, index_width) + " " + fitted((double)time_us / 1e6, time_width, 3);
+}
+
+// The pen-ups of a run after its first: the line of the one, or one line
+// that counts them and their time.
+static std::string folded_text(watch_state &state)
+{
+    std::string text;
+    if (state.folded == 1) {
+        text = state.folded_line;
+    } else if (state.folded > 1) {
+        char seconds_text[32];
+        snprintf(seconds_text, sizeof seconds_text, "%.3f",
+                 (double)(state.folded_last_us - state.folded_first_us) / 1e6);
+        text = from_column(numbered(state.folded_first, state.folded_first_us),
+                           index_width + time_width + 3,
+                           "... " + std::to_string(state.folded) + " pen-ups to record " +
+                               std::to_string(state.folded_last) + " in " + seconds_text + " s");
+    }
+    state.folded = 0;
+    state.folded_line.clear();
+    return text;
+}
+
 std::string watch_record(watch_state &state, const timed_record &record)
 {
+    const size_t index = state.index++;
     mapped_record shown = map_like_the_utility(record);
+    const bool pressed = shown.pressure != 0;
     const touch_sample sample = record_sample(record);
-    char line[640];
-    char *at = put_width(line, put_fixed(line, (double)record.time_us / 1e6, 3), 9);
-    at = put_text(at, "  pressure ");
-    at = put_width(at, put_unsigned(at, (uint64_t)shown.pressure), 5);
-    at = put_text(at, "  x ");
-    at = put_width(at, put_unsigned(at, sample.x), 5);
-    at = put_text(at, "  y ");
-    at = put_width(at, put_unsigned(at, sample.y), 5);
-    at = put_text(at, "  pad ");
-    at = put_width(at, put_unsigned(at, (uint64_t)shown.pad), 5);
-    at = put_where_shown(put_text(at, "  "), shown);
-    if (!state.hold_figures) {
-        *at++ = '\n';
-        return std::string(line, (size_t)(at - line));
+    std::string text = pressed ? folded_text(state) : "";
+    if (pressed && !state.pressed) {
+        ++state.holds;
+        state.mean_x = state.mean_y = state.squares = 0;
+        state.jumps = 0;
     }
-
-    if (shown.pressure != 0) {
-        if (state.hold.empty()) {
-            ++state.holds;
-            state.mean_x = state.mean_y = state.squares = 0;
-            state.jumps = 0;
-        }
+    std::string columns =
+        numbered(index, record.time_us) + " " + fitted(shown.pressure, field_width) + " " +
+        fitted(sample.x, field_width) + " " + fitted(sample.y, field_width) + " " +
+        fitted(shown.pad, field_width) + " " +
+        (pressed ? fitted((double)state.holds, hold_width) : std::string(hold_width, ' '));
+    std::string line;
+    if (!pressed || !state.hold_figures) {
+        line = from_column(columns, shown_column, where_shown(shown));
+    } else {
         state.hold.push_back(
             {shown.x, shown.y, sample.x, sample.y, shown.pressure, record.time_us});
         double n = (double)state.hold.size();
@@ -164,24 +192,49 @@ std::string watch_record(watch_state &state, const timed_record &record)
         state.mean_x += dx / n;
         state.mean_y += dy / n;
         state.squares += dx * (shown.x - state.mean_x) + dy * (shown.y - state.mean_y);
+        double seconds = (double)(state.hold.back().time_us - state.hold.front().time_us) / 1e6;
+        std::string rate = seconds > 0 && !state.timing_made_up
+                               ? fitted((n - 1) / seconds, rate_width, 1)
+                               : std::string(rate_width - 1, ' ') + "-";
+        char at[32];
+        snprintf(at, sizeof at, "%-*s", shown_width, where_shown(shown).c_str());
+        line = columns + " " + at + " " + rate + " " +
+               fitted(sqrt(state.squares / n), wander_width, 1) + "\n";
         double leap = 0;
-        bool jumped = previous_jumped(state, leap);
-        if (jumped)
+        if (previous_jumped(state, leap)) {
             ++state.jumps;
-        at = put_running_summary(put_text(at, "   "), state);
-        if (jumped) {
-            at = put_fixed(put_text(at, "  <- jump: the record before leapt "), leap, 1);
-            at = put_text(at, " px and came back");
+            char mark[160];
+            snprintf(mark, sizeof mark,
+                     "<- jump %zu of hold %zu: record %zu leapt %.1f px and came back", state.jumps,
+                     state.holds, index - 1, leap);
+            line += from_column("", (size_t)index_width + 1, mark);
         }
-        *at++ = '\n';
-        return std::string(line, (size_t)(at - line));
     }
-    std::string text(line, (size_t)(at - line));
-    if (!state.hold.empty()) {
-        text += "\n           " + ended_summary(state);
+    std::string summary;
+    if (!pressed && state.hold_figures && !state.hold.empty()) {
+        summary = from_column("", (size_t)index_width + 1, ended_summary(state));
         state.hold.clear();
     }
-    return text + "\n";
+    const bool first_pen_up = !pressed && (state.pressed || index == 0);
+    state.pressed = pressed;
+    if (pressed || state.shown == watch_every)
+        return text + line + summary;
+    if (state.shown == watch_pressed || first_pen_up)
+        return state.shown == watch_pressed ? summary : line + summary;
+    // A pen-up after the first of its run: folded.
+    if (state.folded++ == 0) {
+        state.folded_first = index;
+        state.folded_first_us = record.time_us;
+        state.folded_line = line;
+    }
+    state.folded_last = index;
+    state.folded_last_us = record.time_us;
+    return summary;
+}
+
+std::string watch_end(watch_state &state)
+{
+    return folded_text(state);
 }
 
 std::string silence_hint(const std::string &name, bool character_device)
@@ -236,6 +289,8 @@ static int watch_file(const std::string &path, int64_t plain_period_us, watch_st
         ++shown;
     }
     close_recording(reader);
+    if (!print_text(watch_end(state), false))
+        return output_failed();
     if (got < 0) {
         report(error);
         return 1;
@@ -295,6 +350,8 @@ static int watch_stream(int fd, const std::string &name, bool character_device, 
         if (!print_text(watch_record(state, record), true))
             return output_failed();
     }
+    if (!print_text(watch_end(state), true))
+        return output_failed();
     size_t left_over = cut_record_bytes(reader);
     if (left_over != 0 && reader.at_end)
         report(name + " ended inside a record; its " + std::to_string(left_over) +
@@ -313,8 +370,19 @@ static int run_watch(const option_values &values)
     // A signal ends the watch, as the end of the input does.
     stop_on_signals();
 
+    if (flag(values, opt_changes) + flag(values, opt_pressed) + flag(values, opt_every) > 1)
+        usage_error("give at most one of --changes, --pressed and --every");
+    watch_shown shown = isatty(STDOUT_FILENO) ? watch_changes : watch_every;
+    if (flag(values, opt_changes))
+        shown = watch_changes;
+    if (flag(values, opt_pressed))
+        shown = watch_pressed;
+    if (flag(values, opt_every))
+        shown = watch_every;
     watch_state state;
-    start_watching(state, flag(values, opt_hold), number_of(values, opt_outlier_px));
+    start_watching(state, flag(values, opt_hold), number_of(values, opt_outlier_px), shown);
+    if (!print_text(watch_heading(state), false))
+        return output_failed();
     // A regular file (also as standard input, from '< FILE') is a recording
     // with its own times; anything else is a stream, timed as it comes.
     struct stat about;
@@ -346,9 +414,14 @@ const command watch_command = {
     1,
     "give at most one device or recording to watch",
     "each record live, and where the utility shows it",
-    "Prints a line for each record of the panel as it arrives: the time in seconds\n"
-    "since the first record, the raw pressure, x, y and pad, and where the utility\n"
-    "shows it (its own mapping and calibration). Reads DEVICE (default\n"
+    "Prints a line for each record of the panel as it arrives: its index (from 0,\n"
+    "as touchpanel stats numbers records), the time in seconds since the first\n"
+    "record, the raw pressure, x, y and pad, the number of its hold (from 1, as\n"
+    "stats numbers holds) when pressed, and where the utility shows it (its own\n"
+    "mapping and calibration). Every line fits 80 columns. On a terminal a run of\n"
+    "pen-ups after its first is folded into one line that counts them and their\n"
+    "time (--changes), printed when the next press comes or the input ends;\n"
+    "elsewhere every record has its line (--every). Reads DEVICE (default\n"
     "/dev/touchscreen/wm97xx, or the stand-in's FIFO), standard input for - (the\n"
     "node's records, e.g. from ssh DEVICE cat NODE, or a timed recording), or a\n"
     "recording file at its own times. On a device it says on standard error that\n"
@@ -356,15 +429,21 @@ const command watch_command = {
     "end of the input, on SIGINT (Ctrl-C) or SIGTERM, or at a limit.",
     {
         {opt_hold, "add the running figures of the hold under way\n"
-                   "(records, rate, wander, jumps), mark a jump, and\n"
-                   "give the hold's figures at its end"},
+                   "(rate, wander), mark a jump, and give the hold's\n"
+                   "figures at its end"},
+        {opt_changes, "fold each run of pen-ups after its first into a\n"
+                      "line (the default on a terminal)"},
+        {opt_pressed, "show only the pressed records (and, with --hold,\n"
+                      "the figures of each hold at its end)"},
+        {opt_every, "a line for every record (the default elsewhere)"},
         {opt_records, "stop after N records (0: no limit)"},
         {opt_seconds, "stop after S seconds (0: no limit); for a file,\n"
                       "of the recording's own time"},
-        {opt_outlier_px, "for --hold: a leap further than PX is a jump"},
+        {opt_outlier_px, "for --hold: a leap further than PX is a jump\n"
+                         "(default 10)"},
         {opt_rate,
          "records a second of a plain copy, which has no\n"
-         "timing",
+         "timing (default 100)",
          1},
     },
     run_watch,

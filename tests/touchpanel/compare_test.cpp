@@ -1,0 +1,131 @@
+// touchpanel compare as a user runs it: the figures of two recordings side
+// by side with the change of each, both verdicts, an exit status that says
+// whether B is worse, and both drawn over each other with --plot.
+#include <gtest/gtest.h>
+
+#include "command_runner.h"
+#include "fault_recordings.h"
+#include "recording.h"
+#include "test_records.h"
+#include "touchpanel_program.h"
+
+namespace
+{
+
+class compare_command : public testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        folder = make_scratch_folder();
+        ASSERT_FALSE(folder.empty());
+        write_whole_file(folder + "/good.tps", read_whole_file(kept_recording));
+        for (const fault_case &c : fault_cases) {
+            if (c.verdict == severity_fail && failing.empty())
+                failing = folder + "/" + c.fault + ".tps";
+            else if (c.verdict == severity_marginal && marginal.empty())
+                marginal = folder + "/" + c.fault + ".tps";
+            else
+                continue;
+            write_whole_file(folder + "/" + c.fault + ".tps",
+                             encode_recording(c.make(), recording_timed));
+        }
+    }
+    void TearDown() override
+    {
+        remove_folder(folder);
+    }
+    std::string folder, failing, marginal;
+};
+
+TEST_F(compare_command, exits_3_only_when_b_is_worse_by_verdict)
+{
+    ASSERT_FALSE(failing.empty());
+    ASSERT_FALSE(marginal.empty());
+    const std::string good = folder + "/good.tps";
+    struct {
+        std::string a, b;
+        int status;
+        const char *change;
+    } cases[] = {
+        {good, failing, 3, "worse"},      {failing, good, 0, "better"},
+        {good, good, 0, "same"},          {marginal, failing, 3, "worse"},
+        {good, marginal, 3, "worse"},     {failing, failing, 0, "same"},
+        {failing, marginal, 0, "better"},
+    };
+    for (const auto &c : cases) {
+        command_result compared = run_command({touchpanel, "compare", c.a, c.b});
+        EXPECT_EQ(compared.status, c.status) << c.a << " " << c.b << compared.errors;
+        EXPECT_EQ(compared.errors, "");
+        EXPECT_NE(compared.output.find(std::string(" ") + c.change + "\n"), std::string::npos)
+            << compared.output;
+    }
+}
+
+TEST_F(compare_command, shows_each_figure_of_both_with_its_change_and_both_verdicts)
+{
+    const std::string good = folder + "/good.tps";
+    command_result compared = run_command({touchpanel, "compare", good, failing});
+    recording a = load(good), b = load(failing);
+    recording_stats sa = figures_of(a.records, recording_timed, figure_settings());
+    recording_stats sb = figures_of(b.records, recording_timed, figure_settings());
+    char line[160];
+    snprintf(line, sizeof line, "  %-18s %14zu %14zu %14s\n", "records", sa.records, sb.records,
+             ((sb.records > sa.records ? "+" : "") +
+              std::to_string((long long)sb.records - (long long)sa.records))
+                 .c_str());
+    EXPECT_NE(compared.output.find(line), std::string::npos) << line << compared.output;
+    snprintf(line, sizeof line, "  %-18s %14s %14s %14s\n", "verdict", "PASS", "FAIL", "worse");
+    EXPECT_NE(compared.output.find(line), std::string::npos) << compared.output;
+    EXPECT_NE(compared.output.find("  A, " + good + ": PASS\n"), std::string::npos)
+        << compared.output;
+    EXPECT_NE(compared.output.find("  B, " + failing + ": FAIL: "), std::string::npos)
+        << compared.output;
+}
+
+TEST_F(compare_command, says_what_is_wrong)
+{
+    const std::string good = folder + "/good.tps";
+    struct {
+        std::vector<std::string> words;
+        int status;
+        const char *said;
+    } cases[] = {
+        {{"compare", good}, 2, "too few arguments: give two recordings"},
+        {{"compare", "-", "-"}, 2, "standard input can be only one"},
+        {{"compare", good, folder + "/none.tps"}, 1, "none.tps: cannot open the recording"},
+        {{"compare", "--plot", folder + "/p.png", "-", good},
+         1,
+         "--plot reads each recording twice"},
+    };
+    for (const auto &c : cases) {
+        std::vector<std::string> words = {touchpanel};
+        words.insert(words.end(), c.words.begin(), c.words.end());
+        command_result result = run_command(words);
+        EXPECT_EQ(result.status, c.status) << result.errors;
+        EXPECT_EQ(result.errors.rfind("touchpanel compare: ", 0), 0u) << result.errors;
+        EXPECT_NE(result.errors.find(c.said), std::string::npos) << result.errors;
+        EXPECT_EQ(result.output, "");
+    }
+}
+
+TEST_F(compare_command, draws_both_into_a_picture_and_keeps_an_existing_one)
+{
+    const std::string good = folder + "/good.tps", picture = folder + "/both.png";
+    command_result drawn = run_command({touchpanel, "compare", "--plot", picture, good, failing});
+    EXPECT_EQ(drawn.status, 3) << drawn.errors;
+    std::string png = read_whole_file(picture);
+    ASSERT_GT(png.size(), 8u);
+    EXPECT_EQ(png.substr(1, 3), "PNG");
+
+    command_result again = run_command({touchpanel, "compare", "--plot", picture, good, failing});
+    EXPECT_EQ(again.status, 1);
+    EXPECT_NE(again.errors.find("--force"), std::string::npos) << again.errors;
+    EXPECT_EQ(again.output, "") << "nothing compared when the picture cannot be written";
+    EXPECT_EQ(read_whole_file(picture), png);
+    command_result forced =
+        run_command({touchpanel, "compare", "--force", "--plot", picture, failing, good});
+    EXPECT_EQ(forced.status, 0) << forced.errors;
+}
+
+} // namespace
