@@ -358,7 +358,10 @@ TEST_P(touchpanel_through, force_writes_what_the_name_leads_to_and_keeps_the_lin
     EXPECT_EQ(result.status, 0) << result.errors;
     const std::string text =
         c.on_standard_output ? result.output : read_whole_file(folder + "/out.txt");
-    EXPECT_EQ(text.rfind("# " + kept_recording + ": a timed recording\n", 0), 0u) << text;
+    EXPECT_EQ(
+        text.rfind("# touchpanel text recording: " + kept_recording + ", a timed recording\n", 0),
+        0u)
+        << text;
     struct stat after;
     ASSERT_EQ(lstat(output.c_str(), &after), 0);
     EXPECT_TRUE(S_ISLNK(after.st_mode)) << output << " is still a link";

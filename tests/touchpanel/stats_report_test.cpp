@@ -332,6 +332,27 @@ class stats_command : public testing::Test
     std::string folder;
 };
 
+// A write script reads as text too, but its delays are its writer's: stats
+// says so, while a dump (whose first line names it) passes without a word.
+TEST_F(stats_command, warns_that_a_write_script_is_no_recording_and_not_of_a_dump)
+{
+    const std::string script = folder + "/script.txt", dumped = folder + "/dumped.txt";
+    write_whole_file(script, "0 0 200 200 0\n10 400 2000 2000 0\n500 400 2000 2000 0\n");
+    command_result of_script = run_command({touchpanel, "stats", script});
+    EXPECT_EQ(of_script.status, 0) << of_script.errors;
+    EXPECT_NE(of_script.errors.find("is text that touchpanel dump did not write"),
+              std::string::npos)
+        << of_script.errors;
+    command_result dump = run_command({touchpanel, "dump", script, dumped});
+    ASSERT_EQ(dump.status, 0) << dump.errors;
+    command_result of_dump = run_command({touchpanel, "stats", dumped});
+    EXPECT_EQ(of_dump.status, 0) << of_dump.errors;
+    EXPECT_EQ(of_dump.errors, "");
+    EXPECT_EQ(of_dump.output.substr(of_dump.output.find('\n')),
+              of_script.output.substr(of_script.output.find('\n')))
+        << "the same records give the same figures";
+}
+
 TEST_F(stats_command, prints_the_json_of_a_file_and_of_standard_input_alike)
 {
     std::string path = fixtures + "/gap.txt";

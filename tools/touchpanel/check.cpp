@@ -24,7 +24,7 @@ static int run_check(const option_values &values)
         recording_reader reader;
         recording_stats stats;
         std::string error;
-        bool opened = open_recording(path, 10000, reader, error);
+        bool opened = open_recording(path, plain_period_us(values), reader, error);
         // A guided run is judged as touchtargets judged it.
         if (opened && reader.guided) {
             int status = check_guided(reader, path == "-" ? "standard input" : path);

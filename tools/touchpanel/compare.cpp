@@ -162,7 +162,7 @@ static int run_compare(const option_values &values)
     figure_settings settings;
     settings.outlier_px = number_of(values, opt_outlier_px);
     settings.ruler = flag(values, opt_ruler);
-    const int64_t period = 1000000 / (int64_t)number_of(values, opt_rate);
+    const int64_t period = plain_period_us(values);
     if (values.given[opt_plot]) {
         // The picture needs libpng and SDL_ttf, which only the desktop
         // module brings; the table needs nothing of them.

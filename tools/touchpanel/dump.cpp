@@ -19,7 +19,7 @@ static bool put(FILE *stream, const std::string &text)
 
 static int run_dump(const option_values &values)
 {
-    const int64_t period = 1000000 / (int64_t)number_of(values, opt_rate);
+    const int64_t period = plain_period_us(values);
     const std::string &path = values.arguments[0];
     const std::string target = values.arguments.size() == 2 ? values.arguments[1] : "-";
 

@@ -111,6 +111,13 @@ std::string text_of(const option_values &values, option_id id);
 uint16_t point_x_of(const option_values &values, option_id id);
 uint16_t point_y_of(const option_values &values, option_id id);
 
+// How far apart a plain copy's records are taken to be, from --rate (or its
+// default, for the commands that do not take it).
+inline int64_t plain_period_us(const option_values &values)
+{
+    return 1000000 / (int64_t)number_of(values, opt_rate);
+}
+
 // A command's entry: its name, its arguments, the options it takes with what
 // its help says about each, and the function that runs it.
 //

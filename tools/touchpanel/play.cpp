@@ -12,7 +12,7 @@ static int run_play(const option_values &values)
 {
     const double speed = number_of(values, opt_speed);
     const bool loop = flag(values, opt_loop);
-    const int64_t period = 1000000 / (int64_t)number_of(values, opt_rate);
+    const int64_t period = plain_period_us(values);
     const std::string &path = values.arguments[1];
 
     // The whole recording is read and checked before the first record goes out.

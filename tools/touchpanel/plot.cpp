@@ -800,7 +800,7 @@ extern "C" int touchpanel_plot_comparison(const option_values &values)
     settings.font_path = text_of(values, opt_font);
     settings.scale = (int)number_of(values, opt_scale);
     const int s = settings.scale, m = settings.margin;
-    const int64_t period = 1000000 / (int64_t)number_of(values, opt_rate);
+    const int64_t period = plain_period_us(values);
     const std::string target = text_of(values, opt_plot);
     figure_settings figures;
     figures.outlier_px = number_of(values, opt_outlier_px);
@@ -904,7 +904,7 @@ static int run_plot(const option_values &values)
     settings.scale = (int)number_of(values, opt_scale);
     settings.outlier_px = number_of(values, opt_outlier_px);
     settings.ruler = flag(values, opt_ruler);
-    const int64_t period = 1000000 / (int64_t)number_of(values, opt_rate);
+    const int64_t period = plain_period_us(values);
     const std::string &path = values.arguments[0], &target = values.arguments[1];
 
     recording_reader reader;

@@ -572,6 +572,11 @@ static bool any_record_line(recording_reader &reader)
     return false;
 }
 
+// The line that starts every text dump writes, by which a text recording is
+// told from a script written by hand: a script's delays are what its writer
+// asked for, not what a panel did.
+static const char text_recording_mark[] = "# touchpanel text recording: ";
+
 static int read_text_record(recording_reader &reader, timed_record &record, std::string &error)
 {
     for (;;) {
@@ -597,6 +602,9 @@ static int read_text_record(recording_reader &reader, timed_record &record, std:
         reader.taken += used;
         reader.offset += used;
         script_record line;
+        if (reader.line == 0 &&
+            text.compare(0, sizeof text_recording_mark - 1, text_recording_mark) == 0)
+            reader.text_recording = true;
         int got = parse_script_line(text, reader.name, ++reader.line, line, error);
         if (got < 0 && reader.records == 0 && !any_record_line(reader))
             error = reader.name + " is text, but not a recording: no line of it reads as a " +
@@ -903,7 +911,7 @@ std::string where_shown(const mapped_record &shown)
 
 std::string dump_heading(const std::string &name, recording_format format)
 {
-    return "# " + name + ": " + format_name(format) + "\n" +
+    return text_recording_mark + name + ", " + format_name(format) + "\n" +
            "# delay_ms pressure x y pad  # time in s; where the utility shows it\n";
 }
 

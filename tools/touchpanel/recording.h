@@ -131,9 +131,12 @@ struct recording_reader {
     int64_t plain_period_us = 0; // a plain copy's records are taken to be this far apart
     std::string pending;         // read and not yet taken, from `taken` on
     size_t taken = 0;
-    uint64_t offset = 0;      // of pending[taken] in the file
-    size_t records = 0;       // taken so far
-    int line = 0;             // text: the last line taken
+    uint64_t offset = 0; // of pending[taken] in the file
+    size_t records = 0;  // taken so far
+    int line = 0;        // text: the last line taken
+    // Text that touchpanel dump wrote (its first line says so), rather than
+    // a script for the record writer.
+    bool text_recording = false;
     int64_t last_time_us = 0; // of the last record taken
     bool at_end = false;
     // A live device: each record gets the time its last byte arrived, from

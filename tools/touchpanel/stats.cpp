@@ -398,7 +398,7 @@ static int run_stats(const option_values &values)
     settings.ruler = flag(values, opt_ruler);
     recording_reader reader;
     std::string error;
-    if (!open_recording(path, 10000, reader, error)) {
+    if (!open_recording(path, plain_period_us(values), reader, error)) {
         report(error);
         return 1;
     }
@@ -409,6 +409,11 @@ static int run_stats(const option_values &values)
         report(error);
         return 1;
     }
+    if (reader.format == recording_text && !reader.text_recording)
+        report(reader.name + " is text that touchpanel dump did not write (its first line is not "
+                             "a dump's): if it is a script for touchpanel write, its delays are "
+                             "what the script asks for, and its rate and gaps say nothing of a "
+                             "panel");
     return 0;
 }
 

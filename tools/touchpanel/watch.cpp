@@ -364,7 +364,7 @@ static int run_watch(const option_values &values)
     watch_limits limits;
     limits.records = (unsigned long)number_of(values, opt_records);
     limits.seconds = number_of(values, opt_seconds);
-    const int64_t period = 1000000 / (int64_t)number_of(values, opt_rate);
+    const int64_t period = plain_period_us(values);
     const std::string input = values.arguments.empty() ? default_device : values.arguments[0];
 
     // A signal ends the watch, as the end of the input does.
