@@ -107,6 +107,8 @@ static std::string from_column(const std::string &left, size_t column, const std
 {
     std::string start = left;
     start.resize(column, ' ');
+    if (column + text.size() <= console_columns) // the common case: it fits
+        return start + text + "\n";
     std::string result;
     const size_t room = console_columns - column;
     std::vector<std::string> lines;
@@ -137,10 +139,37 @@ std::string watch_heading(const watch_state &state)
     return text + "\n";
 }
 
+// `value` right-aligned in `width` columns, as fitted() writes it: by hand
+// where it fits as it is (nearly always), since watch writes a line a
+// record and snprintf's parsing of its format would cost most of it.
+static char *put_column(char *at, double value, int width, int decimals = 0)
+{
+    char digits[64];
+    char *end = decimals == 0 && value >= 0 && value < 1e15 && value == (double)(uint64_t)value
+                    ? put_unsigned(digits, (uint64_t)value)
+                    : put_fixed(digits, value, decimals);
+    long length = end - digits;
+    if (length > width) {
+        std::string text = fitted(value, width, decimals);
+        return put_text(at, text.c_str());
+    }
+    memset(at, ' ', (size_t)(width - length));
+    memcpy(at + (width - length), digits, (size_t)length);
+    return at + width;
+}
+
 // The index and time columns of a record's line.
+static char *put_numbered(char *at, size_t index, int64_t time_us)
+{
+    at = put_column(at, (double)index, index_width);
+    *at++ = ' ';
+    return put_column(at, (double)time_us / 1e6, time_width, 3);
+}
+
 static std::string numbered(size_t index, int64_t time_us)
 {
-    return fitted((double)index, index_width) + " " + fitted((double)time_us / 1e6, time_width, 3);
+    char text[64];
+    return std::string(text, (size_t)(put_numbered(text, index, time_us) - text));
 }
 
 // The pen-ups of a run after its first: the line of the one, or one line
@@ -176,14 +205,33 @@ std::string watch_record(watch_state &state, const timed_record &record)
         state.mean_x = state.mean_y = state.squares = 0;
         state.jumps = 0;
     }
-    std::string columns =
-        numbered(index, record.time_us) + " " + fitted(shown.pressure, field_width) + " " +
-        fitted(sample.x, field_width) + " " + fitted(sample.y, field_width) + " " +
-        fitted(shown.pad, field_width) + " " +
-        (pressed ? fitted((double)state.holds, hold_width) : std::string(hold_width, ' '));
+    char columns_text[256];
+    char *at = put_numbered(columns_text, index, record.time_us);
+    for (int field : {shown.pressure, (int)sample.x, (int)sample.y, shown.pad}) {
+        *at++ = ' ';
+        at = put_column(at, field, field_width);
+    }
+    *at++ = ' ';
+    if (pressed) {
+        at = put_column(at, (double)state.holds, hold_width);
+    } else {
+        memset(at, ' ', hold_width);
+        at += hold_width;
+    }
+    const std::string columns(columns_text, (size_t)(at - columns_text));
     std::string line;
     if (!pressed || !state.hold_figures) {
-        line = from_column(columns, shown_column, where_shown(shown));
+        // Where the utility shows it, in its column: at once when it fits
+        // the line, else wrapped under the column.
+        char *end = columns_text + shown_column;
+        memset(at, ' ', (size_t)(end - at));
+        end = put_where_shown(end, shown);
+        if ((size_t)(end - columns_text) <= console_columns) {
+            *end++ = '\n';
+            line.assign(columns_text, (size_t)(end - columns_text));
+        } else {
+            line = from_column(columns, shown_column, where_shown(shown));
+        }
     } else {
         state.hold.push_back(
             {shown.x, shown.y, sample.x, sample.y, shown.pressure, record.time_us});
