@@ -68,7 +68,8 @@ static int dump(FILE *in)
     static unsigned char chunk[24 * 4096];
     char line[160];
     long long previous_ms = 0;
-    int pending = 1, offset_x = 0, offset_y = 0;
+    int pending = 1, offset_x = 0, offset_y = 0, was_pressed = 0;
+    long long index = 0, holds = 0;
     size_t got;
     fread(chunk, 1, 16, in);
     while ((got = fread(chunk, 1, sizeof chunk, in)) >= 24) {
@@ -121,6 +122,16 @@ static int dump(FILE *in)
                     c = put_int(c, offset_y);
                 }
             }
+            memcpy(c, " (record ", 9);
+            c = put_int(c + 9, index++);
+            if (p != 0) {
+                if (!was_pressed)
+                    ++holds;
+                memcpy(c, ", hold ", 7);
+                c = put_int(c + 7, holds);
+            }
+            was_pressed = p != 0;
+            *c++ = ')';
             *c++ = '\n';
             fwrite(line, 1, (size_t)(c - line), stdout);
         }

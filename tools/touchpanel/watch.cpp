@@ -145,17 +145,20 @@ std::string watch_heading(const watch_state &state)
 static char *put_column(char *at, double value, int width, int decimals = 0)
 {
     char digits[64];
-    char *end = decimals == 0 && value >= 0 && value < 1e15 && value == (double)(uint64_t)value
-                    ? put_unsigned(digits, (uint64_t)value)
-                    : put_fixed(digits, value, decimals);
-    long length = end - digits;
-    if (length > width) {
-        std::string text = fitted(value, width, decimals);
-        return put_text(at, text.c_str());
+    if (decimals == 0 && value >= 0 && value < 1e15 && value == (double)(uint64_t)value)
+        decimals = -1; // a whole number: its digits
+    // As fitted(): fewer decimals before a change of unit.
+    for (int d = decimals; d >= (decimals < 0 ? -1 : 0); --d) {
+        char *end = d < 0 ? put_unsigned(digits, (uint64_t)value) : put_fixed(digits, value, d);
+        long length = end - digits;
+        if (length <= width) {
+            memset(at, ' ', (size_t)(width - length));
+            memcpy(at + (width - length), digits, (size_t)length);
+            return at + width;
+        }
     }
-    memset(at, ' ', (size_t)(width - length));
-    memcpy(at + (width - length), digits, (size_t)length);
-    return at + width;
+    std::string text = fitted(value, width, decimals < 0 ? 0 : decimals);
+    return put_text(at, text.c_str());
 }
 
 // The index and time columns of a record's line.
