@@ -6,8 +6,6 @@ if(NOT TARGET touchtest_mapping)
     ${CMAKE_CURRENT_LIST_DIR}/../src/touch_sample.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../src/device_events.cpp)
   target_include_directories(touchtest_mapping PUBLIC ${CMAKE_CURRENT_LIST_DIR}/../src)
-  # Position-independent: touchpanel's desktop module links it too.
-  set_target_properties(touchtest_mapping PROPERTIES CXX_STANDARD 11 CXX_EXTENSIONS OFF
-    POSITION_INDEPENDENT_CODE ON)
+  set_target_properties(touchtest_mapping PROPERTIES CXX_STANDARD 11 CXX_EXTENSIONS OFF)
   target_compile_options(touchtest_mapping PRIVATE -pedantic-errors)
 endif()
