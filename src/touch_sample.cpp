@@ -116,38 +116,6 @@ void reset_touch_state()
     partial_length = 0;
 }
 
-// Widened before any arithmetic: the readings are unsigned 16-bit values.
-int32_t touch_offset_x(uint16_t raw_x)
-{
-    return ((int32_t)raw_x * 80 - 16000) / 3750;
-}
-
-int32_t touch_offset_y(uint16_t raw_y)
-{
-    return ((int32_t)raw_y * 60 - 12000) / 3750;
-}
-
-int32_t touch_screen_x(uint16_t raw_x, int32_t offset_x)
-{
-    return ((int32_t)raw_x * 320 - 64000) / 3750 - offset_x;
-}
-
-int32_t touch_screen_y(uint16_t raw_y, int32_t offset_y)
-{
-    return 240 - ((int32_t)raw_y * 240 - 48000) / 3750 - offset_y;
-}
-
-void map_touch_sample(const touch_sample *sample, int record_arrived)
-{
-    if (calibration_pending && record_arrived && sample->pressure == 0) {
-        offset_x = touch_offset_x(sample->x);
-        offset_y = touch_offset_y(sample->y);
-        calibration_pending = 0;
-    }
-    screen_x = touch_screen_x(sample->x, offset_x);
-    screen_y = touch_screen_y(sample->y, offset_y);
-}
-
 int compose_status_text(char *text, size_t size, const touch_sample *sample)
 {
     if (sample->pressure == 0)

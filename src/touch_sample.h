@@ -24,10 +24,28 @@ static_assert(sizeof(touch_sample) == 16, "the driver's record is 16 bytes");
 // the 240 rows; the offsets, taken from the first pen-up at a quarter of that
 // scale, are subtracted. Integer division truncates toward zero, which is
 // what the panel's scale wants: raw 190 is column 0, not -1.
-int32_t touch_offset_x(uint16_t raw_x);
-int32_t touch_offset_y(uint16_t raw_y);
-int32_t touch_screen_x(uint16_t raw_x, int32_t offset_x);
-int32_t touch_screen_y(uint16_t raw_y, int32_t offset_y);
+// Inline, so that a tool mapping millions of recorded records pays no call
+// for each. Widened before any arithmetic: the readings are unsigned 16-bit
+// values.
+inline int32_t touch_offset_x(uint16_t raw_x)
+{
+    return ((int32_t)raw_x * 80 - 16000) / 3750;
+}
+
+inline int32_t touch_offset_y(uint16_t raw_y)
+{
+    return ((int32_t)raw_y * 60 - 12000) / 3750;
+}
+
+inline int32_t touch_screen_x(uint16_t raw_x, int32_t offset_x)
+{
+    return ((int32_t)raw_x * 320 - 64000) / 3750 - offset_x;
+}
+
+inline int32_t touch_screen_y(uint16_t raw_y, int32_t offset_y)
+{
+    return 240 - ((int32_t)raw_y * 240 - 48000) / 3750 - offset_y;
+}
 
 // Mapping state, kept for the life of the process.
 extern uint8_t calibration_pending; // 1 until the first no-touch record
@@ -81,7 +99,16 @@ void reset_touch_state();
 // Updates the mapping state from `sample`. `record_arrived` says whether
 // `sample` is a record that has just come from the device: only such a
 // record can calibrate. The mapping itself runs on every call.
-void map_touch_sample(const touch_sample *sample, int record_arrived);
+inline void map_touch_sample(const touch_sample *sample, int record_arrived)
+{
+    if (calibration_pending && record_arrived && sample->pressure == 0) {
+        offset_x = touch_offset_x(sample->x);
+        offset_y = touch_offset_y(sample->y);
+        calibration_pending = 0;
+    }
+    screen_x = touch_screen_x(sample->x, offset_x);
+    screen_y = touch_screen_y(sample->y, offset_y);
+}
 
 // Writes the status line for `sample` with the current mapping into `text`
 // (at most `size` bytes, always terminated). Returns the length written.

@@ -22,36 +22,77 @@ template <typename number> static double median_of(std::vector<number> &values)
 }
 
 // The readings of a hold lie within a few units of each other, so their
-// median is found by counting them, in one pass and without reordering;
-// nth_element, several passes over each hold's copies, was what stats spent
-// most of its time on. A wide spread (a reading far off) goes to the above.
+// median is found by counting them, in one pass and without reordering or
+// copying them; nth_element, several passes over each hold's copies, was
+// what stats spent most of its time on. A wide spread (a reading far off)
+// goes to the above. The median of value(items[i]) over the i below n that
+// take(i) lets through.
 static std::vector<uint32_t> median_counts;
 
-static double median_of(std::vector<int> &values)
+template <typename item, typename value_of, typename taken>
+static double counted_median(const item *items, size_t n, value_of value, taken take)
 {
-    const size_t n = values.size();
-    if (n == 0)
+    size_t count = 0;
+    int low = 0, high = 0;
+    for (size_t i = 0; i < n; ++i) {
+        if (!take(i))
+            continue;
+        int v = value(items[i]);
+        low = count == 0 ? v : std::min(low, v);
+        high = count == 0 ? v : std::max(high, v);
+        ++count;
+    }
+    if (count == 0)
         return 0;
-    std::pair<std::vector<int>::iterator, std::vector<int>::iterator> range =
-        std::minmax_element(values.begin(), values.end());
-    const int low = *range.first;
-    const int64_t span = (int64_t)*range.second - low + 1;
-    if (span > 64 + 4 * (int64_t)n)
+    const int64_t span = (int64_t)high - low + 1;
+    if (span > 64 + 4 * (int64_t)count) {
+        std::vector<int> values;
+        values.reserve(count);
+        for (size_t i = 0; i < n; ++i)
+            if (take(i))
+                values.push_back(value(items[i]));
         return median_of<int>(values);
+    }
     median_counts.assign((size_t)span, 0);
-    for (int value : values)
-        ++median_counts[(size_t)(value - low)];
-    // The values at positions n / 2 and, for an even count, n / 2 - 1.
-    const size_t middle = n / 2;
+    for (size_t i = 0; i < n; ++i)
+        if (take(i))
+            ++median_counts[(size_t)(value(items[i]) - low)];
+    // The values at positions count / 2 and, for an even count, count / 2 - 1.
+    const size_t middle = count / 2;
     size_t seen = 0, bin = 0;
-    while (seen + median_counts[bin] <= middle - (n % 2 == 0 ? 1 : 0))
+    while (seen + median_counts[bin] <= middle - (count % 2 == 0 ? 1 : 0))
         seen += median_counts[bin++];
     double lower = (double)(low + (int64_t)bin);
-    if (n % 2 != 0)
+    if (count % 2 != 0)
         return lower;
     while (seen + median_counts[bin] <= middle)
         seen += median_counts[bin++];
     return (lower + (double)(low + (int64_t)bin)) / 2;
+}
+
+static bool every(size_t)
+{
+    return true;
+}
+
+static int x_of(const screen_point &point)
+{
+    return point.x;
+}
+
+static int y_of(const screen_point &point)
+{
+    return point.y;
+}
+
+static int x_of(const hold_reading &reading)
+{
+    return reading.x;
+}
+
+static int y_of(const hold_reading &reading)
+{
+    return reading.y;
 }
 
 // sqrt is exact to the last bit everywhere; hypot is not, and the figures
@@ -67,25 +108,36 @@ static double distance(const hold_reading &a, const hold_reading &b)
     return distance(a.x, a.y, b.x, b.y);
 }
 
-spread_figures spread_of(const std::vector<screen_point> &points, double outlier_px)
+// spread_of over the first n of `items` (screen points or a hold's
+// readings), in place; `outlier(i)` is told of each outlier, and `squares`
+// gets the sum of the squared distances from the median point.
+template <typename item, typename told>
+static spread_figures spread_over(const item *items, size_t n, double outlier_px, told outlier,
+                                  double &squares)
 {
     spread_figures figures;
-    std::vector<int> xs, ys;
-    xs.reserve(points.size());
-    ys.reserve(points.size());
-    for (const screen_point &point : points) {
-        xs.push_back(point.x);
-        ys.push_back(point.y);
-    }
-    figures.median_x = median_of(xs);
-    figures.median_y = median_of(ys);
-    for (const screen_point &point : points) {
-        double d = distance(point.x, point.y, figures.median_x, figures.median_y);
+    figures.median_x = counted_median(
+        items, n, [](const item &i) { return x_of(i); }, every);
+    figures.median_y = counted_median(
+        items, n, [](const item &i) { return y_of(i); }, every);
+    squares = 0;
+    for (size_t i = 0; i < n; ++i) {
+        double d = distance(x_of(items[i]), y_of(items[i]), figures.median_x, figures.median_y);
         figures.spread_px = std::max(figures.spread_px, d);
-        if (d > outlier_px)
+        squares += d * d;
+        if (d > outlier_px) {
             ++figures.outliers;
+            outlier(i);
+        }
     }
     return figures;
+}
+
+spread_figures spread_of(const std::vector<screen_point> &points, double outlier_px)
+{
+    double squares;
+    return spread_over(
+        points.data(), points.size(), outlier_px, [](size_t) {}, squares);
 }
 
 int jitter_grade(double jitter_px)
@@ -93,18 +145,20 @@ int jitter_grade(double jitter_px)
     return jitter_px <= jitter_good_px ? 0 : jitter_px <= jitter_marginal_px ? 1 : 2;
 }
 
-// Mean and population standard deviation, in two passes so that large raw
-// values lose nothing.
-static void mean_and_sd(const std::vector<int> &values, double &mean, double &sd)
+// Mean and population standard deviation of value(reading), in two passes so
+// that large raw values lose nothing.
+template <typename value_of>
+static void mean_and_sd(const std::vector<hold_reading> &readings, value_of value, double &mean,
+                        double &sd)
 {
     double sum = 0;
-    for (int value : values)
-        sum += value;
-    mean = sum / (double)values.size();
+    for (const hold_reading &r : readings)
+        sum += value(r);
+    mean = sum / (double)readings.size();
     double squares = 0;
-    for (int value : values)
-        squares += (value - mean) * (value - mean);
-    sd = sqrt(squares / (double)values.size());
+    for (const hold_reading &r : readings)
+        squares += (value(r) - mean) * (value(r) - mean);
+    sd = sqrt(squares / (double)readings.size());
 }
 
 // Which records leap away from the path and come back. A record is a jump
@@ -122,7 +176,9 @@ static void mark_jumps(const std::vector<hold_reading> &r, double jump_px, std::
     const size_t n = r.size();
     if (n < 3)
         return;
-    std::vector<double> steps(n, 0);
+    // Kept from hold to hold: a hold is short, its allocation was not.
+    static std::vector<double> steps;
+    steps.assign(n, 0);
     for (size_t k = 1; k < n; ++k)
         steps[k] = distance(r[k], r[k - 1]);
     for (size_t i = 1; i + 1 < n; ++i) {
@@ -207,40 +263,38 @@ hold_stats hold_figures_of(const std::vector<hold_reading> &readings, double out
     stats.first_us = readings.front().time_us;
     stats.last_us = readings.back().time_us;
     stats.duration_s = (double)(stats.last_us - stats.first_us) / 1e6;
-    std::vector<int> pressures, xs, ys;
-    std::vector<screen_point> points;
-    pressures.reserve(n);
-    xs.reserve(n);
-    ys.reserve(n);
-    points.reserve(n);
+    stats.pressure_min = stats.pressure_max = readings.front().pressure;
     for (const hold_reading &r : readings) {
-        pressures.push_back(r.pressure);
-        xs.push_back(r.raw_x);
-        ys.push_back(r.raw_y);
-        points.push_back({r.x, r.y});
+        stats.pressure_min = std::min(stats.pressure_min, r.pressure);
+        stats.pressure_max = std::max(stats.pressure_max, r.pressure);
     }
-    stats.pressure_min = *std::min_element(pressures.begin(), pressures.end());
-    stats.pressure_max = *std::max_element(pressures.begin(), pressures.end());
-    mean_and_sd(xs, stats.raw_x_mean, stats.raw_x_sd);
-    mean_and_sd(ys, stats.raw_y_mean, stats.raw_y_sd);
-    spread_figures spread = spread_of(points, outlier_px);
+    mean_and_sd(
+        readings, [](const hold_reading &r) { return r.raw_x; }, stats.raw_x_mean, stats.raw_x_sd);
+    mean_and_sd(
+        readings, [](const hold_reading &r) { return r.raw_y; }, stats.raw_y_mean, stats.raw_y_sd);
+    const hold_reading *const all = readings.data();
+    stats.pressure_median = counted_median(
+        all, n, [](const hold_reading &r) { return r.pressure; }, every);
+    double all_squares;
+    spread_figures spread = spread_over(
+        all, n, outlier_px,
+        [&](size_t i) {
+            if (all[i].pressure < stats.pressure_median)
+                ++stats.low_pressure_outliers;
+        },
+        all_squares);
     stats.screen_x_median = spread.median_x;
     stats.screen_y_median = spread.median_y;
     stats.spread_px = spread.spread_px;
     stats.outliers = spread.outliers;
-    std::vector<int> sorted = pressures;
-    stats.pressure_median = median_of(sorted);
-    for (const hold_reading &r : readings)
-        if (distance(r.x, r.y, spread.median_x, spread.median_y) > outlier_px &&
-            r.pressure < stats.pressure_median)
-            ++stats.low_pressure_outliers;
 
     // The ghost: the last of three or more, pressed under half the hold's
     // median pressure, further than outlier_px from the median point of
     // the others.
     if (n >= 3 && 2 * readings.back().pressure < stats.pressure_median) {
-        std::vector<screen_point> others(points.begin(), points.end() - 1);
-        spread_figures rest = spread_of(others, outlier_px);
+        double ignored;
+        spread_figures rest = spread_over(
+            all, n - 1, outlier_px, [](size_t) {}, ignored);
         const hold_reading &last = readings.back();
         double away = distance(last.x, last.y, rest.median_x, rest.median_y);
         if (away > outlier_px) {
@@ -251,7 +305,10 @@ hold_stats hold_figures_of(const std::vector<hold_reading> &readings, double out
         }
     }
     mark_jumps(readings, outlier_px, marks, stats.noisy);
+    size_t kept = 0;
     for (size_t i = 0; i < n; ++i) {
+        if (marks[i] == 0)
+            ++kept;
         if (marks[i] != 1)
             continue;
         if (stats.jumps == 0)
@@ -263,50 +320,57 @@ hold_stats hold_figures_of(const std::vector<hold_reading> &readings, double out
         double leap = distance(readings[i], readings[i - 1]);
         stats.jump_px_max = std::max(stats.jump_px_max, leap);
     }
-    for (size_t i = 0; i < n; ++i)
-        if (marks[i] == 0 && stats.jumps > 0 && readings[i].pressure <= stats.jump_pressure_max)
-            ++stats.records_below_jumps;
+    if (stats.jumps > 0)
+        for (size_t i = 0; i < n; ++i)
+            if (marks[i] == 0 && readings[i].pressure <= stats.jump_pressure_max)
+                ++stats.records_below_jumps;
 
-    // Without the jumps and the ghost: still or moved.
-    std::vector<const hold_reading *> kept;
-    kept.reserve(n);
-    for (size_t i = 0; i < n; ++i)
-        if (marks[i] == 0)
-            kept.push_back(&readings[i]);
-    if (kept.empty())
+    // Without the jumps and the ghost: still or moved. With none marked,
+    // the median point and the distances from it are the spread's.
+    if (kept == 0)
         return stats;
     double mx = stats.screen_x_median, my = stats.screen_y_median;
-    if (kept.size() < n) {
-        std::vector<int> kx, ky;
-        for (const hold_reading *r : kept) {
-            kx.push_back(r->x);
-            ky.push_back(r->y);
+    double squares = all_squares, furthest = stats.spread_px;
+    if (kept < n) {
+        const char *mark = marks.data();
+        auto unmarked = [mark](size_t i) { return mark[i] == 0; };
+        mx = counted_median(
+            all, n, [](const hold_reading &r) { return r.x; }, unmarked);
+        my = counted_median(
+            all, n, [](const hold_reading &r) { return r.y; }, unmarked);
+        squares = furthest = 0;
+        for (size_t i = 0; i < n; ++i) {
+            if (marks[i] != 0)
+                continue;
+            double d = distance(all[i].x, all[i].y, mx, my);
+            furthest = std::max(furthest, d);
+            squares += d * d;
         }
-        mx = median_of(kx);
-        my = median_of(ky);
-    }
-    double squares = 0, furthest = 0;
-    for (const hold_reading *r : kept) {
-        double d = distance(r->x, r->y, mx, my);
-        furthest = std::max(furthest, d);
-        squares += d * d;
     }
     // The steps matter only for a position between half of outlier_px and
-    // outlier_px from the median point.
+    // outlier_px from the median point; the line only when the pen moved.
+    const bool steps_matter = furthest > outlier_px / 2 && furthest <= outlier_px;
+    std::vector<const hold_reading *> kept_readings;
+    if (steps_matter || furthest > outlier_px) {
+        kept_readings.reserve(kept);
+        for (size_t i = 0; i < n; ++i)
+            if (marks[i] == 0)
+                kept_readings.push_back(&readings[i]);
+    }
     std::vector<double> steps;
-    if (furthest > outlier_px / 2 && furthest <= outlier_px)
-        for (size_t i = 1; i < kept.size(); ++i)
-            steps.push_back(distance(*kept[i], *kept[i - 1]));
+    if (steps_matter)
+        for (size_t i = 1; i < kept_readings.size(); ++i)
+            steps.push_back(distance(*kept_readings[i], *kept_readings[i - 1]));
     // Moved: a position further than outlier_px from the median point, or
     // further than half that along a smooth path (the median step under a
     // quarter of that distance), as a slow drag goes; a pen that wavers as
     // far steps about as far as it wavers.
     stats.moved = furthest > outlier_px || (!steps.empty() && median_of(steps) < furthest / 4);
     if (!stats.moved) {
-        stats.jitter_px = sqrt(squares / (double)kept.size());
-    } else if (kept.size() >= 3) {
+        stats.jitter_px = sqrt(squares / (double)kept);
+    } else if (kept >= 3) {
         stats.has_line = true;
-        stats.line = line_through(kept);
+        stats.line = line_through(kept_readings);
     }
     return stats;
 }

@@ -1,10 +1,13 @@
 #include "options.h"
 
 #include <getopt.h>
+#include <math.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <string>
+
+#include "recording.h"
 
 static std::string name = "touchpanel";
 
@@ -244,14 +247,31 @@ std::vector<std::string> wrapped(const std::string &text, size_t width)
     return lines;
 }
 
+// What "%.*f" prints, by hand where it can: stats prints several figures
+// a hold, and snprintf's parsing of the format was a tenth of its time.
+static int fixed_text(char (&text)[64], double value, int decimals)
+{
+    char *end;
+    if (signbit(value)) // printf's "-0.0" too
+        return snprintf(text, sizeof text, "%.*f", decimals, value);
+    if (decimals >= 1 && decimals <= 3)
+        end = put_fixed(text, value, decimals);
+    else if (decimals == 0 && value >= 0 && value < 1e15 && value == floor(value))
+        end = put_unsigned(text, (uint64_t)value);
+    else
+        return snprintf(text, sizeof text, "%.*f", decimals, value);
+    *end = '\0';
+    return (int)(end - text);
+}
+
 std::string fitted(double value, int width, int decimals)
 {
     static const char units[] = "kMGTPE";
     char text[64];
     for (int d = decimals; d >= 0; --d) {
-        int length = snprintf(text, sizeof text, "%*.*f", width, d, value);
+        int length = fixed_text(text, value, d);
         if (length <= width)
-            return text;
+            return std::string((size_t)(width - length), ' ') + text;
     }
     double scaled = value;
     for (const char *unit = units; *unit != '\0'; ++unit) {

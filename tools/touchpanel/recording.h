@@ -6,6 +6,7 @@
 
 #include <stdint.h>
 #include <stdio.h>
+#include <string.h>
 #include <string>
 #include <vector>
 
@@ -224,7 +225,24 @@ struct mapped_record {
 void start_mapping_afresh();
 
 // Maps the next record of a recording, as the utility would on its arrival.
-mapped_record map_like_the_utility(const timed_record &record);
+// Inline with the utility's mapping, which the figures run on every record.
+inline mapped_record map_like_the_utility(const timed_record &record)
+{
+    touch_sample sample;
+    static_assert(sizeof sample == sizeof record.bytes, "one record");
+    memcpy(&sample, record.bytes, sizeof sample);
+    bool calibrates = calibration_pending && sample.pressure == 0;
+    map_touch_sample(&sample, 1);
+    mapped_record mapped;
+    mapped.x = screen_x;
+    mapped.y = screen_y;
+    mapped.pressure = sample.pressure;
+    mapped.pad = sample.pad;
+    mapped.calibrates = calibrates;
+    mapped.offset_x = offset_x;
+    mapped.offset_y = offset_y;
+    return mapped;
+}
 
 // A recording as text: one record a line in the form the record writer plays
 // ("delay_ms pressure x y pad"), with the time of the record and the screen
