@@ -789,6 +789,23 @@ static bool draw_compared(recording_reader &reader, const figure_settings &figur
     return true;
 }
 
+// Writes the finished picture to its output and puts the file in place:
+// the exit status of a command that draws one.
+static int save_picture(output_file &output, const rgb_image &picture, const std::string &target)
+{
+    std::string error;
+    if (!write_png_to(output.stream, picture, error)) {
+        abandon_output(output);
+        report("cannot write the picture " + target + ": " + error);
+        return 1;
+    }
+    if (!finish_output(output, error)) {
+        report(error);
+        return 1;
+    }
+    return 0;
+}
+
 // touchpanel compare --plot PICTURE.png A B: both recordings on one screen,
 // A in blue and B in red, with the verdict of each beside it. The desktop
 // module exports it, so that compare itself stays a command of the device's
@@ -883,16 +900,7 @@ extern "C" int touchpanel_plot_comparison(const option_values &values)
         report(error);
         return 1;
     }
-    if (!write_png_to(output.stream, picture, error)) {
-        abandon_output(output);
-        report("cannot write the picture " + target + ": " + error);
-        return 1;
-    }
-    if (!finish_output(output, error)) {
-        report(error);
-        return 1;
-    }
-    return 0;
+    return save_picture(output, picture, target);
 }
 
 // --- the command ---
@@ -934,16 +942,7 @@ static int run_plot(const option_values &values)
     }
     if (!warning.empty())
         report(warning);
-    if (!write_png_to(output.stream, picture, error)) {
-        abandon_output(output);
-        report("cannot write the picture " + target + ": " + error);
-        return 1;
-    }
-    if (!finish_output(output, error)) {
-        report(error);
-        return 1;
-    }
-    return 0;
+    return save_picture(output, picture, target);
 }
 
 const command plot_command = {
