@@ -229,7 +229,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {record_of(0, 0, 65535, 0), record_of(10000, 65535, 0, 65535, 65535),
                     record_of(20000, 65535, 65535, 0, 65535), record_of(30000, 0, 0, 0, 65535)}},
         width_case{"late_and_far_in",
-                   123456789012ull,
+                   4012345678ull, // near the most a 32-bit size_t holds
                    98765432ull,
                    {record_of(0, 0, 200, 200), record_of(987654321000ll, 400, 2075, 2075),
                     record_of(987654331000ll, 400, 4000, 2075),
