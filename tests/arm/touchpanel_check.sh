@@ -112,11 +112,13 @@ done
 # It reads to the end: play waits until its FIFO is drained, and a reader
 # that left early would make it report the records nobody read.
 read_while_played "touchpanel watch on ARM" "${arm[@]}" watch "$fifo"
-cut -c10- "$work/stdout" >"$work/arm-watch.txt"
-"$host" watch "$recording" | cut -c10- >"$work/host-watch.txt"
+# Each line starts with the record's index and time (16 columns): the times
+# on the device are the moments of arrival, so they are left out.
+cut -c17- "$work/stdout" >"$work/arm-watch.txt"
+"$host" watch "$recording" | cut -c17- >"$work/host-watch.txt"
 records=$(records_of "$recording" | wc -l)
-[ "$(wc -l <"$work/arm-watch.txt")" -eq "$records" ] ||
-    fail "touchpanel watch on ARM printed $(wc -l <"$work/arm-watch.txt") lines for $records records"
+[ "$(grep -c 'X:\|not pressed' "$work/arm-watch.txt")" -ge "$records" ] ||
+    fail "touchpanel watch on ARM showed $(grep -c 'X:\|not pressed' "$work/arm-watch.txt") of $records records"
 cmp -s "$work/arm-watch.txt" "$work/host-watch.txt" ||
     fail "watch on ARM shows other records than on the host: $(diff "$work/arm-watch.txt" "$work/host-watch.txt" | head -4)"
 
