@@ -32,18 +32,21 @@ static std::vector<uint32_t> median_counts;
 template <typename item, typename value_of, typename taken>
 static double counted_median(const item *items, size_t n, value_of value, taken take)
 {
+    size_t first = 0;
+    while (first < n && !take(first))
+        ++first;
+    if (first == n)
+        return 0;
     size_t count = 0;
-    int low = 0, high = 0;
-    for (size_t i = 0; i < n; ++i) {
+    int low = value(items[first]), high = low;
+    for (size_t i = first; i < n; ++i) {
         if (!take(i))
             continue;
         int v = value(items[i]);
-        low = count == 0 ? v : std::min(low, v);
-        high = count == 0 ? v : std::max(high, v);
+        low = std::min(low, v);
+        high = std::max(high, v);
         ++count;
     }
-    if (count == 0)
-        return 0;
     const int64_t span = (int64_t)high - low + 1;
     if (span > 64 + 4 * (int64_t)count) {
         std::vector<int> values;
@@ -145,20 +148,33 @@ int jitter_grade(double jitter_px)
     return jitter_px <= jitter_good_px ? 0 : jitter_px <= jitter_marginal_px ? 1 : 2;
 }
 
-// Mean and population standard deviation of value(reading), in two passes so
-// that large raw values lose nothing.
-template <typename value_of>
-static void mean_and_sd(const std::vector<hold_reading> &readings, value_of value, double &mean,
-                        double &sd)
+// The pressure's least and most, and the mean and population standard
+// deviation of raw x and y, in two passes so that large raw values lose
+// nothing; each pass takes all of them at once, a pass a figure was a tenth
+// of what a hold's end cost.
+static void raw_figures(const std::vector<hold_reading> &readings, hold_stats &stats)
 {
-    double sum = 0;
-    for (const hold_reading &r : readings)
-        sum += value(r);
-    mean = sum / (double)readings.size();
-    double squares = 0;
-    for (const hold_reading &r : readings)
-        squares += (value(r) - mean) * (value(r) - mean);
-    sd = sqrt(squares / (double)readings.size());
+    double sum_x = 0, sum_y = 0;
+    int pressure_min = readings.front().pressure, pressure_max = pressure_min;
+    for (const hold_reading &r : readings) {
+        pressure_min = std::min(pressure_min, r.pressure);
+        pressure_max = std::max(pressure_max, r.pressure);
+        sum_x += r.raw_x;
+        sum_y += r.raw_y;
+    }
+    const double n = (double)readings.size();
+    const double mean_x = sum_x / n, mean_y = sum_y / n;
+    double squares_x = 0, squares_y = 0;
+    for (const hold_reading &r : readings) {
+        squares_x += (r.raw_x - mean_x) * (r.raw_x - mean_x);
+        squares_y += (r.raw_y - mean_y) * (r.raw_y - mean_y);
+    }
+    stats.pressure_min = pressure_min;
+    stats.pressure_max = pressure_max;
+    stats.raw_x_mean = mean_x;
+    stats.raw_y_mean = mean_y;
+    stats.raw_x_sd = sqrt(squares_x / n);
+    stats.raw_y_sd = sqrt(squares_y / n);
 }
 
 // Which records leap away from the path and come back. A record is a jump
@@ -179,8 +195,15 @@ static void mark_jumps(const std::vector<hold_reading> &r, double jump_px, std::
     // Kept from hold to hold: a hold is short, its allocation was not.
     static std::vector<double> steps;
     steps.assign(n, 0);
-    for (size_t k = 1; k < n; ++k)
+    double longest = 0;
+    for (size_t k = 1; k < n; ++k) {
         steps[k] = distance(r[k], r[k - 1]);
+        longest = std::max(longest, steps[k]);
+    }
+    // Most holds step less than jump_px throughout: then nothing is a jump
+    // and nothing is noisy.
+    if (longest <= jump_px)
+        return;
     for (size_t i = 1; i + 1 < n; ++i) {
         if (marks[i] != 0 || marks[i + 1] != 0 || steps[i] <= jump_px)
             continue;
@@ -190,9 +213,6 @@ static void mark_jumps(const std::vector<hold_reading> &r, double jump_px, std::
         if (in > limit && out > limit && back < std::min(in, out) / 2)
             marks[i] = 1;
     }
-    // Most holds step less than jump_px throughout: then nothing is noisy.
-    if (*std::max_element(steps.begin(), steps.end()) <= jump_px)
-        return;
     std::vector<size_t> left;
     for (size_t k = 0; k < n; ++k)
         if (marks[k] == 0)
@@ -263,15 +283,7 @@ hold_stats hold_figures_of(const std::vector<hold_reading> &readings, double out
     stats.first_us = readings.front().time_us;
     stats.last_us = readings.back().time_us;
     stats.duration_s = (double)(stats.last_us - stats.first_us) / 1e6;
-    stats.pressure_min = stats.pressure_max = readings.front().pressure;
-    for (const hold_reading &r : readings) {
-        stats.pressure_min = std::min(stats.pressure_min, r.pressure);
-        stats.pressure_max = std::max(stats.pressure_max, r.pressure);
-    }
-    mean_and_sd(
-        readings, [](const hold_reading &r) { return r.raw_x; }, stats.raw_x_mean, stats.raw_x_sd);
-    mean_and_sd(
-        readings, [](const hold_reading &r) { return r.raw_y; }, stats.raw_y_mean, stats.raw_y_sd);
+    raw_figures(readings, stats);
     const hold_reading *const all = readings.data();
     stats.pressure_median = counted_median(
         all, n, [](const hold_reading &r) { return r.pressure; }, every);

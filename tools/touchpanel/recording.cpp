@@ -494,38 +494,34 @@ static int take_guided_mark(recording_reader &reader, const unsigned char *entry
     return 1;
 }
 
-static int read_binary_entry(recording_reader &reader, timed_record &record, std::string &error);
-
+// 1: a record, 0: the end, -1: a fault. A guided recording's marks on the
+// way are taken. One function, with no call an entry: the calls were a
+// tenth of what stats spent.
 static int read_binary_record(recording_reader &reader, timed_record &record, std::string &error)
-{
-    int got;
-    while ((got = read_binary_entry(reader, record, error)) == 2)
-        ;
-    if (got == 1 && reader.guided)
-        replay_guided_record(reader.guided_state->replay, record.time_us, record_sample(record));
-    return got;
-}
-
-// 1: a record, 2: a guided recording's mark taken, 0: the end, -1: a fault.
-static int read_binary_entry(recording_reader &reader, timed_record &record, std::string &error)
 {
     const bool timed = reader.format == recording_timed;
     const size_t entry_size = timed ? timed_entry_size : record_size;
-    if (available(reader) < entry_size && !read_at_least(reader, entry_size, error))
-        return -1;
-    size_t left = available(reader);
-    if (left == 0)
-        return 0;
-    if (left < entry_size) {
-        error =
-            truncated_message(reader.name, reader.records, entry_size, (size_t)reader.offset, left);
-        return -1;
-    }
-    const unsigned char *entry = (const unsigned char *)reader.pending.data() + reader.taken;
-    if (timed && reader.guided) {
-        int mark = take_guided_mark(reader, entry, error);
-        if (mark != 0)
-            return mark < 0 ? -1 : 2;
+    const unsigned char *entry;
+    for (;;) {
+        if (available(reader) < entry_size && !read_at_least(reader, entry_size, error))
+            return -1;
+        size_t left = available(reader);
+        if (left == 0)
+            return 0;
+        if (left < entry_size) {
+            error = truncated_message(reader.name, reader.records, entry_size,
+                                      (size_t)reader.offset, left);
+            return -1;
+        }
+        entry = (const unsigned char *)reader.pending.data() + reader.taken;
+        if (timed && reader.guided) {
+            int mark = take_guided_mark(reader, entry, error);
+            if (mark < 0)
+                return -1;
+            if (mark > 0)
+                continue;
+        }
+        break;
     }
     if (timed) {
         uint64_t time = entry_time(entry);
@@ -552,6 +548,8 @@ static int read_binary_entry(recording_reader &reader, timed_record &record, std
     reader.taken += entry_size;
     reader.offset += entry_size;
     ++reader.records;
+    if (reader.guided)
+        replay_guided_record(reader.guided_state->replay, record.time_us, record_sample(record));
     return 1;
 }
 
