@@ -100,10 +100,15 @@ static int y_of(const hold_reading &reading)
 
 // sqrt is exact to the last bit everywhere; hypot is not, and the figures
 // must come out the same on the device as on the desk.
-static double distance(double x0, double y0, double x1, double y1)
+static double squared_distance(double x0, double y0, double x1, double y1)
 {
     double dx = x1 - x0, dy = y1 - y0;
-    return sqrt(dx * dx + dy * dy);
+    return dx * dx + dy * dy;
+}
+
+static double distance(double x0, double y0, double x1, double y1)
+{
+    return sqrt(squared_distance(x0, y0, x1, y1));
 }
 
 static double distance(const hold_reading &a, const hold_reading &b)
@@ -193,17 +198,18 @@ static void mark_jumps(const std::vector<hold_reading> &r, double jump_px, std::
     if (n < 3)
         return;
     // Kept from hold to hold: a hold is short, its allocation was not.
+    // Most holds step less than jump_px throughout: then nothing is a jump
+    // and nothing is noisy. sqrt keeps order, so the root of the longest
+    // squared step is the longest step, to the bit, with one root a hold.
+    double longest = 0;
+    for (size_t k = 1; k < n; ++k)
+        longest = std::max(longest, squared_distance(r[k].x, r[k].y, r[k - 1].x, r[k - 1].y));
+    if (sqrt(longest) <= jump_px)
+        return;
     static std::vector<double> steps;
     steps.assign(n, 0);
-    double longest = 0;
-    for (size_t k = 1; k < n; ++k) {
+    for (size_t k = 1; k < n; ++k)
         steps[k] = distance(r[k], r[k - 1]);
-        longest = std::max(longest, steps[k]);
-    }
-    // Most holds step less than jump_px throughout: then nothing is a jump
-    // and nothing is noisy.
-    if (longest <= jump_px)
-        return;
     for (size_t i = 1; i + 1 < n; ++i) {
         if (marks[i] != 0 || marks[i + 1] != 0 || steps[i] <= jump_px)
             continue;
@@ -436,35 +442,51 @@ static void note_hold(noted &list, const hold_stats &hold)
 static void take_reach(recording_stats &stats, const std::vector<hold_reading> &readings,
                        const std::vector<char> &marks, double pressure_median)
 {
+    // In locals while the readings are gone through: kept in the stats,
+    // every one went back to memory a reading, past the coverage's stores.
+    bool has_reach = stats.has_reach;
+    int raw_x_min = stats.reach_raw_x_min, raw_x_max = stats.reach_raw_x_max;
+    int raw_y_min = stats.reach_raw_y_min, raw_y_max = stats.reach_raw_y_max;
+    int x_min = stats.reach_x_min, x_max = stats.reach_x_max;
+    int y_min = stats.reach_y_min, y_max = stats.reach_y_max;
     for (size_t i = 0; i < readings.size(); ++i) {
         if (marks[i] != 0)
             continue;
         const hold_reading &r = readings[i];
-        if (!stats.has_reach) {
-            stats.has_reach = true;
-            stats.reach_raw_x_min = stats.reach_raw_x_max = r.raw_x;
-            stats.reach_raw_y_min = stats.reach_raw_y_max = r.raw_y;
-            stats.reach_x_min = stats.reach_x_max = r.x;
-            stats.reach_y_min = stats.reach_y_max = r.y;
+        if (!has_reach) {
+            has_reach = true;
+            raw_x_min = raw_x_max = r.raw_x;
+            raw_y_min = raw_y_max = r.raw_y;
+            x_min = x_max = r.x;
+            y_min = y_max = r.y;
         }
-        stats.reach_raw_x_min = std::min(stats.reach_raw_x_min, r.raw_x);
-        stats.reach_raw_x_max = std::max(stats.reach_raw_x_max, r.raw_x);
-        stats.reach_raw_y_min = std::min(stats.reach_raw_y_min, r.raw_y);
-        stats.reach_raw_y_max = std::max(stats.reach_raw_y_max, r.raw_y);
-        stats.reach_x_min = std::min(stats.reach_x_min, r.x);
-        stats.reach_x_max = std::max(stats.reach_x_max, r.x);
-        stats.reach_y_min = std::min(stats.reach_y_min, r.y);
-        stats.reach_y_max = std::max(stats.reach_y_max, r.y);
+        raw_x_min = std::min(raw_x_min, r.raw_x);
+        raw_x_max = std::max(raw_x_max, r.raw_x);
+        raw_y_min = std::min(raw_y_min, r.raw_y);
+        raw_y_max = std::max(raw_y_max, r.raw_y);
+        x_min = std::min(x_min, r.x);
+        x_max = std::max(x_max, r.x);
+        y_min = std::min(y_min, r.y);
+        y_max = std::max(y_max, r.y);
         if (r.x < 0 || r.y < 0 || r.x >= cell_px * cell_columns || r.y >= cell_px * cell_rows)
             continue;
         cell_state &cell = stats.coverage[r.y / cell_px][r.x / cell_px];
         cell_state now = 2 * r.pressure < pressure_median ? cell_low_pressure : cell_reached;
         cell = std::max(cell, now);
     }
-    stats.left_px = stats.reach_x_min;
-    stats.right_px = 319 - stats.reach_x_max;
-    stats.top_px = stats.reach_y_min;
-    stats.bottom_px = 239 - stats.reach_y_max;
+    stats.has_reach = has_reach;
+    stats.reach_raw_x_min = raw_x_min;
+    stats.reach_raw_x_max = raw_x_max;
+    stats.reach_raw_y_min = raw_y_min;
+    stats.reach_raw_y_max = raw_y_max;
+    stats.reach_x_min = x_min;
+    stats.reach_x_max = x_max;
+    stats.reach_y_min = y_min;
+    stats.reach_y_max = y_max;
+    stats.left_px = x_min;
+    stats.right_px = 319 - x_max;
+    stats.top_px = y_min;
+    stats.bottom_px = 239 - y_max;
 }
 
 // A press under way ends: a bounce when it had two or more contacts.

@@ -197,6 +197,12 @@ static std::string verdict_line(const judgement &judged)
 // The holds in two tables, each a line a hold that fits the console: where
 // and how long the pen was down, then how its readings lay. Numbers keep
 // their columns however large (fitted() changes their unit).
+// `text` right-aligned in `width` columns, as printf's "%*s" puts it.
+static std::string padded(const std::string &text, size_t width)
+{
+    return text.size() < width ? std::string(width - text.size(), ' ') + text : text;
+}
+
 static std::string holds_heading()
 {
     return "  hold   first records  time_s    pressure       screen at spread outliers jumps\n";
@@ -205,12 +211,14 @@ static std::string holds_heading()
 static std::string hold_row(const hold_stats &hold, bool timed)
 {
     std::string time = timed ? fitted(hold.duration_s, 7, 3) : "      -";
-    std::string pressure = format_text("%d-%d", hold.pressure_min, hold.pressure_max);
+    // Put together by hand where printf did nothing but pad: a row is
+    // written for every hold of what may be a recording of hours.
+    std::string pressure = whole(hold.pressure_min) + "-" + whole(hold.pressure_max);
     std::string at = format_text("%g,%g", hold.screen_x_median, hold.screen_y_median);
     return "  " + fitted((double)hold.number, 4) + " " + fitted((double)hold.first_record, 7) +
-           " " + fitted((double)hold.records, 7) + " " + time + " " +
-           format_text("%11s %15s ", pressure.c_str(), at.c_str()) + fitted(hold.spread_px, 6, 1) +
-           " " + fitted((double)hold.outliers, 8) + " " + fitted((double)hold.jumps, 5) + "\n";
+           " " + fitted((double)hold.records, 7) + " " + time + " " + padded(pressure, 11) + " " +
+           padded(at, 15) + " " + fitted(hold.spread_px, 6, 1) + " " +
+           fitted((double)hold.outliers, 8) + " " + fitted((double)hold.jumps, 5) + "\n";
 }
 
 static std::string lay_heading()
