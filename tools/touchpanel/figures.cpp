@@ -472,7 +472,10 @@ static void take_reach(recording_stats &stats, const std::vector<hold_reading> &
             continue;
         cell_state &cell = stats.coverage[r.y / cell_px][r.x / cell_px];
         cell_state now = 2 * r.pressure < pressure_median ? cell_low_pressure : cell_reached;
-        cell = std::max(cell, now);
+        // Stored only when it rises: a store a reading, to the cell the
+        // reading before had stored to, made each wait for the last.
+        if (now > cell)
+            cell = now;
     }
     stats.has_reach = has_reach;
     stats.reach_raw_x_min = raw_x_min;
@@ -606,12 +609,11 @@ bool add_record(figures_state &state, const timed_record &record)
     mapped_record shown = map_like_the_utility(record);
     take_timing(state, record, shown.pressure != 0);
     size_t index = stats.records++;
-    const touch_sample sample = record_sample(record);
     if (shown.calibrates) {
         stats.calibrated = true;
         stats.calibration_record = index;
-        stats.calibration_raw_x = sample.x;
-        stats.calibration_raw_y = sample.y;
+        stats.calibration_raw_x = shown.raw_x;
+        stats.calibration_raw_y = shown.raw_y;
         stats.offset_x = shown.offset_x;
         stats.offset_y = shown.offset_y;
     }
@@ -622,7 +624,7 @@ bool add_record(figures_state &state, const timed_record &record)
         return true;
     }
     ++stats.pressed_records;
-    int x = sample.x, y = sample.y;
+    int x = shown.raw_x, y = shown.raw_y;
     if (!stats.has_extent) {
         stats.has_extent = true;
         stats.x_min = stats.x_max = x;

@@ -216,6 +216,7 @@ std::string encode_recording(const std::vector<timed_record> &records, recording
 // record calibrates exactly as it does on the device.
 struct mapped_record {
     int x, y;               // screen position (shown only when pressed)
+    int raw_x, raw_y;       // as the panel read them
     int pressure, pad;      // raw
     bool calibrates;        // this record set the offsets
     int offset_x, offset_y; // the offsets after this record
@@ -236,6 +237,8 @@ inline mapped_record map_like_the_utility(const timed_record &record)
     mapped_record mapped;
     mapped.x = screen_x;
     mapped.y = screen_y;
+    mapped.raw_x = sample.x;
+    mapped.raw_y = sample.y;
     mapped.pressure = sample.pressure;
     mapped.pad = sample.pad;
     mapped.calibrates = calibrates;
