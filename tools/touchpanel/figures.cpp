@@ -29,24 +29,43 @@ template <typename number> static double median_of(std::vector<number> &values)
 // take(i) lets through.
 static std::vector<uint32_t> median_counts;
 
+// How many values the median is of, their least and most.
+struct value_range {
+    size_t count = 0;
+    int low = 0, high = 0;
+};
+
 template <typename item, typename value_of, typename taken>
-static double counted_median(const item *items, size_t n, value_of value, taken take)
+static value_range range_of(const item *items, size_t n, value_of value, taken take)
 {
+    value_range range;
     size_t first = 0;
     while (first < n && !take(first))
         ++first;
     if (first == n)
-        return 0;
-    size_t count = 0;
-    int low = value(items[first]), high = low;
+        return range;
+    range.low = range.high = value(items[first]);
     for (size_t i = first; i < n; ++i) {
         if (!take(i))
             continue;
         int v = value(items[i]);
-        low = std::min(low, v);
-        high = std::max(high, v);
-        ++count;
+        range.low = std::min(range.low, v);
+        range.high = std::max(range.high, v);
+        ++range.count;
     }
+    return range;
+}
+
+// With the range of the values known (a hold's end takes the ranges of its
+// pressure and position in one pass with its other sums).
+template <typename item, typename value_of, typename taken>
+static double counted_median(const item *items, size_t n, value_of value, taken take,
+                             const value_range &range)
+{
+    const size_t count = range.count;
+    const int low = range.low, high = range.high;
+    if (count == 0)
+        return 0;
     const int64_t span = (int64_t)high - low + 1;
     if (span > 64 + 4 * (int64_t)count) {
         std::vector<int> values;
@@ -71,6 +90,12 @@ static double counted_median(const item *items, size_t n, value_of value, taken 
     while (seen + median_counts[bin] <= middle)
         seen += median_counts[bin++];
     return (lower + (double)(low + (int64_t)bin)) / 2;
+}
+
+template <typename item, typename value_of, typename taken>
+static double counted_median(const item *items, size_t n, value_of value, taken take)
+{
+    return counted_median(items, n, value, take, range_of(items, n, value, take));
 }
 
 static bool every(size_t)
@@ -117,17 +142,19 @@ static double distance(const hold_reading &a, const hold_reading &b)
 }
 
 // spread_of over the first n of `items` (screen points or a hold's
-// readings), in place; `outlier(i)` is told of each outlier, and `squares`
-// gets the sum of the squared distances from the median point.
+// readings), in place, the ranges of their x and y known; `outlier(i)` is
+// told of each outlier, and `squares` gets the sum of the squared distances
+// from the median point.
 template <typename item, typename told>
 static spread_figures spread_over(const item *items, size_t n, double outlier_px, told outlier,
-                                  double &squares)
+                                  double &squares, const value_range &x_range,
+                                  const value_range &y_range)
 {
     spread_figures figures;
     figures.median_x = counted_median(
-        items, n, [](const item &i) { return x_of(i); }, every);
+        items, n, [](const item &i) { return x_of(i); }, every, x_range);
     figures.median_y = counted_median(
-        items, n, [](const item &i) { return y_of(i); }, every);
+        items, n, [](const item &i) { return y_of(i); }, every, y_range);
     squares = 0;
     for (size_t i = 0; i < n; ++i) {
         double d = distance(x_of(items[i]), y_of(items[i]), figures.median_x, figures.median_y);
@@ -139,6 +166,17 @@ static spread_figures spread_over(const item *items, size_t n, double outlier_px
         }
     }
     return figures;
+}
+
+template <typename item, typename told>
+static spread_figures spread_over(const item *items, size_t n, double outlier_px, told outlier,
+                                  double &squares)
+{
+    return spread_over(items, n, outlier_px, outlier, squares,
+                       range_of(
+                           items, n, [](const item &i) { return x_of(i); }, every),
+                       range_of(
+                           items, n, [](const item &i) { return y_of(i); }, every));
 }
 
 spread_figures spread_of(const std::vector<screen_point> &points, double outlier_px)
@@ -153,20 +191,34 @@ int jitter_grade(double jitter_px)
     return jitter_px <= jitter_good_px ? 0 : jitter_px <= jitter_marginal_px ? 1 : 2;
 }
 
-// The pressure's least and most, and the mean and population standard
-// deviation of raw x and y, in two passes so that large raw values lose
-// nothing; each pass takes all of them at once, a pass a figure was a tenth
-// of what a hold's end cost.
-static void raw_figures(const std::vector<hold_reading> &readings, hold_stats &stats)
+// The ranges of the pressure and the screen position, for their medians,
+// and the mean and population standard deviation of raw x and y, in two
+// passes so that large raw values lose nothing; each pass takes all of them
+// at once, a pass a figure was a tenth of what a hold's end cost.
+static void raw_figures(const std::vector<hold_reading> &readings, hold_stats &stats,
+                        value_range &pressures, value_range &xs, value_range &ys)
 {
     double sum_x = 0, sum_y = 0;
-    int pressure_min = readings.front().pressure, pressure_max = pressure_min;
+    const hold_reading &front = readings.front();
+    int pressure_min = front.pressure, pressure_max = pressure_min;
+    int x_min = front.x, x_max = x_min, y_min = front.y, y_max = y_min;
     for (const hold_reading &r : readings) {
         pressure_min = std::min(pressure_min, r.pressure);
         pressure_max = std::max(pressure_max, r.pressure);
+        x_min = std::min(x_min, r.x);
+        x_max = std::max(x_max, r.x);
+        y_min = std::min(y_min, r.y);
+        y_max = std::max(y_max, r.y);
         sum_x += r.raw_x;
         sum_y += r.raw_y;
     }
+    pressures.count = xs.count = ys.count = readings.size();
+    pressures.low = pressure_min;
+    pressures.high = pressure_max;
+    xs.low = x_min;
+    xs.high = x_max;
+    ys.low = y_min;
+    ys.high = y_max;
     const double n = (double)readings.size();
     const double mean_x = sum_x / n, mean_y = sum_y / n;
     double squares_x = 0, squares_y = 0;
@@ -289,10 +341,11 @@ hold_stats hold_figures_of(const std::vector<hold_reading> &readings, double out
     stats.first_us = readings.front().time_us;
     stats.last_us = readings.back().time_us;
     stats.duration_s = (double)(stats.last_us - stats.first_us) / 1e6;
-    raw_figures(readings, stats);
+    value_range pressures, xs, ys;
+    raw_figures(readings, stats, pressures, xs, ys);
     const hold_reading *const all = readings.data();
     stats.pressure_median = counted_median(
-        all, n, [](const hold_reading &r) { return r.pressure; }, every);
+        all, n, [](const hold_reading &r) { return r.pressure; }, every, pressures);
     double all_squares;
     spread_figures spread = spread_over(
         all, n, outlier_px,
@@ -300,7 +353,7 @@ hold_stats hold_figures_of(const std::vector<hold_reading> &readings, double out
             if (all[i].pressure < stats.pressure_median)
                 ++stats.low_pressure_outliers;
         },
-        all_squares);
+        all_squares, xs, ys);
     stats.screen_x_median = spread.median_x;
     stats.screen_y_median = spread.median_y;
     stats.spread_px = spread.spread_px;
