@@ -264,6 +264,15 @@ static int fixed_text(char (&text)[64], double value, int decimals)
     return (int)(end - text);
 }
 
+std::string fixed(double value, int decimals)
+{
+    char text[64];
+    int length = fixed_text(text, value, decimals);
+    if (length < 0 || length >= (int)sizeof text)
+        return format_text("%.*f", decimals, value);
+    return std::string(text, (size_t)length);
+}
+
 std::string fitted(double value, int width, int decimals)
 {
     static const char units[] = "kMGTPE";

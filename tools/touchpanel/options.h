@@ -177,6 +177,10 @@ std::vector<std::string> wrapped(const std::string &text, size_t width);
 // the device's serial console has 80, and a line that wraps there breaks
 // every column below it. format_text is the tool's printf into a string.
 
+// `value` as printf's "%.*f" writes it with `decimals` decimals, by hand
+// where that is the same (the reports write several a hold).
+std::string fixed(double value, int decimals);
+
 // `value` right-aligned in exactly `width` characters, with up to
 // `decimals` decimals: fewer decimals when it would not fit, and beyond
 // that in thousands, millions, ... ("12.3k", "4M"), so that a column keeps

@@ -7,11 +7,11 @@
 #include "options.h"
 
 // At most `decimals` decimals, without trailing zeros: 99.5, 10, 0.125.
-// Rounded by printf, which rounds the same on every machine, so the device
+// Rounded as printf rounds, the same on every machine, so the device
 // and the desk print the same object.
 static std::string number(double value, int decimals = 3)
 {
-    std::string result = format_text("%.*f", decimals, value);
+    std::string result = fixed(value, decimals);
     if (result.find('.') != std::string::npos) {
         result.erase(result.find_last_not_of('0') + 1);
         if (result.back() == '.')
@@ -228,9 +228,9 @@ static std::string lay_heading()
 
 static std::string lay_row(const hold_stats &hold)
 {
-    std::string how = !hold.moved     ? format_text("jitter %.1f px", hold.jitter_px)
-                      : hold.has_line ? format_text("moved, line %.0f px, off %.1f %%",
-                                                    hold.line.length_px, hold.line.max_percent)
+    std::string how = !hold.moved     ? "jitter " + fixed(hold.jitter_px, 1) + " px"
+                      : hold.has_line ? "moved, line " + fixed(hold.line.length_px, 0) +
+                                            " px, off " + fixed(hold.line.max_percent, 1) + " %"
                                       : std::string("moved");
     if (hold.release_ghost)
         how += ", ghost";
