@@ -1,14 +1,11 @@
 // What ends a run and what does not. A pass waits for the panel at most a
 // bound, so a quit is taken within a few passes whether the panel streams
 // records, says nothing, or has ended.
-#include <errno.h>
 #include <signal.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <functional>
 #include <memory>
-#include <thread>
 
 #include "harness.h"
 #include "x11_capture.h"
@@ -60,40 +57,6 @@ void PrintTo(const panel_case &c, std::ostream *out)
     *out << c.what;
 }
 
-// Writes the same pressed record to the panel every few milliseconds until
-// it is stopped, as a finger held still on a streaming panel.
-class record_stream
-{
-  public:
-    explicit record_stream(int fd) : fd(fd), writer([this] { run(); }) {}
-    ~record_stream()
-    {
-        stop();
-    }
-    void stop()
-    {
-        going = false;
-        if (writer.joinable())
-            writer.join();
-    }
-
-  private:
-    int fd;
-    std::atomic<bool> going{true};
-    std::thread writer;
-
-    void run()
-    {
-        const uint8_t record[16] = {1, 0, 200, 0, 200, 0}; // pressure 1 at raw (200, 200)
-        while (going) {
-            // A full FIFO (EAGAIN) only means the utility is behind.
-            if (write(fd, record, sizeof record) < 0 && errno != EAGAIN)
-                return;
-            pause_ms(2);
-        }
-    }
-};
-
 class quit : public e2e_test, public testing::WithParamInterface<std::tuple<quit_case, panel_case>>
 {
 };
@@ -104,14 +67,14 @@ TEST_P(quit, ends_the_run_within_a_few_passes_whatever_the_panel_does)
     const panel_state state = std::get<1>(GetParam()).state;
     ASSERT_NO_FATAL_FAILURE(with_display());
     ASSERT_NO_FATAL_FAILURE(start());
-    std::unique_ptr<record_stream> stream;
+    std::unique_ptr<held_record_stream> stream;
     switch (state) {
     case panel_state::silent:
         // Nothing ever comes: the first pass is painted all the same.
         break;
     case panel_state::streaming:
         write_record(devices, 0, 0, 0, 0); // calibrates: offsets (-4, -3)
-        stream.reset(new record_stream(devices.touch.fd));
+        stream.reset(new held_record_stream(devices.touch.fd, sample_of(1, 200, 200)));
         ASSERT_TRUE(screen_shows(xvfb.display, "X:4,Y:243,pressure:1,pad:0"));
         break;
     case panel_state::ended:

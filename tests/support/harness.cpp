@@ -2,10 +2,12 @@
 
 #include <SDL.h>
 #include <SDL_ttf.h>
+#include <errno.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <sstream>
@@ -128,6 +130,35 @@ void write_button(stand_in_devices &devices, uint8_t button, bool pressed)
 int queued_touch_bytes(const stand_in_devices &devices)
 {
     return queued_bytes(devices.touch);
+}
+
+held_record_stream::held_record_stream(int fd, const touch_sample &sample)
+    : fd(fd), sample(sample), writer([this] { run(); })
+{
+}
+
+held_record_stream::~held_record_stream()
+{
+    stop();
+}
+
+void held_record_stream::stop()
+{
+    going = false;
+    if (writer.joinable())
+        writer.join();
+}
+
+void held_record_stream::run()
+{
+    uint8_t record[touch_record_size];
+    encode_touch_sample(sample, record);
+    while (going) {
+        // A full FIFO (EAGAIN) only means the program is behind.
+        if (write(fd, record, sizeof record) < 0 && errno != EAGAIN)
+            return;
+        pause_ms(2);
+    }
 }
 
 bool start_utility(const run_options &options, stand_in_devices *devices, utility_run &run,

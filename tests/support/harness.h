@@ -19,7 +19,9 @@
 #include <stdint.h>
 #include <sys/types.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "device_events.h"
@@ -56,6 +58,25 @@ void write_touch_bytes(stand_in_devices &devices, const void *bytes, size_t coun
 void write_button(stand_in_devices &devices, uint8_t button, bool pressed);
 // Bytes written to the panel that the utility has not read yet.
 int queued_touch_bytes(const stand_in_devices &devices);
+
+// Writes `sample` to the panel's descriptor every few milliseconds, from a
+// thread of its own, until stopped or destroyed: a pen held still on a panel
+// that streams.
+class held_record_stream
+{
+  public:
+    held_record_stream(int fd, const touch_sample &sample);
+    ~held_record_stream();
+    void stop();
+
+  private:
+    int fd;
+    touch_sample sample;
+    std::atomic<bool> going{true};
+    std::thread writer;
+
+    void run();
+};
 
 // --- The utility -----------------------------------------------------------
 

@@ -2,14 +2,11 @@
 // stand-in panel and buttons, pressed in turn as a technician presses each
 // cross; what it shows (the cross's pixels exactly, the text by its
 // rendering), what it writes and how it ends.
-#include <errno.h>
 #include <signal.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <functional>
 #include <nlohmann/json.hpp>
-#include <thread>
 
 #include "case_name.h"
 #include "command_runner.h"
@@ -252,36 +249,6 @@ void PrintTo(const stage_case &c, std::ostream *out)
     *out << c.what;
 }
 
-// Writes the same pressed record every few milliseconds until stopped: a
-// pen held down on a panel that streams.
-class held_press
-{
-  public:
-    explicit held_press(int fd) : fd(fd), writer([this] { run(); }) {}
-    ~held_press()
-    {
-        going = false;
-        writer.join();
-    }
-
-  private:
-    int fd;
-    std::atomic<bool> going{true};
-    std::thread writer;
-
-    void run()
-    {
-        uint8_t record[touch_record_size];
-        encode_touch_sample(sample_of(400, 435, 3638), record);
-        while (going) {
-            // A full FIFO (EAGAIN) only means the program is behind.
-            if (write(fd, record, sizeof record) < 0 && errno != EAGAIN)
-                return;
-            pause_ms(2);
-        }
-    }
-};
-
 class quits : public touchtargets,
               public testing::WithParamInterface<std::tuple<quit_way, stage_case>>
 {
@@ -294,7 +261,7 @@ TEST_P(quits, end_the_run_at_every_stage_whatever_the_panel_does)
     ASSERT_NO_FATAL_FAILURE(with_display());
     ASSERT_NO_FATAL_FAILURE(start_targets({}));
     std::vector<screen_point> targets = target_layout(5);
-    std::unique_ptr<held_press> stream;
+    std::unique_ptr<held_record_stream> stream;
     const char *taken = "0 of 5";
     switch (when) {
     case stage::first_target:
@@ -302,7 +269,7 @@ TEST_P(quits, end_the_run_at_every_stage_whatever_the_panel_does)
                                         prompt("touch the cross and lift", 0, 5)));
         break;
     case stage::held_press_streaming:
-        stream.reset(new held_press(devices.touch.fd));
+        stream.reset(new held_record_stream(devices.touch.fd, sample_of(400, 435, 3638)));
         ASSERT_TRUE(screen_shows_target(xvfb.display, targets[0],
                                         prompt("touch the cross and lift", 0, 5)));
         break;
