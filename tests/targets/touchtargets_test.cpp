@@ -67,6 +67,14 @@ class touchtargets : public e2e_test
     {
         write_records(devices, still_press({2075, 2075}, 3, origin_pen_up));
     }
+
+    // The run, already over, ended early with `message` at the start of its
+    // standard error.
+    void expect_early_end_saying(const std::string &message)
+    {
+        EXPECT_EQ(run.exit_status, status_early);
+        EXPECT_EQ(standard_error(run).find(message), 0u) << standard_error(run);
+    }
 };
 
 // --- A table of panels -------------------------------------------------------
@@ -335,11 +343,7 @@ TEST_F(touchtargets, ends_early_when_the_panel_stream_ends)
     ASSERT_NO_FATAL_FAILURE(press_in_turn(healthy, origin_pen_up, targets, 0));
     hang_up(devices.touch);
     ASSERT_TRUE(wait_for_exit(run)) << "the end of the panel's stream did not end the run";
-    EXPECT_EQ(run.exit_status, status_early);
-    EXPECT_EQ(standard_error(run).find("touchtargets: the touch device's stream ended after 1 of "
-                                       "5 targets"),
-              0u)
-        << standard_error(run);
+    expect_early_end_saying("touchtargets: the touch device's stream ended after 1 of 5 targets");
 }
 
 TEST_F(touchtargets, json_gives_one_object_and_no_progress_lines)
@@ -372,11 +376,8 @@ TEST_F(touchtargets, cannot_start_without_the_touch_device)
     options.touch_device = false;
     ASSERT_NO_FATAL_FAILURE(start_targets({}));
     ASSERT_TRUE(wait_for_exit(run));
-    EXPECT_EQ(run.exit_status, status_early);
-    EXPECT_EQ(standard_error(run).find("touchtargets: cannot open /dev/touchscreen/wm97xx: No "
-                                       "such file or directory: load the touch driver"),
-              0u)
-        << standard_error(run);
+    expect_early_end_saying("touchtargets: cannot open /dev/touchscreen/wm97xx: No such file or "
+                            "directory: load the touch driver");
 }
 
 TEST_F(touchtargets, cannot_start_without_its_font)
@@ -384,11 +385,7 @@ TEST_F(touchtargets, cannot_start_without_its_font)
     options.working_directory = devices.directory; // no arial.ttf there
     ASSERT_NO_FATAL_FAILURE(start_targets({}));
     ASSERT_TRUE(wait_for_exit(run));
-    EXPECT_EQ(run.exit_status, status_early);
-    EXPECT_EQ(standard_error(run).find("touchtargets: cannot open a font that draws at "
-                                       "./arial.ttf"),
-              0u)
-        << standard_error(run);
+    expect_early_end_saying("touchtargets: cannot open a font that draws at ./arial.ttf");
 }
 
 struct command_line_case {
