@@ -41,11 +41,8 @@ static int run_check(const option_values &values)
             continue;
         }
         judgement judged = judge(stats);
-        std::string verdict = verdict_name(judged.verdict), reasons = verdict_reasons(judged);
-        for (char &c : verdict)
-            c = (char)(c - 'a' + 'A');
-        printf("%s: %s%s%s\n", path == "-" ? "standard input" : path.c_str(), verdict.c_str(),
-               reasons.empty() ? "" : ": ", reasons.c_str());
+        printf("%s: %s\n", path == "-" ? "standard input" : path.c_str(),
+               verdict_line(judged).c_str());
         if (judged.verdict == severity_fail || (strict && judged.verdict == severity_marginal))
             failed = true;
     }
