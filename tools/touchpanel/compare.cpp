@@ -184,7 +184,7 @@ static int run_compare(const option_values &values)
             report(error);
             return 1;
         }
-        both[which].name = path == "-" ? "standard input" : path;
+        both[which].name = reader.name;
         both[which].judged = judge(both[which].stats);
     }
     std::string text = table_of(both[0], both[1]);

@@ -413,8 +413,7 @@ static int run_stats(const option_values &values)
         report(error);
         return 1;
     }
-    bool done = write_stats(reader, settings, flag(values, opt_json),
-                            path == "-" ? "standard input" : path, stdout, error);
+    bool done = write_stats(reader, settings, flag(values, opt_json), reader.name, stdout, error);
     close_recording(reader);
     if (!done) {
         report(error);
