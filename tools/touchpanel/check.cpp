@@ -27,7 +27,7 @@ static int run_check(const option_values &values)
         bool opened = open_recording(path, plain_period_us(values), reader, error);
         // A guided run is judged as touchtargets judged it.
         if (opened && reader.guided) {
-            int status = check_guided(reader, path == "-" ? "standard input" : path);
+            int status = check_guided(reader, reader.name);
             close_recording(reader);
             unreadable = unreadable || status == 1;
             failed = failed || status == status_failed_check;
@@ -41,11 +41,7 @@ static int run_check(const option_values &values)
             continue;
         }
         judgement judged = judge(stats);
-        std::string verdict = verdict_name(judged.verdict), reasons = verdict_reasons(judged);
-        for (char &c : verdict)
-            c = (char)(c - 'a' + 'A');
-        printf("%s: %s%s%s\n", path == "-" ? "standard input" : path.c_str(), verdict.c_str(),
-               reasons.empty() ? "" : ": ", reasons.c_str());
+        printf("%s: %s\n", reader.name.c_str(), verdict_line(judged).c_str());
         if (judged.verdict == severity_fail || (strict && judged.verdict == severity_marginal))
             failed = true;
     }

@@ -87,14 +87,6 @@ static const figure_row figure_rows[] = {
 
 #undef FIGURE
 
-static std::string upper(std::string text)
-{
-    for (char &c : text)
-        if (c >= 'a' && c <= 'z')
-            c = (char)(c - 'a' + 'A');
-    return text;
-}
-
 // The columns: the figure's name, A, B and the change, in 80 columns.
 static const int name_width = 18, value_width = 14, change_width = 14;
 
@@ -112,8 +104,8 @@ static std::string table_of(const compared &a, const compared &b)
                          : b.judged.verdict < a.judged.verdict ? "better"
                                                                : "same";
     snprintf(line, sizeof line, "  %-*s %*s %*s %*s\n", name_width, "verdict", value_width,
-             upper(verdict_name(a.judged.verdict)).c_str(), value_width,
-             upper(verdict_name(b.judged.verdict)).c_str(), change_width, change);
+             in_capitals(verdict_name(a.judged.verdict)).c_str(), value_width,
+             in_capitals(verdict_name(b.judged.verdict)).c_str(), change_width, change);
     text += line;
     for (const figure_row &row : figure_rows) {
         double va = 0, vb = 0;
@@ -142,10 +134,8 @@ static std::string table_of(const compared &a, const compared &b)
     }
     text += "\n";
     for (const compared *each : {&a, &b}) {
-        std::string reasons = verdict_reasons(each->judged);
         std::string said = std::string(each == &a ? "A, " : "B, ") + each->name + ": " +
-                           upper(verdict_name(each->judged.verdict)) +
-                           (reasons.empty() ? "" : ": " + reasons);
+                           verdict_line(each->judged);
         std::vector<std::string> lines = wrapped(said, console_columns - 4);
         for (size_t i = 0; i < lines.size(); ++i)
             text += (i == 0 ? "  " : "    ") + lines[i] + "\n";
@@ -194,7 +184,7 @@ static int run_compare(const option_values &values)
             report(error);
             return 1;
         }
-        both[which].name = path == "-" ? "standard input" : path;
+        both[which].name = reader.name;
         both[which].judged = judge(both[which].stats);
     }
     std::string text = table_of(both[0], both[1]);

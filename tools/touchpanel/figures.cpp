@@ -266,9 +266,8 @@ static void mark_jumps(const std::vector<hold_reading> &r, double jump_px, std::
         if (marks[i] != 0 || marks[i + 1] != 0 || steps[i] <= jump_px)
             continue;
         double pace = i >= 2 && i + 2 < n ? std::min(steps[i - 1], steps[i + 2]) : 0;
-        double limit = jump_px + 2 * pace;
-        double in = steps[i], out = steps[i + 1], back = distance(r[i + 1], r[i - 1]);
-        if (in > limit && out > limit && back < std::min(in, out) / 2)
+        if (leapt_and_came_back(steps[i], steps[i + 1], distance(r[i + 1], r[i - 1]), pace,
+                                jump_px))
             marks[i] = 1;
     }
     std::vector<size_t> left;

@@ -14,6 +14,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -118,6 +119,16 @@ struct hold_stats {
     bool has_line = false;
     line_figures line;
 };
+
+// The jump rule for one record: its steps in and out both longer than
+// `jump_px` plus twice its neighbours' `pace`, and the records either side
+// of it closer together (`back`) than half the shorter of those steps: the
+// pen cannot have gone there. Stats and watch both judge by it.
+inline bool leapt_and_came_back(double in, double out, double back, double pace, double jump_px)
+{
+    double limit = jump_px + 2 * pace;
+    return in > limit && out > limit && back < std::min(in, out) / 2;
+}
 
 // A hold's rating of its jitter: 0 good, 1 marginal, 2 fail.
 int jitter_grade(double jitter_px);

@@ -16,6 +16,21 @@ const char *severity_name(severity level)
     return level == severity_fail ? "fail" : level == severity_marginal ? "marginal" : "info";
 }
 
+std::string in_capitals(std::string name)
+{
+    for (char &c : name)
+        if (c >= 'a' && c <= 'z')
+            c = (char)(c - 'a' + 'A');
+    return name;
+}
+
+std::string verdict_line(const judgement &judged)
+{
+    std::string verdict = in_capitals(verdict_name(judged.verdict));
+    std::string reasons = verdict_reasons(judged);
+    return reasons.empty() ? verdict : verdict + ": " + reasons;
+}
+
 std::string shift_of(int offset_x, int offset_y)
 {
     // screen = mapped - offset, and screen y counts downwards.

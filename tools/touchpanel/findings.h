@@ -38,6 +38,13 @@ const char *severity_name(severity level);
 // The summaries of the findings that decide the verdict, joined by "; ".
 std::string verdict_reasons(const judgement &judged);
 
+// A name in capitals: "MARGINAL".
+std::string in_capitals(std::string name);
+
+// The verdict in capitals and its reasons, as stats, check and compare say
+// it: "PASS", "FAIL: 3 jumps in hold 2".
+std::string verdict_line(const judgement &judged);
+
 // "the utility shows every press 4 px right and 3 px down of where it is
 // pressed", for the table and the plot.
 std::string shift_of(int offset_x, int offset_y);

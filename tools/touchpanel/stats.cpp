@@ -186,15 +186,6 @@ static std::string note(const std::string &text)
     return result;
 }
 
-static std::string verdict_line(const judgement &judged)
-{
-    std::string text = verdict_name(judged.verdict);
-    for (char &c : text)
-        c = (char)(c - 'a' + 'A');
-    std::string reasons = verdict_reasons(judged);
-    return reasons.empty() ? text : text + ": " + reasons;
-}
-
 // The holds in two tables, each a line a hold that fits the console: where
 // and how long the pen was down, then how its readings lay. Numbers keep
 // their columns however large (fitted() changes their unit).
@@ -325,9 +316,8 @@ static std::string table_tail(const recording_stats &stats, const judgement &jud
                 coverage_rows(stats, "    ", "\n", "");
     text += "\nWhat it means for the panel\n";
     for (const finding &found : judged.findings) {
-        std::string level = found.level == severity_info ? "" : severity_name(found.level);
-        for (char &c : level)
-            c = (char)(c - 'a' + 'A');
+        std::string level =
+            found.level == severity_info ? "" : in_capitals(severity_name(found.level));
         text += note((level.empty() ? "" : level + " (" + found.code + "): ") + found.message);
     }
     return text;
@@ -423,8 +413,7 @@ static int run_stats(const option_values &values)
         report(error);
         return 1;
     }
-    bool done = write_stats(reader, settings, flag(values, opt_json),
-                            path == "-" ? "standard input" : path, stdout, error);
+    bool done = write_stats(reader, settings, flag(values, opt_json), reader.name, stdout, error);
     close_recording(reader);
     if (!done) {
         report(error);

@@ -32,8 +32,8 @@ static double distance(const hold_reading &a, const hold_reading &b)
 }
 
 // Whether the record before the latest one leapt away and came back, by
-// the rule of the stats (figures.cpp), with the step before it as its
-// neighbours' pace: the step after it is not known yet.
+// the stats' rule, with the step before it as its neighbours' pace: the
+// step after it is not known yet.
 static bool previous_jumped(const watch_state &state, double &leap)
 {
     const std::vector<hold_reading> &r = state.hold;
@@ -41,11 +41,9 @@ static bool previous_jumped(const watch_state &state, double &leap)
     if (n < 3)
         return false;
     double before = n >= 4 ? distance(r[n - 3], r[n - 4]) : 0;
-    double limit = state.outlier_px + 2 * before;
-    double in = distance(r[n - 2], r[n - 3]), out = distance(r[n - 1], r[n - 2]);
-    double back = distance(r[n - 1], r[n - 3]);
-    leap = in;
-    return in > limit && out > limit && back < std::min(in, out) / 2;
+    leap = distance(r[n - 2], r[n - 3]);
+    return leapt_and_came_back(leap, distance(r[n - 1], r[n - 2]), distance(r[n - 1], r[n - 3]),
+                               before, state.outlier_px);
 }
 
 static std::string rate_of(size_t records, double seconds)
