@@ -63,8 +63,7 @@ static int run_dump(const option_values &values)
         write_failed = !put_guided_marks(output.stream, reader) ||
                        !put(output.stream, dump_ending(reader.records));
     if (write_failed)
-        error = "cannot write the text to " + (target == "-" ? "standard output" : target) + ": " +
-                strerror(errno);
+        error = "cannot write the text to " + output_name(output) + ": " + strerror(errno);
     if (write_failed || got < 0) {
         // On standard output the records up to the fault are out; a file is
         // written whole or not at all.

@@ -461,8 +461,7 @@ static int run_import(const option_values &values)
     }
     std::string data = encode_recording(records, recording_timed);
     if (fwrite(data.data(), 1, data.size(), output.stream) != data.size()) {
-        error = "cannot write " + (target == "-" ? std::string("standard output") : target) + ": " +
-                strerror(errno);
+        error = "cannot write " + output_name(output) + ": " + strerror(errno);
         abandon_output(output);
         report(error);
         return 1;
@@ -473,10 +472,9 @@ static int run_import(const option_values &values)
     }
     if (!flag(values, opt_quiet)) {
         char summary[512];
-        snprintf(summary, sizeof summary, "%zu records in %.2f s from %s (%s) %s %s",
-                 records.size(), (double)records.back().time_us / 1e6, name.c_str(),
-                 evdev_form_name(form), target == "-" ? "written to" : "saved in",
-                 target == "-" ? "standard output" : target.c_str());
+        snprintf(summary, sizeof summary, "%zu records in %.2f s from %s (%s) %s", records.size(),
+                 (double)records.back().time_us / 1e6, name.c_str(), evdev_form_name(form),
+                 where_saved(output).c_str());
         report(summary);
     }
     return 0;
