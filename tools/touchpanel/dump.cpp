@@ -64,14 +64,9 @@ static int run_dump(const option_values &values)
                        !put(output.stream, dump_ending(reader.records));
     if (write_failed)
         error = "cannot write the text to " + output_name(output) + ": " + strerror(errno);
-    if (write_failed || got < 0) {
-        // On standard output the records up to the fault are out; a file is
-        // written whole or not at all.
-        abandon_output(output);
-        report(error);
-        return 1;
-    }
-    if (!finish_output(output, error)) {
+    // On standard output the records up to the fault are out; a file is
+    // written whole or not at all.
+    if (!end_output(output, !write_failed && got >= 0, error)) {
         report(error);
         return 1;
     }

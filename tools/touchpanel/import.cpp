@@ -460,13 +460,10 @@ static int run_import(const option_values &values)
         return 1;
     }
     std::string data = encode_recording(records, recording_timed);
-    if (fwrite(data.data(), 1, data.size(), output.stream) != data.size()) {
+    const bool written = fwrite(data.data(), 1, data.size(), output.stream) == data.size();
+    if (!written)
         error = "cannot write " + output_name(output) + ": " + strerror(errno);
-        abandon_output(output);
-        report(error);
-        return 1;
-    }
-    if (!finish_output(output, error)) {
+    if (!end_output(output, written, error)) {
         report(error);
         return 1;
     }

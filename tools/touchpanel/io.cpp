@@ -616,6 +616,14 @@ void abandon_output(output_file &output)
     forget_temporary();
 }
 
+bool end_output(output_file &output, bool written, std::string &error)
+{
+    if (written)
+        return finish_output(output, error);
+    abandon_output(output);
+    return false;
+}
+
 std::string output_name(const output_file &output)
 {
     return output.path == "-" ? "standard output" : output.path;
