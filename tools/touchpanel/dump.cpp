@@ -63,16 +63,10 @@ static int run_dump(const option_values &values)
         write_failed = !put_guided_marks(output.stream, reader) ||
                        !put(output.stream, dump_ending(reader.records));
     if (write_failed)
-        error = "cannot write the text to " + (target == "-" ? "standard output" : target) + ": " +
-                strerror(errno);
-    if (write_failed || got < 0) {
-        // On standard output the records up to the fault are out; a file is
-        // written whole or not at all.
-        abandon_output(output);
-        report(error);
-        return 1;
-    }
-    if (!finish_output(output, error)) {
+        error = "cannot write the text to " + output_name(output) + ": " + strerror(errno);
+    // On standard output the records up to the fault are out; a file is
+    // written whole or not at all.
+    if (!end_output(output, !write_failed && got >= 0, error)) {
         report(error);
         return 1;
     }

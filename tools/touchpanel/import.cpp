@@ -460,23 +460,18 @@ static int run_import(const option_values &values)
         return 1;
     }
     std::string data = encode_recording(records, recording_timed);
-    if (fwrite(data.data(), 1, data.size(), output.stream) != data.size()) {
-        error = "cannot write " + (target == "-" ? std::string("standard output") : target) + ": " +
-                strerror(errno);
-        abandon_output(output);
-        report(error);
-        return 1;
-    }
-    if (!finish_output(output, error)) {
+    const bool written = fwrite(data.data(), 1, data.size(), output.stream) == data.size();
+    if (!written)
+        error = "cannot write " + output_name(output) + ": " + strerror(errno);
+    if (!end_output(output, written, error)) {
         report(error);
         return 1;
     }
     if (!flag(values, opt_quiet)) {
         char summary[512];
-        snprintf(summary, sizeof summary, "%zu records in %.2f s from %s (%s) %s %s",
-                 records.size(), (double)records.back().time_us / 1e6, name.c_str(),
-                 evdev_form_name(form), target == "-" ? "written to" : "saved in",
-                 target == "-" ? "standard output" : target.c_str());
+        snprintf(summary, sizeof summary, "%zu records in %.2f s from %s (%s) %s", records.size(),
+                 (double)records.back().time_us / 1e6, name.c_str(), evdev_form_name(form),
+                 where_saved(output).c_str());
         report(summary);
     }
     return 0;

@@ -527,7 +527,7 @@ static int put_in_place(const output_file &output)
 // The end of a file written whole up to here: synced, closed, put in place.
 static bool close_and_put_in_place(output_file &output, std::string &error)
 {
-    const std::string shown = output.path == "-" ? "standard output" : output.path;
+    const std::string shown = output_name(output);
     int failure = 0;
     if (!output.temporary.empty() && fsync(fileno(output.stream)) != 0)
         failure = errno;
@@ -564,7 +564,7 @@ bool finish_output(output_file &output, std::string &error)
         error = "cannot write " + output.path + ": it is not open";
         return false;
     }
-    const std::string shown = output.path == "-" ? "standard output" : output.path;
+    const std::string shown = output_name(output);
     bool written = fflush(output.stream) == 0;
     int failure = errno;
     if (output.stream == stdout) {
@@ -614,4 +614,22 @@ void abandon_output(output_file &output)
         unlink(output.temporary.c_str());
     output.temporary.clear();
     forget_temporary();
+}
+
+bool end_output(output_file &output, bool written, std::string &error)
+{
+    if (written)
+        return finish_output(output, error);
+    abandon_output(output);
+    return false;
+}
+
+std::string output_name(const output_file &output)
+{
+    return output.path == "-" ? "standard output" : output.path;
+}
+
+std::string where_saved(const output_file &output)
+{
+    return (output.path == "-" ? "written to " : "saved in ") + output_name(output);
 }

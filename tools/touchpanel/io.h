@@ -138,6 +138,16 @@ bool finish_output_cut(output_file &output, uint64_t whole_bytes, std::string &e
 // Closes and removes the temporary file: the target stays as it was.
 void abandon_output(output_file &output);
 
+// The end of a command's output: finish_output() when everything was
+// `written`, else abandon_output() and false with `error` as the command set
+// it (what failed).
+bool end_output(output_file &output, bool written, std::string &error);
+
+// What messages call the output: its path, or "standard output".
+std::string output_name(const output_file &output);
+// Where a summary says it went: "saved in PATH" or "written to standard output".
+std::string where_saved(const output_file &output);
+
 // SIGINT, SIGTERM and SIGHUP, the same for every command. At first they
 // remove the temporary file of the output in progress, if there is one, and
 // end the process by the signal (opening an output sets this up). A command

@@ -90,7 +90,7 @@ static int run_record(const option_values &values)
         report(error);
         return 1;
     }
-    const std::string output_name = path == "-" ? "standard output" : path;
+    const std::string target_name = output_name(output);
     const recording_format format = plain ? recording_plain : recording_timed;
     // The header goes out with the first record: a recorder that got none
     // leaves nothing that reads as a recording.
@@ -143,7 +143,7 @@ static int run_record(const option_values &values)
             entry = header + entry;
         if (fwrite(entry.data(), 1, entry.size(), output.stream) != entry.size() ||
             fflush(output.stream) != 0) {
-            error = "cannot write " + output_name + ": " + strerror(errno);
+            error = "cannot write " + target_name + ": " + strerror(errno);
             failed = true;
             break;
         }
@@ -160,7 +160,7 @@ static int run_record(const option_values &values)
 
     if (failed && progress.records == 0) {
         abandon_output(output);
-        report(error + "; no record had come, so nothing was saved in " + output_name);
+        report(error + "; no record had come, so nothing was saved in " + target_name);
         return 1;
     }
     if (failed) {
@@ -170,7 +170,7 @@ static int run_record(const option_values &values)
         report(error + "\n  The recording was cut at record " +
                std::to_string(progress.records + 1) + ": " +
                (kept ? "the " + std::to_string(progress.records) + " records before it are " +
-                           (path == "-" ? "written to " : "saved in ") + output_name
+                           where_saved(output)
                      : kept_error));
         return 1;
     }
@@ -189,7 +189,7 @@ static int run_record(const option_values &values)
             hint = "\n  (the driver delivers nothing, not even pen-ups: look at the driver and "
                    "the controller, not the panel; touchpanel watch " +
                    device + " shows what comes)";
-        report("no record came from " + device_name + ", so " + output_name + " was not written" +
+        report("no record came from " + device_name + ", so " + target_name + " was not written" +
                hint);
         return 1;
     }
@@ -199,9 +199,9 @@ static int run_record(const option_values &values)
     }
     if (!flag(values, opt_quiet)) {
         char summary[256];
-        snprintf(summary, sizeof summary, "%zu records in %.2f s (%.1f a second) %s %s",
+        snprintf(summary, sizeof summary, "%zu records in %.2f s (%.1f a second) %s",
                  progress.records, (double)(progress.last_us - progress.first_us) / 1e6,
-                 rate_of(progress), path == "-" ? "written to" : "saved in", output_name.c_str());
+                 rate_of(progress), where_saved(output).c_str());
         report(summary);
     }
     return 0;

@@ -106,9 +106,15 @@ std::string describe_foreign_content(const std::string &head, const std::string 
     return "";
 }
 
-const char text_byte_order_mark[4] = "\xef\xbb\xbf";
+// The UTF-8 byte-order mark that some editors put at the start of a text.
+static const char text_byte_order_mark[4] = "\xef\xbb\xbf";
 
-bool looks_like_text(const std::string &data)
+// Text is what a person writes: lines of printable characters and tabs. A
+// record stream has many bytes below 0x20 in it (the high bytes of the
+// readings, the zero padding); text copied from a terminal may have a stray
+// one (a colour code, a form feed), and stays text, so that the line that
+// holds it is named.
+static bool looks_like_text(const std::string &data)
 {
     size_t controls = 0, lines = 0;
     for (unsigned char c : data) {
@@ -178,8 +184,10 @@ static bool take_number(const std::string &line, size_t &pos, unsigned long long
     return pos >= line.size() || line[pos] == ' ' || line[pos] == '\t';
 }
 
-int parse_script_line(std::string line, const std::string &name, int number, script_record &record,
-                      std::string &error)
+// Parses line `number` of `name`. Returns 1 with `record` filled in, 0 for
+// a blank or comment line, -1 with `error` naming the line and what is wrong.
+static int parse_script_line(std::string line, const std::string &name, int number,
+                             script_record &record, std::string &error)
 {
     static const char *const fields[] = {"delay_ms", "pressure", "x", "y", "pad"};
     size_t hash = line.find('#');
@@ -831,7 +839,7 @@ char *put_unsigned(char *at, uint64_t value)
     return at;
 }
 
-char *put_signed(char *at, int64_t value)
+static char *put_signed(char *at, int64_t value)
 {
     if (value < 0) {
         *at++ = '-';

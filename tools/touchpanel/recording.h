@@ -16,9 +16,6 @@
 
 struct guided_reading; // guided_recording.h
 
-// The recording library: what a touch panel's device node delivered, record
-// by record, with the time each one came; the forms it is kept in; what the
-// utility shows for each record.
 // What a file holds, told from its first bytes, for the message that refuses
 // a file that is not what the command reads: a program, a compressed file or
 // a picture given by mistake is named as such.
@@ -33,16 +30,6 @@ enum evdev_form { evdev_none, evdev_evemu, evdev_libinput, evdev_evtest };
 evdev_form evdev_form_of(const std::string &head);
 // "an evemu recording", "a libinput record file", "evtest output".
 const char *evdev_form_name(evdev_form form);
-
-// Text is what a person writes: lines of printable characters and tabs. A
-// record stream has many bytes below 0x20 in it (the high bytes of the
-// readings, the zero padding); text copied from a terminal may have a stray
-// one (a colour code, a form feed), and stays text, so that the line that
-// holds it is named.
-bool looks_like_text(const std::string &data);
-
-// The UTF-8 byte-order mark that some editors put at the start of a text.
-extern const char text_byte_order_mark[4];
 
 // The text form of a touch record stream: one record a line,
 //
@@ -71,11 +58,6 @@ const int64_t recording_longest_ms = 4611686018427387;
 // The record a script line stands for.
 void encode_script_record(const script_record &line, uint8_t bytes[16]);
 
-// Parses line `number` of `name`. Returns 1 with `record` filled in, 0 for
-// a blank or comment line, -1 with `error` naming the line and what is wrong.
-int parse_script_line(std::string line, const std::string &name, int number, script_record &record,
-                      std::string &error);
-
 // Parses a whole script. On success fills `records` and returns true; on the
 // first malformed line returns false with `error` saying which line of
 // `name` is wrong and why, and leaves `records` empty.
@@ -96,7 +78,7 @@ bool load_script(const std::string &path, std::vector<script_record> &records, s
 //     "touchpanel-ses1\n", then for each record its time in microseconds
 //     since the first record (unsigned 64 bits, little-endian) and its 16
 //     bytes;
-//   - the text form (see script.h), one record a line with the delay before
+//   - the text form (above), one record a line with the delay before
 //     it, as `touchpanel dump` prints it and the record writer plays it.
 // Which one a file holds is seen from its content: the header, else text
 // when every byte of the first that is read is printable text, else a
@@ -258,7 +240,6 @@ std::string where_shown(const mapped_record &shown);
 // (dump, watch; snprintf's parsing of a format costs more than the rest of a
 // line together). Each returns the end of what it wrote.
 char *put_unsigned(char *at, uint64_t value);
-char *put_signed(char *at, int64_t value);
 char *put_text(char *at, const char *text);
 // Exactly as printf's "%.Nf" prints `value` with N `decimals` (1 to 3),
 // halfway cases to even; at most 48 characters.
