@@ -857,9 +857,10 @@ char *put_text(char *at, const char *text)
 
 char *put_fixed(char *at, double value, int decimals)
 {
-    const double scale = decimals == 1 ? 10 : decimals == 2 ? 100 : 1000;
-    if (!(value >= 0 && value < 1e12))
+    // By hand for 1 to 3 decimals of a value in range; printf for the rest.
+    if (decimals < 1 || decimals > 3 || !(value >= 0 && value < 1e12))
         return at + snprintf(at, 48, "%.*f", decimals, value);
+    const double scale = decimals == 1 ? 10 : decimals == 2 ? 100 : 1000;
     // The product is rounded; fma gives exactly what the rounding lost, so
     // that which side of the halfway point the exact value lies on is known
     // (with the product below 1e15 the subtractions are exact, or far from 0).

@@ -241,8 +241,8 @@ std::string where_shown(const mapped_record &shown);
 // line together). Each returns the end of what it wrote.
 char *put_unsigned(char *at, uint64_t value);
 char *put_text(char *at, const char *text);
-// Exactly as printf's "%.Nf" prints `value` with N `decimals` (1 to 3),
-// halfway cases to even; at most 48 characters.
+// Exactly as printf's "%.Nf" prints `value` with N `decimals` (by hand for 1 to 3,
+// through printf otherwise), halfway cases to even; at most 48 characters.
 char *put_fixed(char *at, double value, int decimals);
 // where_shown's text.
 char *put_where_shown(char *at, const mapped_record &shown);
