@@ -441,7 +441,7 @@ static int next_line(line_input &in, std::string &line, std::string &error)
         const size_t kept = in.start;
         int got = fill(in, error);
         looked -= kept - in.start;
-        if (got != 1)
+        if (got < 0 || got == 2)
             return got;
     }
 }
@@ -552,9 +552,9 @@ static bool take_code(std::string_view text, int &code, int base)
     return true;
 }
 
-// The latest time the tools' clocks are read to, in seconds: far beyond any
-// clock, short of what microseconds in 64 bits hold.
-const int64_t latest_clock_s = 999999999999;
+// The latest time of the tools' clocks read, in seconds: beyond any clock
+// and the longest recording, short of what microseconds in 64 bits hold.
+const int64_t latest_clock_s = 9000000000000;
 
 // "12.000345" (seconds and up to six digits of them) in microseconds.
 static bool take_time(std::string_view text, int64_t &time_us)
@@ -562,7 +562,7 @@ static bool take_time(std::string_view text, int64_t &time_us)
     size_t point = text.find('.');
     std::string_view seconds = text.substr(0, point),
                      fraction = point == std::string_view::npos ? "" : text.substr(point + 1);
-    if (seconds.empty() || seconds.size() > 12 || fraction.size() > 6 ||
+    if (seconds.empty() || seconds.size() > 13 || fraction.size() > 6 ||
         seconds.find_first_not_of("0123456789") != std::string_view::npos ||
         fraction.find_first_not_of("0123456789") != std::string_view::npos)
         return false;
