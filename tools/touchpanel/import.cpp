@@ -90,8 +90,8 @@ static uint16_t position(frame_reader &frames, int32_t value, const evdev_axis &
     return kept_in_16_bits(frames.settings.keep_raw ? value : scaled(value, axis), frames.clamped);
 }
 
-bool start_frames(const evdev_device &device, const frame_settings &settings,
-                  frame_reader &frames, std::string &error)
+bool start_frames(const evdev_device &device, const frame_settings &settings, frame_reader &frames,
+                  std::string &error)
 {
     frames = frame_reader();
     frames.device = device;
@@ -261,10 +261,10 @@ static int close_frame(frame_reader &frames, int64_t time_us, timed_record (&rec
                               : rule == touch_by_pressure ? frames.pressure > 0
                                                           : frame.x || frame.y;
     // A tap within the frame (down and up again before its SYN_REPORT).
-    const bool touched_within =
-        (rule == touch_by_contact || rule == touch_by_button) ? frame.touched
-        : rule == touch_by_pressure                           ? touched_by_pressure
-                                                              : false;
+    const bool touched_within = (rule == touch_by_contact || rule == touch_by_button)
+                                    ? frame.touched
+                                : rule == touch_by_pressure ? touched_by_pressure
+                                                            : false;
     const bool pressed = now_touching || (touched_within && !frames.touching);
     frames.touching = now_touching;
     const bool needs_position = pressed || (!now_touching && frames.settings.pen_up_last);
@@ -692,8 +692,9 @@ static line_result take_description_line(importer &im, const std::string &line,
     if (axis == nullptr || !(first == "Value" || first == "Min" || first == "Max"))
         return line_read;
     if (!take_int32(second, number) || !rest.empty())
-        return bad_line(im, line, "it is 'Value N', 'Min N' or 'Max N', a whole number within "
-                                  "evdev's 32 bits");
+        return bad_line(im, line,
+                        "it is 'Value N', 'Min N' or 'Max N', a whole number within "
+                        "evdev's 32 bits");
     if (first == "Value") {
         axis->has_value = true;
         axis->value = number;
@@ -880,9 +881,9 @@ static int read_lines(importer &im,
         }
     }
     if (!held.empty())
-        im.notes.push_back(held.substr(0, held.find(": bad line ")) +
-                           ": the last line is cut, and left out: " +
-                           held.substr(held.find("bad line ") + 9));
+        im.notes.push_back(
+            held.substr(0, held.find(": bad line ")) +
+            ": the last line is cut, and left out: " + held.substr(held.find("bad line ") + 9));
     (void)held_line;
     return im.in.stopped ? 0 : 1;
 }
@@ -978,12 +979,11 @@ static int next_element(yaml_reading &y)
         return -1;
     if (y.input == 3) {
         im.error = place(im.name, im.in.number) + "no YAML element ends within " +
-                   std::to_string(longest_element >> 20) +
-                   " MiB: this is no libinput record file";
+                   std::to_string(longest_element >> 20) + " MiB: this is no libinput record file";
         return -1;
     }
-    int line = y.parser.error == YAML_READER_ERROR ? im.in.number
-                                                   : (int)y.parser.problem_mark.line + 1;
+    int line =
+        y.parser.error == YAML_READER_ERROR ? im.in.number : (int)y.parser.problem_mark.line + 1;
     if (line > im.in.number)
         line = im.in.number;
     std::string problem = y.parser.problem ? y.parser.problem : "not YAML";
@@ -1007,8 +1007,7 @@ static int skip_node(yaml_reading &y)
         case YAML_MAPPING_START_EVENT:
             if (++depth > deepest_nesting) {
                 y.im->error = yaml_place(y, y.event.start_mark) + "nested deeper than " +
-                              std::to_string(deepest_nesting) +
-                              ": this is no libinput record file";
+                              std::to_string(deepest_nesting) + ": this is no libinput record file";
                 return -1;
             }
             break;
@@ -1294,8 +1293,7 @@ static std::string not_evdev(const line_input &in)
     if (!foreign.empty())
         return in.name + " is " + foreign;
     // A text whose last line may be cut is judged on its whole lines.
-    if (!in.at_end && head.find('\n') != std::string::npos &&
-        head.find('\0') == std::string::npos)
+    if (!in.at_end && head.find('\n') != std::string::npos && head.find('\0') == std::string::npos)
         head.resize(head.rfind('\n') + 1);
     recording_reader reader;
     if (!open_recording_data(head, in.name, 0, reader, error))
@@ -1440,9 +1438,9 @@ static int run_import(const option_values &values)
                "; import reads evemu-record files, libinput record files and evtest output");
         return 1;
     }
-    int ended = im.form == evdev_evemu      ? read_lines<evemu_state>(im, evemu_line)
-                : im.form == evdev_evtest   ? read_lines<evtest_state>(im, evtest_line)
-                                            : read_libinput(im);
+    int ended = im.form == evdev_evemu    ? read_lines<evemu_state>(im, evemu_line)
+                : im.form == evdev_evtest ? read_lines<evtest_state>(im, evtest_line)
+                                          : read_libinput(im);
     int status = end_import(im, ended, flag(values, opt_quiet));
     if (im.in.fd != STDIN_FILENO)
         close(im.in.fd);

@@ -100,8 +100,8 @@ struct frame_reader {
 
 // Starts following `device`. False with `error` when its readings cannot be
 // scaled onto the panel's (no range, an empty one) unless settings.keep_raw.
-bool start_frames(const evdev_device &device, const frame_settings &settings,
-                  frame_reader &frames, std::string &error);
+bool start_frames(const evdev_device &device, const frame_settings &settings, frame_reader &frames,
+                  std::string &error);
 
 // Takes the next event. At the SYN_REPORT that ends a frame, puts its
 // records (0, 1 or 2) into `records` and returns how many; -1 with `error`
