@@ -536,7 +536,7 @@ static bool take_int32(std::string_view text, int32_t &value, int base = 10)
     }
     if (negative)
         number = -number;
-    if (number > 0x7fffffffLL || (!negative && base == 16 && number > 0x7fffffffLL))
+    if (number > 0x7fffffffLL)
         return false;
     value = (int32_t)number;
     return true;
@@ -592,6 +592,8 @@ struct importer {
     bool failed_writing = false;
     std::string error;
     int frame_line = 0; // where the frame being read began
+    // The last line not of the form: its place, and it with what it should be.
+    std::string bad_place, bad;
     std::vector<std::string> notes;
 };
 
@@ -658,7 +660,8 @@ enum line_result { line_read, line_bad, line_fatal };
 
 static line_result bad_line(importer &im, const std::string &line, const char *what)
 {
-    im.error = place(im.name, im.in.number) + "bad line '" + shown_line(line) + "': " + what;
+    im.bad_place = place(im.name, im.in.number);
+    im.bad = "'" + shown_line(line) + "': " + what;
     return line_bad;
 }
 
@@ -858,8 +861,7 @@ static int read_lines(importer &im,
                       line_result (*take)(importer &, const std::string &, state_type &))
 {
     state_type state;
-    std::string line, held;
-    int held_line = 0;
+    std::string line, held_place, held;
     for (;;) {
         int got = next_line(im.in, line, im.error);
         if (got < 0)
@@ -869,22 +871,19 @@ static int read_lines(importer &im,
         if (trimmed(line).empty())
             continue;
         if (!held.empty()) {
-            im.error = held;
+            im.error = held_place + "bad line " + held;
             return -1;
         }
         line_result result = take(im, line, state);
         if (result == line_fatal)
             return -1;
         if (result == line_bad) {
-            held = im.error;
-            held_line = im.in.number;
+            held_place = im.bad_place;
+            held = im.bad;
         }
     }
     if (!held.empty())
-        im.notes.push_back(
-            held.substr(0, held.find(": bad line ")) +
-            ": the last line is cut, and left out: " + held.substr(held.find("bad line ") + 9));
-    (void)held_line;
+        im.notes.push_back(held_place + "the last line is cut, and left out: " + held);
     return im.in.stopped ? 0 : 1;
 }
 
@@ -1455,15 +1454,17 @@ const command import_command = {
     "give the file of evdev events and the recording to write",
     "another tool's recording of evdev events as a recording",
     "Converts FILE, a recording of a touchscreen's evdev events made by evemu-record,\n"
-    "libinput record or evtest (- reads standard input), into RECORDING, a timed\n"
-    "recording (- writes standard output). One record for each frame of events\n"
-    "(up to SYN_REPORT) that reports ABS_X, ABS_Y, ABS_PRESSURE or BTN_TOUCH, with\n"
-    "the device's state at its end and the frame's time; a multi-touch device is\n"
-    "read through those axes, its first contact. Touching is BTN_TOUCH 1, or\n"
-    "without BTN_TOUCH a pressure above 0, or without either a position report.\n"
-    "x and y are scaled from the device's range onto 200..3950; the pressure is\n"
-    "kept, or 255 while touching on a device without one. docs/import.md has the\n"
-    "rules.",
+    "libinput record or evtest (- reads standard input, a live recorder through a\n"
+    "pipe too: SIGINT ends it, keeping its whole frames), into RECORDING, a timed\n"
+    "recording (- writes standard output), as the lines come. One record for each\n"
+    "frame of events (up to SYN_REPORT) that reports ABS_X, ABS_Y, ABS_PRESSURE or\n"
+    "BTN_TOUCH, with the device's state at its end and the frame's time; a\n"
+    "multi-touch device without ABS_X and ABS_Y is read through slot 0, its first\n"
+    "contact. Touching is BTN_TOUCH 1, or without BTN_TOUCH a pressure above 0, or\n"
+    "without either a position report. x and y are scaled from the device's range\n"
+    "onto 200..3950; the pressure is kept, never 0 while touching, or 255 on a\n"
+    "device that sends none. A line that is not of the form, or times that go back,\n"
+    "are refused with their place. docs/import.md has the rules.",
     {
         {opt_keep_raw, "keep x and y as the device reported them, unscaled"},
         {opt_pen_up, "the raw x and y of pen-up records; 'last' puts them where the pen was last",
