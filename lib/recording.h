@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "device_events.h"
+#include "panel_geometry.h"
 
 struct guided_reading; // guided_recording.h
 
@@ -263,28 +264,5 @@ std::string dump_ending(size_t records);
 
 // All of it at once.
 std::string dump_recording(const recording &played, const std::string &name);
-
-// The panel's geometry as the utility expects it: raw x runs from 200 to
-// 3950 across the 320 columns of the screen, raw y from 3950 down to 200
-// over the 240 rows (the vertical axis is inverted).
-//
-// A press on window pixel (column, row) reads as the raw value at the edge
-// of that pixel's span that the utility's truncating mapping takes back to
-// the same pixel: with offsets (0, 0), that is with a pen-up reading of
-// (200, 200), it is shown at exactly (column, row).
-const int panel_width = 320;
-const int panel_height = 240;
-
-// Raw readings for a press at a window pixel (clamped to the window).
-uint16_t raw_x_of_column(int column);
-uint16_t raw_y_of_row(int row);
-
-// The window pixel that a raw reading stands for (the inverse of the above,
-// without any calibration offsets; may lie outside the window).
-int column_of_raw_x(int raw_x);
-int row_of_raw_y(int raw_y);
-
-// A reading moved by up to `jitter` units either way, kept within 16 bits.
-uint16_t jittered(uint16_t raw, int jitter, int random_value);
 
 #endif
