@@ -29,6 +29,9 @@
 #include "options.h"
 #include "recording.h"
 
+namespace touchpanel
+{
+
 // --- The frames: the rule by which events become records -------------------
 
 evdev_axis *evdev_axis_of(evdev_device &device, long code)
@@ -1474,3 +1477,5 @@ const command import_command = {
     },
     run_import,
 };
+
+} // namespace touchpanel

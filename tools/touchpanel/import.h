@@ -16,6 +16,9 @@
 
 #include "recording.h"
 
+namespace touchpanel
+{
+
 // The event types and codes that matter here (linux/input-event-codes.h).
 const int ev_syn = 0, ev_key = 1, ev_abs = 3, ev_msc = 4;
 const int syn_report = 0, syn_mt_report = 2, syn_dropped = 3;
@@ -113,5 +116,7 @@ int take_evdev_event(frame_reader &frames, const evdev_event &event, timed_recor
 // its last event (frames.frame.open says there was one). Returns as
 // take_evdev_event().
 int end_frames(frame_reader &frames, timed_record (&records)[2], std::string &error);
+
+} // namespace touchpanel
 
 #endif
