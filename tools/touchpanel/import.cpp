@@ -93,6 +93,17 @@ static uint16_t position(frame_reader &frames, int32_t value, const evdev_axis &
     return kept_in_16_bits(frames.settings.keep_raw ? value : scaled(value, axis), frames.clamped);
 }
 
+// The axes read as the panel's x and y.
+static const evdev_axis &x_axis(const frame_reader &frames)
+{
+    return frames.multi_touch_only ? frames.device.mt_x : frames.device.x;
+}
+
+static const evdev_axis &y_axis(const frame_reader &frames)
+{
+    return frames.multi_touch_only ? frames.device.mt_y : frames.device.y;
+}
+
 bool start_frames(const evdev_device &device, const frame_settings &settings, frame_reader &frames,
                   std::string &error)
 {
@@ -102,11 +113,9 @@ bool start_frames(const evdev_device &device, const frame_settings &settings, fr
     const evdev_device &own = frames.device;
     frames.multi_touch_only =
         !own.x.declared && !own.y.declared && own.mt_x.declared && own.mt_y.declared;
-    frames.x_axis = frames.multi_touch_only ? &own.mt_x : &own.x;
-    frames.y_axis = frames.multi_touch_only ? &own.mt_y : &own.y;
     if (!settings.keep_raw)
-        for (const evdev_axis *axis : {frames.x_axis, frames.y_axis}) {
-            const bool is_x = axis == frames.x_axis;
+        for (const evdev_axis *axis : {&x_axis(frames), &y_axis(frames)}) {
+            const bool is_x = axis == &x_axis(frames);
             const char *axis_name = frames.multi_touch_only
                                         ? (is_x ? "ABS_MT_POSITION_X" : "ABS_MT_POSITION_Y")
                                         : (is_x ? "ABS_X" : "ABS_Y");
@@ -128,13 +137,13 @@ bool start_frames(const evdev_device &device, const frame_settings &settings, fr
     // of its current slot.
     frames.slot = own.mt_slot.has_value ? own.mt_slot.value : 0;
     const bool values_of_slot_0 = !frames.multi_touch_only || frames.slot == 0;
-    if (frames.x_axis->has_value && values_of_slot_0) {
+    if (x_axis(frames).has_value && values_of_slot_0) {
         frames.x_known = true;
-        frames.x = frames.x_axis->value;
+        frames.x = x_axis(frames).value;
     }
-    if (frames.y_axis->has_value && values_of_slot_0) {
+    if (y_axis(frames).has_value && values_of_slot_0) {
         frames.y_known = true;
-        frames.y = frames.y_axis->value;
+        frames.y = y_axis(frames).value;
     }
     if (frames.multi_touch_only && own.mt_tracking_id.has_value && values_of_slot_0)
         frames.tracking_id = own.mt_tracking_id.value;
@@ -287,8 +296,8 @@ static int close_frame(frame_reader &frames, int64_t time_us, timed_record (&rec
     int count = 0;
     uint16_t x = 0, y = 0;
     if (needs_position) {
-        x = position(frames, frames.x, *frames.x_axis);
-        y = position(frames, frames.y, *frames.y_axis);
+        x = position(frames, frames.x, x_axis(frames));
+        y = position(frames, frames.y, y_axis(frames));
     }
     if (pressed) {
         // Never 0 while touching: a pressure of 0 is a pen-up, which the

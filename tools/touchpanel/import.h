@@ -64,7 +64,6 @@ struct frame_reader {
     frame_settings settings;
     // No ABS_X and ABS_Y: the contact of slot 0 (the first) is the record.
     bool multi_touch_only = false;
-    const evdev_axis *x_axis = nullptr, *y_axis = nullptr;
 
     // The device's state at the end of the last frame.
     bool x_known = false, y_known = false;
