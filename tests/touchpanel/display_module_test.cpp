@@ -16,6 +16,8 @@
 #include "options.h"
 #include "touchpanel_program.h"
 
+using namespace touchpanel;
+
 namespace
 {
 
@@ -157,7 +159,7 @@ TEST_P(touchpanel_display_module, never_runs_one_from_the_working_directory)
             ASSERT_TRUE(copy_file(TOUCHPANEL_POISONED_MODULE, planted + "/touchpanel-desktop.so"));
         }
         std::vector<std::string> words = with_folder(c.words, folder);
-        words.insert(words.begin(), touchpanel);
+        words.insert(words.begin(), touchpanel_binary);
         command_result run = run_command(started_in(work, without_proc, words), 60000,
                                          {marker_setting + "=" + folder + "/mark", "DISPLAY"});
         ASSERT_TRUE(run.finished);
@@ -178,7 +180,7 @@ TEST_P(touchpanel_display_module, is_loaded_only_by_the_commands_that_run_it)
     const module_case &c = GetParam();
     std::string folder = make_scratch_folder("module");
     ASSERT_FALSE(folder.empty());
-    ASSERT_TRUE(copy_file(touchpanel, folder + "/touchpanel"));
+    ASSERT_TRUE(copy_file(touchpanel_binary, folder + "/touchpanel"));
     ASSERT_TRUE(copy_file(TOUCHPANEL_POISONED_MODULE, folder + "/touchpanel-desktop.so"));
     std::vector<std::string> words = with_folder(c.words, folder);
     words.insert(words.begin(), folder + "/touchpanel");
@@ -254,7 +256,7 @@ TEST_P(touchpanel_other_build, module_is_refused_with_both_versions)
     make_folders(bin);
     make_folders(modules);
     std::string module = modules + "/touchpanel-desktop.so";
-    ASSERT_TRUE(copy_file(touchpanel, bin + "/touchpanel"));
+    ASSERT_TRUE(copy_file(touchpanel_binary, bin + "/touchpanel"));
     ASSERT_TRUE(copy_file(c.module, module));
     command_result run =
         run_command({bin + "/touchpanel", "plot", kept_recording, folder + "/picture.png"});
@@ -284,7 +286,7 @@ TEST(touchpanel_display_module, without_its_folder_tries_only_the_installed_path
                         "), which this touchpanel would rightly use";
     std::string folder = make_scratch_folder("module");
     ASSERT_FALSE(folder.empty());
-    ASSERT_TRUE(copy_file(touchpanel, folder + "/touchpanel"));
+    ASSERT_TRUE(copy_file(touchpanel_binary, folder + "/touchpanel"));
     ASSERT_TRUE(copy_file(TOUCHPANEL_POISONED_MODULE, folder + "/touchpanel-desktop.so"));
     command_result run = run_command(
         started_in(folder, true, {"./touchpanel", "plot", kept_recording, "picture.png"}), 60000,

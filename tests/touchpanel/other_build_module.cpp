@@ -6,6 +6,9 @@
 
 #include "options.h"
 
+namespace touchpanel
+{
+
 extern "C" {
 #ifdef OTHER_VERSION
 extern const char touchpanel_module_version[];
@@ -21,3 +24,5 @@ int touchpanel_run_plot(const option_values &)
     return 0;
 }
 }
+
+} // namespace touchpanel

@@ -26,6 +26,9 @@
 
 #include "options.h"
 
+namespace touchpanel
+{
+
 static const char desktop_module_name[] = "touchpanel-desktop.so";
 
 typedef int (*desktop_run)(const option_values &values);
@@ -260,3 +263,5 @@ void *desktop_function(const char *name, std::string &error)
         error = std::string("the display module has no ") + name + ": " + rebuild_advice;
     return found;
 }
+
+} // namespace touchpanel

@@ -14,6 +14,9 @@
 
 #include "text_format.h"
 
+namespace touchpanel
+{
+
 // Messages to the person at the terminal: every one on standard error,
 // starting with the program's name and the command's ("touchpanel record: "),
 // so that in a pipeline or a script's log it is clear who speaks.
@@ -203,5 +206,7 @@ void *desktop_function(const char *name, std::string &error);
 // is used only when its touchpanel_module_version is TOUCHPANEL_VERSION and
 // its touchpanel_module_interface this.
 const int desktop_module_interface = 1;
+
+} // namespace touchpanel
 
 #endif

@@ -14,6 +14,9 @@
 #include "options.h"
 #include "touch_sample.h"
 
+namespace touchpanel
+{
+
 struct colour {
     uint8_t r, g, b;
 };
@@ -946,3 +949,5 @@ extern "C" int touchpanel_run_plot(const option_values &values)
         report(warning);
     return save_picture(output, picture, target);
 }
+
+} // namespace touchpanel

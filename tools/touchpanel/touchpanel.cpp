@@ -19,6 +19,9 @@
 #include "io.h"
 #include "options.h"
 
+namespace touchpanel
+{
+
 // The commands run by this binary; desktop_commands are run by the module.
 static const command *const portable_commands[] = {
     &write_command, &record_command,  &dump_command,  &play_command,   &stats_command,
@@ -113,8 +116,11 @@ static void print_help()
            "check and compare: 3 for a recording that fails, or a B that is worse.\n");
 }
 
+} // namespace touchpanel
+
 int main(int argc, char **argv)
 {
+    using namespace touchpanel;
     const char *first = argc > 1 ? argv[1] : nullptr;
     if (first == nullptr)
         usage_error("give a command (" + command_names() + ")");

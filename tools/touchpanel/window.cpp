@@ -14,6 +14,9 @@
 #include "recording.h"
 #include "target_test.h"
 
+namespace touchpanel
+{
+
 // The run of touchpanel window, which the portable part calls by name.
 extern "C" int touchpanel_run_window(const option_values &values);
 extern "C" int touchpanel_run_window(const option_values &values)
@@ -586,3 +589,5 @@ bool check_display(std::string &error)
     XCloseDisplay(connection);
     return true;
 }
+
+} // namespace touchpanel
