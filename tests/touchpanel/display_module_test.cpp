@@ -25,14 +25,20 @@ const std::string marker_setting = "TOUCHPANEL_TEST_POISON_MARKER";
 const std::string this_build = std::string(TOUCHPANEL_VERSION) + " (interface " +
                                std::to_string(desktop_module_interface) + ")";
 
-// Whether bubblewrap can hide /proc here (a container may forbid it).
+// Whether bubblewrap can hide /proc here (a container may forbid it), and
+// this build's programs run without it.
 bool sandbox_runs(std::string &why)
 {
+#ifdef TOUCHPANEL_NEEDS_PROC
+    why = "a build with AddressSanitizer cannot start a program without /proc";
+    return false;
+#else
     command_result tried = run_command({"bwrap", "--bind", "/", "/", "--tmpfs", "/proc", "true"});
     why = "bubblewrap cannot hide /proc here: " +
           (tried.errors.empty() ? std::string("status ") + std::to_string(tried.status)
                                 : tried.errors);
     return tried.finished && tried.status == 0;
+#endif
 }
 
 // `words` started in `folder`, as they are or in a sandbox without /proc.
@@ -136,40 +142,43 @@ class touchpanel_display_module : public testing::TestWithParam<module_case>
 
 // The working directory holds a module under the name and at the relative
 // places an installation would have it; touchpanel runs as a user starts
-// it, by its absolute path, with /proc and without. Without /proc it knows
-// its folder from the absolute path it was started by, so window and plot
-// still work from the build's own module.
+// it, by its absolute path. Without /proc it knows its folder from the
+// absolute path it was started by, so window and plot still work from the
+// build's own module.
+void expect_the_working_directory_ignored(const module_case &c, bool without_proc)
+{
+    std::string folder = make_scratch_folder("module");
+    ASSERT_FALSE(folder.empty());
+    std::string work = folder + "/recordings";
+    for (const std::string &planted :
+         {work, work + "/lib/touchpanel", work + "/" TOUCHPANEL_MODULE_FOLDER}) {
+        make_folders(planted);
+        ASSERT_TRUE(copy_file(TOUCHPANEL_POISONED_MODULE, planted + "/touchpanel-desktop.so"));
+    }
+    std::vector<std::string> words = with_folder(c.words, folder);
+    words.insert(words.begin(), touchpanel_binary);
+    command_result run = run_command(started_in(work, without_proc, words), 60000,
+                                     {marker_setting + "=" + folder + "/mark", "DISPLAY"});
+    ASSERT_TRUE(run.finished);
+    EXPECT_FALSE(file_exists(folder + "/mark"))
+        << "touchpanel ran the module in its working directory";
+    EXPECT_EQ(run.status, c.status) << run.errors;
+    EXPECT_EQ(first_line(run.errors).substr(0, strlen(c.first_error_line)), c.first_error_line)
+        << run.errors;
+    remove_folder(folder);
+}
+
 TEST_P(touchpanel_display_module, never_runs_one_from_the_working_directory)
 {
-    const module_case &c = GetParam();
+    expect_the_working_directory_ignored(GetParam(), false);
+}
+
+TEST_P(touchpanel_display_module, never_runs_one_from_the_working_directory_without_proc)
+{
     std::string why;
-    bool sandbox = sandbox_runs(why);
-    for (bool without_proc : {false, true}) {
-        SCOPED_TRACE(without_proc ? "without /proc" : "with /proc");
-        if (without_proc && !sandbox) {
-            std::cout << "[  SKIPPED ] without /proc: " << why << "\n";
-            continue;
-        }
-        std::string folder = make_scratch_folder("module");
-        ASSERT_FALSE(folder.empty());
-        std::string work = folder + "/recordings";
-        for (const std::string &planted :
-             {work, work + "/lib/touchpanel", work + "/" TOUCHPANEL_MODULE_FOLDER}) {
-            make_folders(planted);
-            ASSERT_TRUE(copy_file(TOUCHPANEL_POISONED_MODULE, planted + "/touchpanel-desktop.so"));
-        }
-        std::vector<std::string> words = with_folder(c.words, folder);
-        words.insert(words.begin(), touchpanel_binary);
-        command_result run = run_command(started_in(work, without_proc, words), 60000,
-                                         {marker_setting + "=" + folder + "/mark", "DISPLAY"});
-        ASSERT_TRUE(run.finished);
-        EXPECT_FALSE(file_exists(folder + "/mark"))
-            << "touchpanel ran the module in its working directory";
-        EXPECT_EQ(run.status, c.status) << run.errors;
-        EXPECT_EQ(first_line(run.errors).substr(0, strlen(c.first_error_line)), c.first_error_line)
-            << run.errors;
-        remove_folder(folder);
-    }
+    if (!sandbox_runs(why))
+        GTEST_SKIP() << why;
+    expect_the_working_directory_ignored(GetParam(), true);
 }
 
 // A copy of touchpanel with the marking module beside it, where it would
@@ -208,7 +217,7 @@ INSTANTIATE_TEST_SUITE_P(touchpanel, touchpanel_display_module, testing::ValuesI
 
 struct other_build_case {
     const char *name;
-    const char *module; // the file put under the module's name
+    const char *module; // the file put under the module's name, or none
     bool installed;     // in lib/touchpanel/ beside bin/, not beside the binary
     int status;
     std::string message; // in standard error; {module} is where it was put
@@ -237,6 +246,9 @@ const other_build_case other_builds[] = {
     {"no_version_beside", TOUCHPANEL_NO_VERSION_MODULE, false, 1,
      "{module} is not a touchpanel display module (it says no version): install touchpanel "
      "again"},
+    {"none", nullptr, true, 1,
+     "no display module {bin}/touchpanel-desktop.so or {module}: build it (cmake --build, target "
+     "touchpanel_desktop) or install touchpanel again"},
 };
 
 class touchpanel_other_build : public testing::TestWithParam<other_build_case>
@@ -257,7 +269,7 @@ TEST_P(touchpanel_other_build, module_is_refused_with_both_versions)
     make_folders(modules);
     std::string module = modules + "/touchpanel-desktop.so";
     ASSERT_TRUE(copy_file(touchpanel_binary, bin + "/touchpanel"));
-    ASSERT_TRUE(copy_file(c.module, module));
+    ASSERT_TRUE(c.module == nullptr || copy_file(c.module, module));
     command_result run =
         run_command({bin + "/touchpanel", "plot", kept_recording, folder + "/picture.png"});
     ASSERT_TRUE(run.finished);
@@ -265,8 +277,10 @@ TEST_P(touchpanel_other_build, module_is_refused_with_both_versions)
     EXPECT_EQ(run.output.find("the other build's plot ran"), std::string::npos);
     EXPECT_EQ(file_exists(folder + "/picture.png"), c.status == 0);
     EXPECT_EQ(run.errors,
-              c.status == 0 ? ""
-                            : "touchpanel plot: " + replaced(c.message, "{module}", module) + "\n");
+              c.status == 0
+                  ? ""
+                  : "touchpanel plot: " +
+                        replaced(replaced(c.message, "{module}", module), "{bin}", bin) + "\n");
     remove_folder(folder);
 }
 
