@@ -621,6 +621,6 @@ TEST_F(touchtargets, refuses_an_existing_output_unless_forced)
     ASSERT_TRUE(wait_for_exit(run));
     EXPECT_EQ(run.exit_status, status_early);
     EXPECT_EQ(standard_error(run),
-              "touchtargets: " + file + " exists: give another name, or --force to replace it\n");
+              "touchtargets: " + file + " exists: give --force to replace it, or another name\n");
     EXPECT_EQ(read_whole_file(file), "precious");
 }

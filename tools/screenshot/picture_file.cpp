@@ -1,7 +1,7 @@
 // A picture saved as a file, by the screenshot tool and the tests.
 #include <string>
 
-#include "io.h"
+#include "output_file.h"
 #include "rgb_image.h"
 
 bool write_png(const std::string &path, const rgb_image &image, std::string &error)

@@ -6,6 +6,7 @@
 
 #include "io.h"
 #include "options.h"
+#include "process.h"
 #include "recording.h"
 
 static int run_play(const option_values &values)

@@ -14,6 +14,8 @@
 
 #include "io.h"
 #include "options.h"
+#include "output_file.h"
+#include "process.h"
 #include "recording.h"
 
 // What has come so far, for the live line and the summary.

@@ -7,7 +7,6 @@
 // before it reads a byte, and which a device does not have. They live in a
 // module of their own, loaded only when one of them is asked for (or the
 // help that lists them).
-#include <errno.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -16,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "io.h"
 #include "options.h"
+#include "process.h"
 
 // Why this touchpanel has no window or plot, once asked for.
 static std::string desktop_module_error;
@@ -127,6 +126,10 @@ static void print_help()
 
 int main(int argc, char **argv)
 {
+    // Before anything is opened: the process's descriptors and signals
+    // (process.h), the same for every command.
+    open_standard_descriptors();
+    remove_temporary_on_signals();
     const char *first = argc > 1 ? argv[1] : nullptr;
     if (first == nullptr)
         usage_error("give a command (" + command_names() + ")");
@@ -192,8 +195,9 @@ int main(int argc, char **argv)
                "or run it where there is more memory");
         return 1;
     }
-    if (fflush(stdout) != 0) {
-        report(std::string("cannot write to standard output: ") + strerror(errno));
+    std::string error;
+    if (!flush_standard_output(error)) {
+        report(error);
         return 1;
     }
     return status;
