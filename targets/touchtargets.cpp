@@ -231,19 +231,24 @@ void write_entry(const uint8_t (&entry)[guided_entry_size])
         ++recording_entries;
         return;
     }
-    // A full disk: the entries before are kept, the part of one cut off.
-    std::string failed = "cannot write the recording " + output_name(recording) + ": " +
-                         strerror(errno) + "; ";
+    // A full disk: the entries before are kept, the part of one cut off. In
+    // place (standard output, a FIFO) what went out has gone.
+    std::string failed =
+        "cannot write the recording " + output_name(recording) + ": " + strerror(errno) + "; ";
+    const bool in_place = recording.temporary.empty();
     std::string error;
     recording_open = false;
     output_failed = true;
-    if (finish_output_cut(recording, recording_whole_bytes, error))
-        complain(failed + format_text("the %d entries before are kept, and the test goes on "
-                                      "without recording: ",
-                                      (int)recording_entries) +
-                 recording_kept_text());
-    else
+    if (!finish_output_cut(recording, recording_whole_bytes, error))
         complain(failed + error + "; the test goes on without recording");
+    else if (in_place)
+        complain(failed + "the test goes on without recording");
+    else
+        complain(failed +
+                 format_text("the %d entries before are kept, and the test goes on "
+                             "without recording: ",
+                             (int)recording_entries) +
+                 recording_kept_text());
 }
 
 void record_mark(const guided_mark &mark)
