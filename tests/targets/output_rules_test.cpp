@@ -411,7 +411,7 @@ TEST_P(output_moments, a_fifo_is_written_in_place)
     const program p = GetParam();
     const std::string fifo = where + "/pipe";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     ASSERT_GE(reader, 0);
     ASSERT_NO_FATAL_FAILURE(start_program(p, fifo, {"--force"}));
     ASSERT_NO_FATAL_FAILURE(run_to_the_end(p));
@@ -561,6 +561,48 @@ TEST_P(output_moments, standard_output_on_a_full_disk_is_a_message_and_status_1)
                         "on device"),
               std::string::npos)
         << standard_error(run);
+}
+
+// Standard output into a pipe whose reader has gone: touchpanel's recording
+// there, touchtargets' lines (its recording in a file, which it keeps). A
+// message and status 1, never an end by SIGPIPE without a word.
+TEST_P(output_moments, a_pipe_whose_reader_has_gone_is_a_message_and_status_1)
+{
+    const program p = GetParam();
+    const std::string pipe = where + "/pipe", target = where + "/run.tps";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    int reader = open(pipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    ASSERT_NO_FATAL_FAILURE(start_program(p, p == panel_record ? "-" : target, {},
+                                          {"sh", "-c", "exec \"$@\" > \"$0\"", pipe}));
+    // The reader goes once the program holds the pipe as its standard output.
+    const std::string holder = "/proc/" + std::to_string(run.utility_pid) + "/fd/1";
+    std::string why;
+    ASSERT_TRUE(wait_until(
+        [&] {
+            char link[4096] = {};
+            return readlink(holder.c_str(), link, sizeof link - 1) > 0 && pipe == link;
+        },
+        default_wait_ms, why))
+        << "standard output never became the pipe: " << why;
+    close(reader);
+    std::vector<screen_point> targets = target_layout(5);
+    write_records(devices, still_press(ideal_reading(targets[0]), 10, origin_pen_up));
+    ASSERT_TRUE(wait_for_exit(run)) << "the run did not end";
+    EXPECT_EQ(run.exit_status, 1);
+    if (p == panel_record) {
+        EXPECT_EQ(standard_error(run),
+                  "touchpanel record: cannot write standard output: Broken pipe; no record had "
+                  "come, so nothing was saved in standard output\n");
+        return;
+    }
+    EXPECT_EQ(standard_error(run),
+              "touchtargets: cannot write to standard output: Broken pipe (its reader has gone)\n"
+              "touchtargets: ended by the failure of standard output after 1 of 5 targets, "
+              "before the test was done\n"
+              "touchtargets: the run is kept in " +
+                  target + " (touchpanel check " + target + " judges it again)\n");
+    EXPECT_EQ(fault_of_recording_file(target), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(outputs, output_moments, testing::ValuesIn(programs), moment_name);

@@ -124,6 +124,18 @@ static void print_help()
            "check and compare: 3 for a recording that fails, or a B that is worse.\n");
 }
 
+// The end of every command: what standard output could not take is a
+// message and status 1, unless the command has failed already and said why.
+static int ended(int status)
+{
+    std::string error;
+    if (!flush_standard_output(error) && status == 0) {
+        report(error);
+        return 1;
+    }
+    return status;
+}
+
 int main(int argc, char **argv)
 {
     // Before anything is opened: the process's descriptors and signals
@@ -135,11 +147,11 @@ int main(int argc, char **argv)
         usage_error("give a command (" + command_names() + ")");
     if (strcmp(first, "--help") == 0 || strcmp(first, "-h") == 0) {
         print_help();
-        return 0;
+        return ended(0);
     }
     if (strcmp(first, "--version") == 0 || strcmp(first, "-V") == 0) {
         print_version();
-        return 0;
+        return ended(0);
     }
     // "touchpanel help" and "touchpanel help COMMAND", as git takes them.
     if (strcmp(first, "help") == 0) {
@@ -147,12 +159,12 @@ int main(int argc, char **argv)
             usage_error("give at most one command to tell about");
         if (argc == 2) {
             print_help();
-            return 0;
+            return ended(0);
         }
         first = argv[2];
         if (const command *asked = find_command(first)) {
             print_command_help(*asked);
-            return 0;
+            return ended(0);
         }
     }
     const command *which = find_command(first);
@@ -195,10 +207,5 @@ int main(int argc, char **argv)
                "or run it where there is more memory");
         return 1;
     }
-    std::string error;
-    if (!flush_standard_output(error)) {
-        report(error);
-        return 1;
-    }
-    return status;
+    return ended(status);
 }
