@@ -30,6 +30,9 @@
 #include "text_format.h"
 #include "touch_sample.h"
 
+namespace touchtargets
+{
+
 namespace
 {
 
@@ -446,8 +449,11 @@ int targets_taken(const target_run &run)
 
 } // namespace
 
+} // namespace touchtargets
+
 int main(int argc, char **argv)
 {
+    using namespace touchtargets;
     // Before anything is opened: no file takes descriptor 1 (process.h).
     open_standard_descriptors();
     settings chosen;

@@ -1,6 +1,6 @@
-// What touchpanel reads and writes outside itself: the clock, the devices it
-// reads records from and writes them into, and the device's buttons. The
-// files it writes are output_file.h's, its signals process.h's.
+// What touchpanel reads and writes outside itself: the devices it reads
+// records from and writes them into, and the device's buttons. The files it
+// writes are output_file.h's, its signals process.h's (lib/).
 #ifndef TOUCHPANEL_IO_H
 #define TOUCHPANEL_IO_H
 
@@ -11,18 +11,10 @@
 
 #include "device_events.h"
 
-// Time for the stand-in panel: one monotonic clock in microseconds, and
-// waiting until a moment on it (so that records keep a steady rate however
-// long each write took).
-// Microseconds on the monotonic clock.
-int64_t now_us();
+#include "clock.h"
 
-// Sleeps until `moment_us` on that clock (returns at once when it has passed).
-void sleep_until_us(int64_t moment_us);
-
-// The same, but a signal handler that sets `stop` ends the wait early.
-// Returns false when it did.
-bool sleep_until_us_unless(int64_t moment_us, const volatile sig_atomic_t &stop);
+namespace touchpanel
+{
 
 // Reading records from a touch device: the panel's node, the stand-in's
 // FIFO, or standard input ("-", e.g. from ssh DEVICE cat NODE). A regular
@@ -72,5 +64,7 @@ void close_device_output(device_output &output);
 // into the FIFO that SDL's joystick driver reads.
 // Writes one press or release of `button` to `buttons`.
 bool send_button(device_output &buttons, uint8_t button, bool pressed, std::string &error);
+
+} // namespace touchpanel
 
 #endif

@@ -9,6 +9,9 @@
 #include "process.h"
 #include "recording.h"
 
+namespace touchpanel
+{
+
 static int run_play(const option_values &values)
 {
     const double speed = number_of(values, opt_speed);
@@ -118,3 +121,5 @@ const command play_command = {
     },
     run_play,
 };
+
+} // namespace touchpanel

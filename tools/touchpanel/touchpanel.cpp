@@ -18,6 +18,9 @@
 #include "options.h"
 #include "process.h"
 
+namespace touchpanel
+{
+
 // Why this touchpanel has no window or plot, once asked for.
 static std::string desktop_module_error;
 
@@ -136,8 +139,11 @@ static int ended(int status)
     return status;
 }
 
+} // namespace touchpanel
+
 int main(int argc, char **argv)
 {
+    using namespace touchpanel;
     // Before anything is opened: the process's descriptors and signals
     // (process.h), the same for every command.
     open_standard_descriptors();

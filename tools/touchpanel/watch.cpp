@@ -21,6 +21,9 @@
 #include "process.h"
 #include "recording.h"
 
+namespace touchpanel
+{
+
 static const char default_device[] = "/dev/touchscreen/wm97xx";
 
 // Nothing from a device for this long is worth a word.
@@ -498,3 +501,5 @@ const command watch_command = {
     },
     run_watch,
 };
+
+} // namespace touchpanel
