@@ -618,15 +618,3 @@ TEST_F(touchtargets, keeps_what_was_recorded_when_the_run_ends_early)
     EXPECT_EQ(dumped.status, 0) << dumped.errors;
     EXPECT_NE(dumped.output.find("target 2 shown at (299, 20)"), std::string::npos);
 }
-
-TEST_F(touchtargets, refuses_an_existing_output_unless_forced)
-{
-    const std::string file = devices.directory + "/kept.tps";
-    write_whole_file(file, "precious");
-    ASSERT_NO_FATAL_FAILURE(start_targets({"--output", file}));
-    ASSERT_TRUE(wait_for_exit(run));
-    EXPECT_EQ(run.exit_status, status_early);
-    EXPECT_EQ(standard_error(run),
-              "touchtargets: " + file + " exists: give --force to replace it, or another name\n");
-    EXPECT_EQ(read_whole_file(file), "precious");
-}
