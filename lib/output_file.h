@@ -1,13 +1,3 @@
-#ifndef TOUCHTEST_OUTPUT_FILE_H
-#define TOUCHTEST_OUTPUT_FILE_H
-
-#include <stdint.h>
-#include <stdio.h>
-#include <sys/types.h>
-
-#include <string>
-#include <vector>
-
 // The files that touchpanel and touchtargets write (a recording, a dump, a
 // picture), kept safe: a recording from the field may be the only one there
 // is. The rules, as docs/output-files.md states them for the user:
@@ -19,14 +9,25 @@
 //     name while the program ran unless --force was given;
 //   - a new or replaced file is written under a temporary name beside it and
 //     renamed over the target only once it is complete, keeping the mode and
-//     (where this process may) the owner of the file it replaces; on a
-//     failure, and on a signal that ends the process (process.h), the
-//     temporary file is removed, so that no half-written file is ever left
-//     under the target's name;
+//     (where this process may) the owner of the file it replaces; when the
+//     data could not all be written, and on a signal that ends the process
+//     (process.h), the temporary file is removed, so that no half-written
+//     file is ever left under the target's name (a recording keeps its
+//     whole records instead: finish_output_cut);
 //   - an existing FIFO, character device, terminal or descriptor of /proc is
 //     written in place, never renamed over (with --force neither);
 //   - a symbolic link is followed: the file it leads to is replaced, the
 //     link stays.
+#ifndef TOUCHTEST_OUTPUT_FILE_H
+#define TOUCHTEST_OUTPUT_FILE_H
+
+#include <stdint.h>
+#include <stdio.h>
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
 // Which file a path or a descriptor is, to tell when two are the same.
 struct file_identity {
     dev_t device = 0;
