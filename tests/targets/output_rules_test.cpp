@@ -542,6 +542,27 @@ TEST_P(output_moments, closed_standard_output_does_not_reach_the_recording)
     }
 }
 
+// "-" is standard output, never a file named "-": the recording goes there
+// whole, and touchtargets' lines go to standard error instead.
+TEST_P(output_moments, dash_is_standard_output)
+{
+    const program p = GetParam();
+    ASSERT_NO_FATAL_FAILURE(start_program(p, "-", {}));
+    ASSERT_NO_FATAL_FAILURE(run_to_the_end(p));
+    EXPECT_EQ(run.exit_status, 0) << standard_error(run);
+    EXPECT_EQ(fault_of_recording(standard_output(run), "standard output"), "");
+    EXPECT_FALSE(file_exists(TOUCHTEST_BUILD_DIR "/-")) << "a file named - was made";
+    const std::string errors = standard_error(run);
+    EXPECT_NE(errors.find(p == panel_record
+                              ? " written to standard output\n"
+                              : "touchtargets: the run is written to standard output\n"),
+              std::string::npos)
+        << errors;
+    if (p == guided_test) {
+        EXPECT_NE(errors.find("verdict: PASS\n"), std::string::npos) << errors;
+    }
+}
+
 // Standard output on a full disk, as the recording ("-") or as the report:
 // a message and status 1, never a success.
 TEST_P(output_moments, standard_output_on_a_full_disk_is_a_message_and_status_1)
