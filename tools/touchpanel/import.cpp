@@ -25,8 +25,8 @@
 #include <string_view>
 #include <vector>
 
-#include "io.h"
 #include "options.h"
+#include "output_file.h"
 #include "recording.h"
 
 namespace touchpanel
