@@ -317,8 +317,24 @@ TEST(touchpanel_import, reads_standard_input_and_writes_standard_output)
 // A live recorder through a pipe (evtest | touchpanel import - FILE): the
 // test holds a FIFO open for writing, so that no end of input comes, and
 // feeds it evtest's lines: the header and two whole frames, then a frame
-// that the stop cuts short.
-class touchpanel_import_live : public testing::Test
+// that the stop cuts short. Each of the five signals that end a run.
+struct signal_case {
+    const char *name;
+    int number;
+};
+
+void PrintTo(const signal_case &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+const signal_case signal_cases[] = {{"SIGINT", SIGINT},
+                                    {"SIGTERM", SIGTERM},
+                                    {"SIGHUP", SIGHUP},
+                                    {"SIGQUIT", SIGQUIT},
+                                    {"SIGPIPE", SIGPIPE}};
+
+class touchpanel_import_live : public testing::TestWithParam<signal_case>
 {
   protected:
     std::string folder, fifo;
@@ -360,15 +376,16 @@ class touchpanel_import_live : public testing::Test
             << error;
     }
 
-    // SIGINT, and the import's end: kept, and said so.
+    // The signal, and the import's end: kept, and said so.
     void interrupt(const std::string &where)
     {
-        kill(import.pid, SIGINT);
+        kill(import.pid, GetParam().number);
         ASSERT_TRUE(wait_command(import, 10000)) << "waited 10 s for import to end";
         EXPECT_EQ(import.status, 0) << command_errors(import);
         EXPECT_NE(command_errors(import).find(
-                      "touchpanel import: stopped by a signal after line 27: the whole frames read "
-                      "are kept, 2 records in 0.01 s from standard input (evtest output) " +
+                      std::string("touchpanel import: stopped by ") + GetParam().name +
+                      " after line 27: the whole frames read are kept, 2 records in 0.01 s from "
+                      "standard input (evtest output) " +
                       where),
                   std::string::npos)
             << command_errors(import);
@@ -385,7 +402,7 @@ class touchpanel_import_live : public testing::Test
     }
 };
 
-TEST_F(touchpanel_import_live, writes_each_frame_as_it_ends_and_stops_on_sigint)
+TEST_P(touchpanel_import_live, writes_each_frame_as_it_ends_and_stops_on_the_signal)
 {
     start("-");
     const size_t two_records = 16 + 2 * 24;
@@ -401,7 +418,7 @@ TEST_F(touchpanel_import_live, writes_each_frame_as_it_ends_and_stops_on_sigint)
     expect_the_whole_frames(kept);
 }
 
-TEST_F(touchpanel_import_live, keeps_the_whole_frames_in_place_on_sigint)
+TEST_P(touchpanel_import_live, keeps_the_whole_frames_in_place_on_the_signal)
 {
     const std::string target = folder + "/live.tps";
     start(target);
@@ -419,6 +436,47 @@ TEST_F(touchpanel_import_live, keeps_the_whole_frames_in_place_on_sigint)
     std::string error;
     ASSERT_TRUE(load_recording(target, 10000, kept, error)) << error;
     expect_the_whole_frames(kept);
+}
+
+INSTANTIATE_TEST_SUITE_P(touchpanel_import, touchpanel_import_live, testing::ValuesIn(signal_cases),
+                         case_name<signal_case>{&signal_case::name});
+
+// An output that fills up (a file size limit, as a full disk) keeps the
+// whole records that reached it, the first of the import's.
+TEST(touchpanel_import, keeps_the_whole_records_that_reached_a_full_output)
+{
+    std::string folder = make_scratch_folder("import");
+    ASSERT_FALSE(folder.empty());
+    std::string lines = read_whole_file(imports + "/pressure.evtest");
+    lines.resize(lines.find("Event: time"));
+    for (int i = 0; i < 20000; ++i) {
+        std::string time = "Event: time " + std::to_string(1700000000 + i / 100) + "." +
+                           std::to_string(1000000 + i % 100 * 10000).substr(1) + ", ";
+        lines += time + "type 3 (EV_ABS), code 24 (ABS_PRESSURE), value " +
+                 std::to_string(1 + i % 100) + "\n" + time +
+                 "-------------- SYN_REPORT ------------\n";
+    }
+    write_whole_file(folder + "/long.evtest", lines);
+    command_result whole =
+        run_command({touchpanel_binary, "import", folder + "/long.evtest", folder + "/whole.tps"});
+    ASSERT_EQ(whole.status, 0) << whole.errors;
+    // 101 blocks of 1024 bytes: 103424 bytes, 4308 whole records and 16
+    // bytes of a 4309th beyond the 16 of the header.
+    command_result cut =
+        run_command({"bash", "-c", "trap '' XFSZ; ulimit -f 101; exec \"$@\"", "bash",
+                     touchpanel_binary, "import", folder + "/long.evtest", folder + "/cut.tps"});
+    EXPECT_EQ(cut.status, 1);
+    EXPECT_NE(cut.errors.find("cannot write " + folder +
+                              "/cut.tps: File too large\n  The import "
+                              "was cut: the records that went out before it are saved in " +
+                              folder + "/cut.tps"),
+              std::string::npos)
+        << cut.errors;
+    std::string kept = read_whole_file(folder + "/cut.tps");
+    EXPECT_EQ(kept.size(), 16u + 4308 * 24);
+    EXPECT_EQ(kept, read_whole_file(folder + "/whole.tps").substr(0, kept.size()));
+    EXPECT_EQ(folder_entries(folder).size(), 3u) << "no temporary is left";
+    remove_folder(folder);
 }
 
 struct refusal_case {

@@ -27,6 +27,7 @@
 
 #include "options.h"
 #include "output_file.h"
+#include "process.h"
 #include "recording.h"
 
 namespace touchpanel
@@ -355,9 +356,8 @@ struct line_input {
     std::string buffer;
     size_t start = 0; // of what has not been taken
     bool at_end = false;
-    // Once the output is open: a signal ends the reading (stop_on_signals),
-    // and what was written goes out before each wait for more.
-    bool stoppable = false;
+    // A signal ends the reading (stop_on_signals); once the output is open,
+    // what was written goes out before each wait for more.
     bool stopped = false;
     FILE *written = nullptr;
     bool write_failed = false;
@@ -382,7 +382,7 @@ static int fill(line_input &in, std::string &error)
         in.write_failed = true;
         return -1;
     }
-    while (in.stoppable) {
+    for (;;) {
         // The signals are let in only while waiting, so that one that comes
         // just before the wait still ends it.
         sigset_t stops, before;
@@ -459,8 +459,9 @@ static int next_line(line_input &in, std::string &line, std::string &error)
 }
 
 // Reads until the form is told from the whole lines come so far, or the
-// first 512 bytes have come, or the input has ended. A live recorder's
-// header comes at once; its events may not.
+// first 512 bytes have come, or the input has ended (1; -1 with `error`, 2
+// stopped by a signal). A live recorder's header comes at once; its events
+// may not.
 static int read_head(line_input &in, evdev_form &form, std::string &error)
 {
     for (;;) {
@@ -472,8 +473,9 @@ static int read_head(line_input &in, evdev_form &form, std::string &error)
             form = evdev_form_of(in.buffer.substr(0, 512));
             return 1;
         }
-        if (fill(in, error) < 0)
-            return -1;
+        int got = fill(in, error);
+        if (got < 0 || got == 2)
+            return got;
     }
 }
 
@@ -625,9 +627,6 @@ static bool begin_events(importer &im)
         identify_path(im.path, inputs[0]);
     if (!open_output(im.target, inputs, im.force, output_binary, im.output, im.error))
         return false;
-    // From here a signal ends the import, which keeps its whole frames.
-    stop_on_signals();
-    im.in.stoppable = true;
     im.in.written = im.output.stream;
     im.started = true;
     return true;
@@ -1356,11 +1355,32 @@ static int end_import(importer &im, int ended, bool quiet)
         if (im.failed_writing || im.in.write_failed) {
             if (im.in.write_failed)
                 im.error = "cannot write " + output_name(im.output) + ": " + im.error;
-            // The records before the fault may be the only ones there are.
+            // The records before the fault may be the only ones there are:
+            // what reached the file, to its last whole record (records go
+            // out in blocks, and the block that failed may have gone out in
+            // part). Written in place, what went out cannot be cut back.
+            uint64_t whole = im.whole_bytes;
+            struct stat written;
+            if (!im.output.temporary.empty()) {
+                whole = 0;
+                const uint64_t header = recording_header(recording_timed).size(),
+                               record = sizeof(uint64_t) + sizeof(timed_record::bytes);
+                if (fstat(fileno(im.output.stream), &written) == 0 &&
+                    (uint64_t)written.st_size >= header + record)
+                    whole = header + ((uint64_t)written.st_size - header) / record * record;
+                whole = whole < im.whole_bytes ? whole : im.whole_bytes;
+            }
+            if (whole == 0 && !im.output.temporary.empty()) {
+                abandon_output(im.output);
+                report(im.error + "\n  No record reached " + output_name(im.output) +
+                       ": nothing was saved");
+                return 1;
+            }
             std::string kept_error;
-            bool kept = finish_output_cut(im.output, im.whole_bytes, kept_error);
+            bool kept = finish_output_cut(im.output, whole, kept_error);
             report(im.error + "\n  The import was cut: " +
-                   (kept ? "the records before it are " + where_saved(im.output) : kept_error));
+                   (kept ? "the records that went out before it are " + where_saved(im.output)
+                         : kept_error));
         } else {
             if (im.started)
                 abandon_output(im.output);
@@ -1393,7 +1413,8 @@ static int end_import(importer &im, int ended, bool quiet)
         for (const std::string &note : im.notes)
             report(note);
         if (im.in.stopped)
-            report("stopped by a signal before any record: nothing was saved");
+            report(std::string("stopped by ") + signal_name(stop_requested) +
+                   " before any record: nothing was saved");
         else
             report(im.name + " has no usable event: no frame (events up to a SYN_REPORT) reports " +
                    (im.frames.multi_touch_only
@@ -1410,8 +1431,9 @@ static int end_import(importer &im, int ended, bool quiet)
     for (const std::string &note : im.notes)
         report(note);
     if (im.in.stopped)
-        report("stopped by a signal after line " + std::to_string(im.in.number) +
-               ": the whole frames read are kept, " + summary_of(im));
+        report(std::string("stopped by ") + signal_name(stop_requested) + " after line " +
+               std::to_string(im.in.number) + ": the whole frames read are kept, " +
+               summary_of(im));
     else if (!quiet)
         report(summary_of(im));
     return 0;
@@ -1439,8 +1461,17 @@ static int run_import(const option_values &values)
         report(im.name + " is a folder, not a recording of evdev events");
         return 1;
     }
+    // A signal ends the import in order, keeping its whole frames: a live
+    // recorder through a pipe is ended so.
+    stop_on_signals();
     std::string error;
-    if (read_head(im.in, im.form, error) < 0) {
+    int head = read_head(im.in, im.form, error);
+    if (head == 2) {
+        report(std::string("stopped by ") + signal_name(stop_requested) +
+               " before any record: nothing was saved");
+        return 1;
+    }
+    if (head < 0) {
         report(error);
         return 1;
     }
