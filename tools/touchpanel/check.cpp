@@ -27,7 +27,9 @@ static int run_check(const option_values &values)
         bool opened = open_recording(path, plain_period_us(values), reader, error);
         // A guided run is judged as touchtargets judged it.
         if (opened && reader.guided) {
-            int status = check_guided(reader, reader.name);
+            guided_run run;
+            follow_guided_run(reader, run);
+            int status = check_guided(reader, run);
             close_recording(reader);
             unreadable = unreadable || status == 1;
             failed = failed || status == status_failed_check;

@@ -10,11 +10,10 @@
 #include <string>
 #include <vector>
 
-#include <memory>
+#include <functional>
 
 #include "device_events.h"
-
-struct guided_reading; // guided_recording.h
+#include "guided_recording.h"
 
 // What a file holds, told from its first bytes, for the message that refuses
 // a file that is not what the command reads: a program, a compressed file or
@@ -130,10 +129,16 @@ struct recording_reader {
     bool decided = false;
     int64_t first_arrival_us = -1;
     // A guided recording (guided_recording.h, touchtargets --output) is read
-    // as a timed one; its marks and records are replayed through the test's
-    // rules as they come, and its marks kept for whoever shows them.
+    // as a timed one: its marks are taken apart from its records and checked
+    // against what touchtargets writes, and each is handed to `take_mark`
+    // (when set) as it comes, each record to `take_record` before read_record
+    // returns it, so that whoever judges the run replays it as it streams.
+    // A mark that `take_mark` refuses (false, with the reason) stops the
+    // reading there.
     bool guided = false;
-    std::shared_ptr<guided_reading> guided_state;
+    guided_marks_seen marks_seen;
+    std::function<bool(const guided_mark &mark, std::string &reason)> take_mark;
+    std::function<void(const timed_record &record)> take_record;
 };
 
 // Whether the times of the records read are made up, not measured: a plain
@@ -247,8 +252,13 @@ char *put_fixed(char *at, double value, int decimals);
 // where_shown's text.
 char *put_where_shown(char *at, const mapped_record &shown);
 
-// The comment lines above the records; `name` is the recording's.
-std::string dump_heading(const std::string &name, recording_format format);
+// `name` as it may go into a line of text: a control byte as \xNN (a
+// newline in it would start a line of its own), a backslash as \\.
+std::string escaped_name(const std::string &name);
+
+// The comment lines above the records; `name` is the recording's, `guided`
+// whether it is a guided run (whose text is no more judged as one).
+std::string dump_heading(const std::string &name, recording_format format, bool guided = false);
 
 // Line by line, with the utility's own mapping started afresh as in a new
 // process (so the first pen-up record calibrates). `previous_ms` carries the
