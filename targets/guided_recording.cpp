@@ -207,8 +207,7 @@ bool take_guided_mark(const uint8_t bytes[16], long long time_us, guided_marks_s
 
 std::string guided_record_misplaced(const guided_marks_seen &seen)
 {
-    return seen.shown == 0 ? "a record comes before the marks of the run and its first target"
-                           : "";
+    return seen.shown == 0 ? "a record comes before the marks of the run and its first target" : "";
 }
 
 std::string guided_mark_words(const guided_mark &mark)

@@ -63,9 +63,9 @@ std::string whole_run(int off_px, bool device_pass)
             data += entry_of_record(time += 10000, 400, raw_x_of_column(five[t][0] + off_px),
                                     raw_y_of_row(five[t][1]));
         data += entry_of_record(time += 10000, 0, 200, 200);
-        data += t < 4 ? entry_of_mark(guided_target_mark(time, t + 2, five[t + 1][0],
-                                                         five[t + 1][1]))
-                      : entry_of_mark(guided_judged_mark(time, device_pass));
+        data += t < 4
+                    ? entry_of_mark(guided_target_mark(time, t + 2, five[t + 1][0], five[t + 1][1]))
+                    : entry_of_mark(guided_judged_mark(time, device_pass));
     }
     return data;
 }
@@ -154,8 +154,7 @@ const refusal_case refusal_cases[] = {
      std::string("touchpanel-ses3\n") + entry_of_record(0, 0, 200, 200),
      "run.tps starts with the header of another kind of timed recording ('touchpanel-ses3'), "
      "which this touchpanel does not read"},
-    {"a_mark_of_a_later_kind",
-     header + with_byte(entry_of_mark(guided_judged_mark(0, true)), 0, 9),
+    {"a_mark_of_a_later_kind", header + with_byte(entry_of_mark(guided_judged_mark(0, true)), 0, 9),
      "run.tps: the mark at byte 16 (entry 1): a mark of a kind (9) this touchpanel does not know"},
     {"a_mark_that_goes_back_in_time",
      first_target_taken() + entry_of_mark(guided_target_mark(100000, 3, 299, 219)),
@@ -183,8 +182,7 @@ const refusal_case refusal_cases[] = {
      "its run gives each target 99 ms, not 100 to 3600000"},
     {"a_target_time_just_over_an_hour", run_start(5, 3600001),
      "its run gives each target 3600001 ms, not 100 to 3600000"},
-    {"a_run_mark_after_the_start",
-     header + entry_of_mark(guided_run_mark(1000, 5, 20000, 8)),
+    {"a_run_mark_after_the_start", header + entry_of_mark(guided_run_mark(1000, 5, 20000, 8)),
      "the run's mark is at 1000 us, not at the start (0)"},
     {"a_spare_byte_that_is_not_zero",
      header + with_byte(entry_of_mark(guided_target_mark(0, 1, 20, 20)), 12, 1),
@@ -217,9 +215,9 @@ const refusal_case refusal_cases[] = {
      "run.tps: the mark at byte 160 (entry 7): target 6 is marked, in a run of 5 targets"},
     {"a_target_off_the_screen", run_start() + entry_of_mark(guided_target_mark(0, 2, 320, 20)),
      "target 2 is marked at (320, 20), off the 320 x 240 screen"},
-    {"the_first_target_shown_late", header +
-                                        entry_of_mark(guided_run_mark(0, 5, 20000, 8)) +
-                                        entry_of_mark(guided_target_mark(5, 1, 20, 20)),
+    {"the_first_target_shown_late",
+     header + entry_of_mark(guided_run_mark(0, 5, 20000, 8)) +
+         entry_of_mark(guided_target_mark(5, 1, 20, 20)),
      "target 1 is marked at 5 us, not with the run's mark (0)"},
     {"a_judged_mark_before_the_last_target",
      first_target_taken() + entry_of_mark(guided_judged_mark(300000, false)),
@@ -273,7 +271,7 @@ TEST_P(guided_limits, are_read)
 }
 
 const limit_case limit_cases[] = {
-    {"nine_targets", 9, 20000, 8},     {"no_error_at_all", 5, 20000, 0},
+    {"nine_targets", 9, 20000, 8},      {"no_error_at_all", 5, 20000, 0},
     {"an_error_of_400", 5, 20000, 400}, {"a_tenth_of_a_second", 5, 100, 8},
     {"an_hour", 5, 3600000, 8},
 };
@@ -293,8 +291,8 @@ TEST(guided_recording, is_judged_at_its_judged_mark_and_not_by_the_tap_after_it)
     // would make offsets the run never had.
     std::string run_alone = run_start(5, 1000, 8);
     for (int t = 2; t <= 5; ++t)
-        run_alone +=
-            entry_of_mark(guided_target_mark((t - 1) * 1000000LL, t, five[t - 1][0], five[t - 1][1]));
+        run_alone += entry_of_mark(
+            guided_target_mark((t - 1) * 1000000LL, t, five[t - 1][0], five[t - 1][1]));
     run_alone += entry_of_mark(guided_judged_mark(5000000, false));
     std::string tapped = run_alone;
     for (int r = 0; r < 12; ++r)

@@ -136,8 +136,8 @@ static std::string table_of(const compared &a, const compared &b)
     }
     text += "\n";
     for (const compared *each : {&a, &b}) {
-        std::string said = std::string(each == &a ? "A, " : "B, ") + each->name + ": " +
-                           each->verdict.line;
+        std::string said =
+            std::string(each == &a ? "A, " : "B, ") + each->name + ": " + each->verdict.line;
         std::vector<std::string> lines = wrapped(said, console_columns - 4);
         for (size_t i = 0; i < lines.size(); ++i)
             text += (i == 0 ? "  " : "    ") + lines[i] + "\n";

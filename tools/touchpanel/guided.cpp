@@ -151,10 +151,10 @@ int check_guided(recording_reader &reader, guided_run &guided)
     const std::string &name = reader.name;
     guided_verdict verdict = judge_guided_run(guided);
     if (!verdict.given) {
-        report(name + ": " + verdict.why + (g.problem.empty() && !g.over
-                                                ? "; 'touchpanel dump " + name +
-                                                      "' shows what it holds"
-                                                : ""));
+        report(name + ": " + verdict.why +
+               (g.problem.empty() && !g.over
+                    ? "; 'touchpanel dump " + name + "' shows what it holds"
+                    : ""));
         return 1;
     }
     test_result result = judge_run(g.run, g.max_error_px);

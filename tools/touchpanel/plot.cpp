@@ -544,8 +544,8 @@ static void draw_axes(int s)
 }
 
 // The figures of touchpanel stats, beside the picture.
-static void draw_panel(const recording_stats &stats, const standing_verdict &judged,
-                       size_t outside, int s)
+static void draw_panel(const recording_stats &stats, const standing_verdict &judged, size_t outside,
+                       int s)
 {
     const int x = layout.panel_left, value_x = x + 50 * s, step = 8 * s;
     int y = layout.area_top;

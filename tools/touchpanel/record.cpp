@@ -135,7 +135,7 @@ static int run_record(const option_values &values)
             continue;
         if (progress.records == 0 && reader.format != recording_plain)
             report(device_name + " is " +
-                   (reader.guided                       ? "a guided recording (touchtargets --output)"
+                   (reader.guided ? "a guided recording (touchtargets --output)"
                     : reader.format == recording_timed ? "a timed recording"
                                                        : "a text recording") +
                    ", not a device: its records are copied with the times they were recorded at" +

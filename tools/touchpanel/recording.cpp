@@ -384,7 +384,8 @@ static bool take_form(recording_reader &reader, const std::string &head, const s
         error = reader.name + " is empty: no record in it (a recording holds 16-byte records)";
         return false;
     }
-    std::string foreign = describe_foreign_content(head, reader.fd == STDIN_FILENO ? "-" : reader.name);
+    std::string foreign =
+        describe_foreign_content(head, reader.fd == STDIN_FILENO ? "-" : reader.name);
     if (!foreign.empty()) {
         error = reader.name + " is " + foreign + (evdev_form_of(head) ? "" : ", not a recording");
         return false;
@@ -491,10 +492,9 @@ static int take_guided_entry_mark(recording_reader &reader, const unsigned char 
     if ((word & guided_mark_bit) == 0)
         return 0;
     const int64_t time = (int64_t)(word & ~guided_mark_bit);
-    const std::string place = reader.name + ": the mark at byte " + std::to_string(reader.offset) +
-                              " (entry " +
-                              std::to_string((reader.offset - guided_header_size) / guided_entry_size + 1) +
-                              ")";
+    const std::string place =
+        reader.name + ": the mark at byte " + std::to_string(reader.offset) + " (entry " +
+        std::to_string((reader.offset - guided_header_size) / guided_entry_size + 1) + ")";
     if (time > recording_longest_ms * 1000 || time < reader.last_time_us) {
         error = place + " has a time before the entry ahead of it: the file is damaged";
         if (time > recording_longest_ms * 1000)
@@ -516,8 +516,8 @@ static int take_guided_entry_mark(recording_reader &reader, const unsigned char 
 }
 
 // 1: a record, 0: the end, -1: a fault, 2: a live stream has not brought
-// the whole entry yet. A guided recording's marks on the way are taken. One function, with no call an entry: the calls were a
-// tenth of what stats spent.
+// the whole entry yet. A guided recording's marks on the way are taken. One function, with no call
+// an entry: the calls were a tenth of what stats spent.
 static int read_binary_record(recording_reader &reader, timed_record &record, std::string &error)
 {
     const bool timed = reader.format == recording_timed;
@@ -565,9 +565,8 @@ static int read_binary_record(recording_reader &reader, timed_record &record, st
         }
         if ((reader.records > 0 || reader.guided) && (int64_t)time < reader.last_time_us) {
             error = reader.name + ": record " + std::to_string(reader.records + 1) + " (at byte " +
-                    std::to_string(reader.offset) +
-                    ") has a time before the " + (reader.guided ? "entry" : "record") +
-                    " ahead of it: the file is damaged";
+                    std::to_string(reader.offset) + ") has a time before the " +
+                    (reader.guided ? "entry" : "record") + " ahead of it: the file is damaged";
             return -1;
         }
         record.time_us = (int64_t)time;
@@ -698,8 +697,8 @@ static bool live_form_known(const recording_reader &reader)
     if (!looks_like_text(reader.pending.substr(reader.taken, record_size)))
         return true;
     size_t first = reader.pending.find('\n', reader.taken);
-    return available(reader) >= 512 ||
-           (first != std::string::npos && reader.pending.find('\n', first + 1) != std::string::npos);
+    return available(reader) >= 512 || (first != std::string::npos &&
+                                        reader.pending.find('\n', first + 1) != std::string::npos);
 }
 
 // Takes the form of a live stream as a file's is taken: a timed or guided

@@ -396,7 +396,8 @@ bool write_stats(recording_reader &reader, const figure_settings &settings, bool
         row();
     const recording_stats &stats = state.stats;
     judgement judged = judge(stats);
-    const standing_verdict standing = standing_verdict_of(judged, reader.guided ? &guided : nullptr);
+    const standing_verdict standing =
+        standing_verdict_of(judged, reader.guided ? &guided : nullptr);
     written = written && put(out, json ? json_head(stats, judged, standing)
                                        : table_head(stats, judged, standing, reader.guided, name));
     written = written && copy_rows(rows, out);
