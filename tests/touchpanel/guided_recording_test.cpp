@@ -9,66 +9,12 @@
 
 #include "guided.h"
 #include "guided_recording.h"
+#include "guided_runs.h"
 #include "recording.h"
 #include "stats.h"
 
 namespace
 {
-
-std::string entry_of_mark(const guided_mark &mark)
-{
-    uint8_t entry[guided_entry_size];
-    encode_guided_mark(mark, entry);
-    return std::string((const char *)entry, sizeof entry);
-}
-
-std::string entry_of_record(long long time_us, uint16_t pressure, uint16_t x, uint16_t y)
-{
-    uint8_t entry[guided_entry_size];
-    encode_guided_record(time_us, sample_of(pressure, x, y), entry);
-    return std::string((const char *)entry, sizeof entry);
-}
-
-const std::string header(guided_recording_magic, guided_header_size);
-
-std::string run_start(int targets = 5, long long target_ms = 20000, double max_error_px = 8)
-{
-    return header + entry_of_mark(guided_run_mark(0, targets, target_ms, max_error_px)) +
-           entry_of_mark(guided_target_mark(0, 1, 20, 20));
-}
-
-// A run of 5 targets: a pen-up, a still press of 12 records on the first
-// target read as the utility expects it, and its lift.
-std::string first_target_taken()
-{
-    std::string data = run_start() + entry_of_record(5000, 0, 200, 200);
-    for (int r = 0; r < 12; ++r)
-        data += entry_of_record(10000 + r * 10000, 400, 435, 3638);
-    return data + entry_of_record(200000, 0, 200, 200) +
-           entry_of_mark(guided_target_mark(200000, 2, 299, 20));
-}
-
-const int five[5][2] = {{20, 20}, {299, 20}, {299, 219}, {20, 219}, {160, 120}};
-
-// A whole run of 5 targets as touchtargets writes it: a pen-up at raw
-// (200, 200) (no offsets), then each target pressed still for 12 records
-// `off_px` right of it and lifted, the next target's mark with the lift, and
-// the judged mark with the last lift, its verdict `device_pass`.
-std::string whole_run(int off_px, bool device_pass)
-{
-    std::string data = run_start() + entry_of_record(5000, 0, 200, 200);
-    long long time = 10000;
-    for (int t = 0; t < 5; ++t) {
-        for (int r = 0; r < 12; ++r)
-            data += entry_of_record(time += 10000, 400, raw_x_of_column(five[t][0] + off_px),
-                                    raw_y_of_row(five[t][1]));
-        data += entry_of_record(time += 10000, 0, 200, 200);
-        data += t < 4
-                    ? entry_of_mark(guided_target_mark(time, t + 2, five[t + 1][0], five[t + 1][1]))
-                    : entry_of_mark(guided_judged_mark(time, device_pass));
-    }
-    return data;
-}
 
 // Reads `data` to its end with a guided run following it: the status of
 // the last read (0: the end, -1: refused) and `error`.
@@ -154,7 +100,8 @@ const refusal_case refusal_cases[] = {
      std::string("touchpanel-ses3\n") + entry_of_record(0, 0, 200, 200),
      "run.tps starts with the header of another kind of timed recording ('touchpanel-ses3'), "
      "which this touchpanel does not read"},
-    {"a_mark_of_a_later_kind", header + with_byte(entry_of_mark(guided_judged_mark(0, true)), 0, 9),
+    {"a_mark_of_a_later_kind",
+     guided_header + with_byte(entry_of_mark(guided_judged_mark(0, true)), 0, 9),
      "run.tps: the mark at byte 16 (entry 1): a mark of a kind (9) this touchpanel does not know"},
     {"a_mark_that_goes_back_in_time",
      first_target_taken() + entry_of_mark(guided_target_mark(100000, 3, 299, 219)),
@@ -182,10 +129,11 @@ const refusal_case refusal_cases[] = {
      "its run gives each target 99 ms, not 100 to 3600000"},
     {"a_target_time_just_over_an_hour", run_start(5, 3600001),
      "its run gives each target 3600001 ms, not 100 to 3600000"},
-    {"a_run_mark_after_the_start", header + entry_of_mark(guided_run_mark(1000, 5, 20000, 8)),
+    {"a_run_mark_after_the_start",
+     guided_header + entry_of_mark(guided_run_mark(1000, 5, 20000, 8)),
      "the run's mark is at 1000 us, not at the start (0)"},
     {"a_spare_byte_that_is_not_zero",
-     header + with_byte(entry_of_mark(guided_target_mark(0, 1, 20, 20)), 12, 1),
+     guided_header + with_byte(entry_of_mark(guided_target_mark(0, 1, 20, 20)), 12, 1),
      "run.tps: the mark at byte 16 (entry 1): byte 12 of the mark is 1, where touchtargets "
      "writes 0"},
     {"a_verdict_neither_pass_nor_fail",
@@ -193,10 +141,11 @@ const refusal_case refusal_cases[] = {
          with_byte(entry_of_mark(guided_judged_mark(660000, true)), 2, 2),
      "its verdict is 2, not 1 (pass) or 0 (fail)"},
     // Marks out of the order touchtargets writes them in.
-    {"a_record_before_the_marks", header + entry_of_record(0, 0, 200, 200),
+    {"a_record_before_the_marks", guided_header + entry_of_record(0, 0, 200, 200),
      "run.tps: record 1 (at byte 16): a record comes before the marks of the run and its first "
      "target"},
-    {"a_target_mark_before_the_run_mark", header + entry_of_mark(guided_target_mark(0, 1, 20, 20)),
+    {"a_target_mark_before_the_run_mark",
+     guided_header + entry_of_mark(guided_target_mark(0, 1, 20, 20)),
      "run.tps: the mark at byte 16 (entry 1): a target's mark comes before the run's"},
     {"a_second_run", run_start() + entry_of_mark(guided_run_mark(0, 5, 20000, 8)),
      "run.tps: the mark at byte 64 (entry 3): a second run's mark"},
@@ -216,7 +165,7 @@ const refusal_case refusal_cases[] = {
     {"a_target_off_the_screen", run_start() + entry_of_mark(guided_target_mark(0, 2, 320, 20)),
      "target 2 is marked at (320, 20), off the 320 x 240 screen"},
     {"the_first_target_shown_late",
-     header + entry_of_mark(guided_run_mark(0, 5, 20000, 8)) +
+     guided_header + entry_of_mark(guided_run_mark(0, 5, 20000, 8)) +
          entry_of_mark(guided_target_mark(5, 1, 20, 20)),
      "target 1 is marked at 5 us, not with the run's mark (0)"},
     {"a_judged_mark_before_the_last_target",
@@ -291,8 +240,8 @@ TEST(guided_recording, is_judged_at_its_judged_mark_and_not_by_the_tap_after_it)
     // would make offsets the run never had.
     std::string run_alone = run_start(5, 1000, 8);
     for (int t = 2; t <= 5; ++t)
-        run_alone += entry_of_mark(
-            guided_target_mark((t - 1) * 1000000LL, t, five[t - 1][0], five[t - 1][1]));
+        run_alone += entry_of_mark(guided_target_mark(
+            (t - 1) * 1000000LL, t, five_targets[t - 1][0], five_targets[t - 1][1]));
     run_alone += entry_of_mark(guided_judged_mark(5000000, false));
     std::string tapped = run_alone;
     for (int r = 0; r < 12; ++r)

@@ -43,7 +43,10 @@ static int run_check(const option_values &values)
             continue;
         }
         judgement judged = judge(stats);
-        printf("%s: %s\n", reader.name.c_str(), verdict_line(judged).c_str());
+        printf("%s: %s%s\n", reader.name.c_str(), verdict_line(judged).c_str(),
+               reader.guided_text ? " (as a panel's: in this text of a guided run its marks are "
+                                    "comments, so the guided test does not judge it)"
+                                  : "");
         if (judged.verdict == severity_fail || (strict && judged.verdict == severity_marginal))
             failed = true;
     }

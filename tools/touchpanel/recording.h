@@ -119,6 +119,9 @@ struct recording_reader {
     // Text that touchpanel dump wrote (its first line says so), rather than
     // a script for the record writer.
     bool text_recording = false;
+    // The text of a guided run (dump says so in that line): its marks are
+    // comments, and it is judged as a panel's recording.
+    bool guided_text = false;
     int64_t last_time_us = 0; // of the last record taken
     bool at_end = false;
     // A live device: each record gets the time its last byte arrived, from
