@@ -640,9 +640,9 @@ static int read_text_record(recording_reader &reader, timed_record &record, std:
             reader.text_recording = true;
             std::string heading = text.substr(0, text.find_last_not_of('\r') + 1);
             const size_t length = sizeof guided_text_mark - 1;
-            reader.guided_text = heading.size() >= length &&
-                                 heading.compare(heading.size() - length, length,
-                                                 guided_text_mark) == 0;
+            reader.guided_text =
+                heading.size() >= length &&
+                heading.compare(heading.size() - length, length, guided_text_mark) == 0;
         }
         int got = parse_script_line(text, reader.name, ++reader.line, line, error);
         if (got < 0 && reader.records == 0 && !any_record_line(reader))
