@@ -12,6 +12,8 @@
 #include "recording.h"
 #include "touchpanel_program.h"
 
+using namespace touchpanel;
+
 namespace
 {
 
@@ -44,23 +46,23 @@ class guided_commands : public testing::Test
 
 TEST_F(guided_commands, check_fails_the_run_that_stats_would_pass_as_a_panels)
 {
-    command_result checked = run_command({touchpanel, "check", off_target()});
+    command_result checked = run_command({touchpanel_binary, "check", off_target()});
     EXPECT_EQ(checked.status, 3) << checked.errors;
-    command_result stats = run_command({touchpanel, "stats", "--json", off_target()});
+    command_result stats = run_command({touchpanel_binary, "stats", "--json", off_target()});
     ASSERT_EQ(stats.status, 0) << stats.errors;
     nlohmann::json object = nlohmann::json::parse(stats.output);
     EXPECT_EQ(object["verdict"], "fail");
     EXPECT_EQ(object["judged_by"], "the guided test");
     EXPECT_EQ(object["panel_verdict"], "pass");
 
-    command_result table = run_command({touchpanel, "stats", off_target()});
+    command_result table = run_command({touchpanel_binary, "stats", off_target()});
     EXPECT_NE(table.output.find("  verdict          FAIL by the guided test's rules: offset; "
                                 "too_far (target 1);"),
               std::string::npos)
         << table.output;
 
     // A recording that is no guided run is judged by the panel, as before.
-    command_result kept = run_command({touchpanel, "stats", "--json", kept_recording});
+    command_result kept = run_command({touchpanel_binary, "stats", "--json", kept_recording});
     nlohmann::json panel = nlohmann::json::parse(kept.output);
     EXPECT_EQ(panel["judged_by"], "the panel");
     EXPECT_EQ(panel["verdict"], panel["panel_verdict"]);
@@ -78,7 +80,7 @@ TEST_F(guided_commands, compare_orders_guided_runs_by_their_own_verdicts)
         {off_target(), off_target(), 0, "FAIL           FAIL           same\n"},
     };
     for (const auto &c : cases) {
-        command_result compared = run_command({touchpanel, "compare", c.a, c.b});
+        command_result compared = run_command({touchpanel_binary, "compare", c.a, c.b});
         EXPECT_EQ(compared.status, c.status) << c.a << " " << c.b << compared.errors;
         EXPECT_NE(compared.output.find(c.row), std::string::npos) << compared.output;
         EXPECT_NE(compared.output.find(off_target() + ": FAIL by the guided test's rules"),
@@ -113,12 +115,12 @@ TEST_F(guided_commands, plot_captions_the_guided_verdict)
 TEST_F(guided_commands, the_text_of_a_guided_run_says_it_is_judged_as_a_panels)
 {
     const std::string text = folder + "/off.txt";
-    command_result dumped = run_command({touchpanel, "dump", off_target(), text});
+    command_result dumped = run_command({touchpanel_binary, "dump", off_target(), text});
     ASSERT_EQ(dumped.status, 0) << dumped.errors;
     EXPECT_EQ(read_whole_file(text).substr(0, read_whole_file(text).find('\n')),
               "# touchpanel text recording: " + off_target() +
                   ", a guided run: as text its marks are comments, and it is judged as a panel's");
-    command_result checked = run_command({touchpanel, "check", text});
+    command_result checked = run_command({touchpanel_binary, "check", text});
     EXPECT_EQ(checked.status, 0) << checked.errors;
     EXPECT_EQ(checked.output, text + ": PASS (as a panel's: in this text of a guided run its "
                                      "marks are comments, so the guided test does not judge it)\n");
@@ -131,7 +133,7 @@ struct live_case {
     std::string bytes;
     const char *command; // record or watch
     int status;
-    std::string message; // what standard error holds
+    std::string message;    // what standard error holds
     std::string shown = ""; // what standard output holds
 };
 
@@ -204,7 +206,7 @@ TEST_P(guided_live_readers, tell_each_form_through_a_pipe)
                                              : "cat \"$1\" | exec \"$2\" watch -",
                                       "sh",
                                       input,
-                                      touchpanel,
+                                      touchpanel_binary,
                                       output};
     command_result result = run_command(words, 30000);
     ASSERT_TRUE(result.finished);
@@ -240,7 +242,7 @@ TEST_F(guided_commands, a_name_with_a_newline_puts_no_record_into_a_dump)
     const std::string name = folder + "/evil\n5 400 2000 2000 0\n.tps";
     write_whole_file(name, read_whole_file(kept_recording));
     const std::string text = folder + "/evil.txt";
-    command_result dumped = run_command({touchpanel, "dump", name, text});
+    command_result dumped = run_command({touchpanel_binary, "dump", name, text});
     ASSERT_EQ(dumped.status, 0) << dumped.errors;
     const std::string dump = read_whole_file(text);
     EXPECT_EQ(dump.substr(0, dump.find('\n')), "# touchpanel text recording: " + folder +

@@ -13,6 +13,8 @@
 #include "recording.h"
 #include "stats.h"
 
+using namespace touchpanel;
+
 namespace
 {
 

@@ -13,6 +13,9 @@
 #include "recording.h"
 #include "verdict.h"
 
+namespace touchpanel
+{
+
 // B is worse than A by verdict.
 static const int status_worse = 3;
 
@@ -231,3 +234,5 @@ const command compare_command = {
     },
     run_compare,
 };
+
+} // namespace touchpanel

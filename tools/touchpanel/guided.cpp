@@ -5,6 +5,9 @@
 #include "target_result.h"
 #include "text_format.h"
 
+namespace touchpanel
+{
+
 struct guided_replay {
     bool started = false; // the run's mark has come
     target_run run;
@@ -119,7 +122,7 @@ guided_verdict judge_guided_run(const guided_run &guided)
     verdict.given = true;
     verdict.pass = result.pass;
     for (const finding &f : result.findings)
-        if (f.severity == "fail")
+        if (f.level == severity_fail)
             verdict.reasons += (verdict.reasons.empty() ? "" : "; ") + f.code +
                                (f.target ? format_text(" (target %d)", f.target) : "");
     return verdict;
@@ -192,3 +195,5 @@ std::vector<guided_target_shown> guided_targets_shown(const guided_run &guided)
                                             r.error_px});
     return shown;
 }
+
+} // namespace touchpanel

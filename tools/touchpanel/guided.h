@@ -14,9 +14,12 @@
 
 #include "recording.h"
 
+namespace touchpanel
+{
+
 // A guided run as it is read: the replay of the test's rules and the marks
-// taken and not yet shown (a run has at most 12), in guided.cpp, as the
-// guided test's types are its own. The reader that it follows shares it.
+// taken and not yet shown (a run has at most 12), kept in guided.cpp, where
+// the replay is. The reader that it follows shares it.
 struct guided_replay;
 struct guided_run {
     std::shared_ptr<guided_replay> replay;
@@ -58,5 +61,7 @@ struct guided_target_shown {
     double error_px;
 };
 std::vector<guided_target_shown> guided_targets_shown(const guided_run &run);
+
+} // namespace touchpanel
 
 #endif

@@ -15,6 +15,9 @@
 #include "touch_sample.h"
 #include "verdict.h"
 
+namespace touchpanel
+{
+
 struct colour {
     uint8_t r, g, b;
 };
@@ -993,3 +996,5 @@ const command plot_command = {
     },
     run_plot,
 };
+
+} // namespace touchpanel

@@ -1,5 +1,8 @@
 #include "verdict.h"
 
+namespace touchpanel
+{
+
 standing_verdict standing_verdict_of(const judgement &panel, const guided_run *guided)
 {
     standing_verdict verdict;
@@ -24,3 +27,5 @@ const char *judged_by(const standing_verdict &verdict)
 {
     return verdict.guided ? "the guided test" : "the panel";
 }
+
+} // namespace touchpanel

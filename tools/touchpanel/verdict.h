@@ -9,6 +9,9 @@
 #include "findings.h"
 #include "guided.h"
 
+namespace touchpanel
+{
+
 struct standing_verdict {
     severity level = severity_info; // a guided pass is a pass, a fail a fail
     bool guided = false;            // the guided test's judgement
@@ -24,5 +27,7 @@ standing_verdict standing_verdict_of(const judgement &panel, const guided_run *g
 
 // "the guided test" or "the panel": who judged, for a report's JSON.
 const char *judged_by(const standing_verdict &verdict);
+
+} // namespace touchpanel
 
 #endif
