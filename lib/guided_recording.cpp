@@ -205,11 +205,6 @@ bool take_guided_mark(const uint8_t bytes[16], long long time_us, guided_marks_s
     return true;
 }
 
-std::string guided_record_misplaced(const guided_marks_seen &seen)
-{
-    return seen.shown == 0 ? "a record comes before the marks of the run and its first target" : "";
-}
-
 std::string guided_mark_words(const guided_mark &mark)
 {
     if (mark.kind == guided_mark_run)

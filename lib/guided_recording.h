@@ -76,6 +76,7 @@ void encode_guided_mark(const guided_mark &mark, uint8_t out[guided_entry_size])
 // mark first and target 1's, both at time 0 and before any record; then
 // each next target's in turn, 2 to the count; after the last the judged
 // mark; after that only records (the tap that leaves the result screen).
+// Records come only once target 1 is marked (`shown` above 0).
 struct guided_marks_seen {
     int targets = 0; // the run's count, once its mark has come
     int shown = 0;   // the last target marked
@@ -89,10 +90,6 @@ struct guided_marks_seen {
 // passes is nan px, ..."), `seen` as it was.
 bool take_guided_mark(const uint8_t bytes[16], long long time_us, guided_marks_seen &seen,
                       guided_mark &mark, std::string &reason);
-
-// Whether a record may come after `seen`: "" or why not (before the run's
-// marks).
-std::string guided_record_misplaced(const guided_marks_seen &seen);
 
 // A mark in words, for a dump's comment: "guided test: 5 targets, 20 s each,
 // at most 8 px off".

@@ -225,8 +225,9 @@ static int take_guided_entry_mark(recording_reader &reader, const unsigned char 
 }
 
 // 1: a record, 0: the end, -1: a fault, 2: a live stream has not brought
-// the whole entry yet. A guided recording's marks on the way are taken. One function, with no call
-// an entry: the calls were a tenth of what stats spent.
+// the whole entry yet. A guided recording's marks on the way are taken. One
+// function, with no call an entry: the calls were a tenth of what stats
+// spent.
 static int read_binary_record(recording_reader &reader, timed_record &record, std::string &error)
 {
     const bool timed = reader.format == recording_timed;
@@ -265,11 +266,11 @@ static int read_binary_record(recording_reader &reader, timed_record &record, st
                     " s): the file is damaged";
             return -1;
         }
-        if (reader.guided && !guided_record_misplaced(reader.marks_seen).empty()) {
+        if (reader.guided && reader.marks_seen.shown == 0) {
             error = reader.name + ": record " + std::to_string(reader.records + 1) + " (at byte " +
                     std::to_string(reader.offset) +
-                    "): " + guided_record_misplaced(reader.marks_seen) +
-                    ", where touchtargets writes them first: the file is damaged";
+                    "): a record comes before the marks of the run and its first target, which "
+                    "touchtargets writes first: the file is damaged";
             return -1;
         }
         if ((reader.records > 0 || reader.guided) && (int64_t)time < reader.last_time_us) {
