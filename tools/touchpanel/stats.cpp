@@ -464,7 +464,9 @@ const command stats_command = {
     "pen stayed or its straight line where it moved; the coverage of the screen in\n"
     "40 px cells; and the findings in a technician's words. Positions are the\n"
     "utility's own, with the calibration in force at each record. --json gives it\n"
-    "all to a script. The rules are in docs/panel-judgement.md.",
+    "all to a script. The rules are in docs/panel-judgement.md. A guided run\n"
+    "(touchtargets --output) has the verdict check gives it, by the guided test's\n"
+    "rules, with the panel's beside it.",
     {
         {opt_json, "one JSON object instead of the table"},
         {opt_outlier_px, "a position further than PX screen pixels from\n"
