@@ -193,7 +193,7 @@ static uint64_t entry_time(const unsigned char *entry)
 // A guided recording's mark (its word's top bit set): checked against what
 // touchtargets writes and handed to whoever follows the run. 1 when `entry`
 // is one, 0 when it is a record, -1 with `error` (the file and the place)
-// for one that is not what touchtargets writes or that is refused.
+// for one that is not what touchtargets writes.
 static int take_guided_entry_mark(recording_reader &reader, const unsigned char *entry,
                                   std::string &error)
 {
@@ -213,11 +213,12 @@ static int take_guided_entry_mark(recording_reader &reader, const unsigned char 
     }
     guided_mark mark;
     std::string reason;
-    if (!take_guided_mark(entry + 8, time, reader.marks_seen, mark, reason) ||
-        (reader.take_mark && !reader.take_mark(mark, reason))) {
+    if (!take_guided_mark(entry + 8, time, reader.marks_seen, mark, reason)) {
         error = place + ": " + reason;
         return -1;
     }
+    if (reader.take_mark)
+        reader.take_mark(mark, reader.offset);
     reader.last_time_us = time;
     reader.taken += guided_entry_size;
     reader.offset += guided_entry_size;

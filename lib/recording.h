@@ -91,13 +91,12 @@ struct recording_reader {
     // A guided recording (guided_recording.h, touchtargets --output) is read
     // as a timed one: its marks are taken apart from its records and checked
     // against what touchtargets writes, and each is handed to `take_mark`
-    // (when set) as it comes, each record to `take_record` before read_record
-    // returns it, so that whoever judges the run replays it as it streams.
-    // A mark that `take_mark` refuses (false, with the reason) stops the
-    // reading there.
+    // (when set) as it comes, with the byte it starts at, each record to
+    // `take_record` before read_record returns it, so that whoever judges the
+    // run replays it as it streams.
     bool guided = false;
     guided_marks_seen marks_seen;
-    std::function<bool(const guided_mark &mark, std::string &reason)> take_mark;
+    std::function<void(const guided_mark &mark, uint64_t offset)> take_mark;
     std::function<void(const timed_record &record)> take_record;
 };
 

@@ -82,11 +82,9 @@ void follow_guided_run(recording_reader &reader, guided_run &run)
 {
     run.replay = std::make_shared<guided_replay>();
     std::shared_ptr<guided_replay> shared = run.replay;
-    // The reader's offset, while a mark is taken, is that of the mark.
-    reader.take_mark = [shared, &reader](const guided_mark &mark, std::string &) {
-        replay_mark(*shared, mark, "the mark at byte " + std::to_string(reader.offset));
+    reader.take_mark = [shared](const guided_mark &mark, uint64_t offset) {
+        replay_mark(*shared, mark, "the mark at byte " + std::to_string(offset));
         shared->marks.push_back(mark);
-        return true;
     };
     // The run is judged once every target has had its turn, as on the
     // device; the records after that are the tap that leaves the result.
