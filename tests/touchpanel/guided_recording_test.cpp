@@ -264,21 +264,41 @@ TEST(guided_recording, is_judged_at_its_judged_mark_and_not_by_the_tap_after_it)
     EXPECT_EQ(judged.reasons, judged_alone.reasons);
 }
 
+// Every target's time (20 s) runs out in turn, the judged mark at `judged_s`.
+std::string timed_out_run(long long judged_us)
+{
+    std::string data = run_start();
+    for (int t = 2; t <= 5; ++t)
+        data += entry_of_mark(guided_target_mark((t - 1) * 20000000LL, t, five_targets[t - 1][0],
+                                                 five_targets[t - 1][1]));
+    return data + entry_of_mark(guided_judged_mark(judged_us, false));
+}
+
 TEST(guided_recording, a_mark_the_rules_do_not_bear_out_leaves_the_run_without_a_verdict)
 {
-    // Target 2 marked as shown at 0.1 s, while the rules still wait for a
-    // press on target 1 for 20 s.
-    guided_run run;
-    std::string error;
-    ASSERT_EQ(read_through(run_start() + entry_of_mark(guided_target_mark(100000, 2, 299, 20)), run,
-                           error),
-              0)
-        << error;
-    guided_verdict verdict = judge_guided_run(run);
-    EXPECT_FALSE(verdict.given);
-    EXPECT_EQ(verdict.why, "it is not a guided run as touchtargets records one: the mark at byte "
-                           "64: target 2 is marked as shown at 0.100 s, but the rules show target "
-                           "1 then");
+    struct {
+        std::string data, why;
+    } cases[] = {
+        // Target 2 marked as shown at 0.1 s, while the rules still wait for
+        // a press on target 1 for 20 s.
+        {run_start() + entry_of_mark(guided_target_mark(100000, 2, 299, 20)),
+         "the mark at byte 64: target 2 is marked as shown at 0.100 s, but the rules show "
+         "target 1 then"},
+        // Judged at 99.999 s, while target 5 waits until 100 s.
+        {timed_out_run(99999000), "the mark at byte 160: the run is marked as judged at 99.999 s, "
+                                  "but the rules show target 5 then"},
+        {timed_out_run(100000000), ""},
+    };
+    for (const auto &c : cases) {
+        guided_run run;
+        std::string error;
+        ASSERT_EQ(read_through(c.data, run, error), 0) << error;
+        guided_verdict verdict = judge_guided_run(run);
+        EXPECT_EQ(verdict.given, c.why.empty()) << verdict.why;
+        EXPECT_EQ(verdict.why,
+                  c.why.empty() ? ""
+                                : "it is not a guided run as touchtargets records one: " + c.why);
+    }
 }
 
 // --- the verdict stats gives ---

@@ -38,11 +38,14 @@ static void catch_up(guided_replay &g, size_t next, long long now_ms, const std:
         if (check_target_time(run, now_ms).step == step_nothing)
             break;
     g.over = target_run_done(run);
-    if (run.current != next)
-        find_problem(g, place,
-                     format_text("target %d is marked as shown at %.3f s, but the rules show "
-                                 "target %d then",
-                                 (int)next + 1, (double)now_ms / 1000, (int)run.current + 1));
+    if (run.current == next)
+        return;
+    const std::string marked = next < run.targets.size()
+                                   ? format_text("target %d is marked as shown", (int)next + 1)
+                                   : std::string("the run is marked as judged");
+    find_problem(g, place,
+                 format_text("%s at %.3f s, but the rules show target %d then", marked.c_str(),
+                             (double)now_ms / 1000, (int)run.current + 1));
 }
 
 // A mark, which the recording library has checked against what touchtargets
@@ -124,11 +127,6 @@ guided_verdict judge_guided_run(const guided_run &guided)
             verdict.reasons += (verdict.reasons.empty() ? "" : "; ") + f.code +
                                (f.target ? format_text(" (target %d)", f.target) : "");
     return verdict;
-}
-
-const char *guided_verdict_name(const guided_verdict &verdict)
-{
-    return verdict.pass ? "pass" : "fail";
 }
 
 std::string guided_verdict_line(const guided_verdict &verdict)

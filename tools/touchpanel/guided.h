@@ -38,9 +38,8 @@ struct guided_verdict {
 };
 guided_verdict judge_guided_run(const guided_run &run);
 
-// "pass" or "fail", and as stats, compare and plot say it: "FAIL by the
-// guided test's rules: too_far (target 3)".
-const char *guided_verdict_name(const guided_verdict &verdict);
+// As stats, compare and plot say it: "FAIL by the guided test's rules:
+// too_far (target 3)".
 std::string guided_verdict_line(const guided_verdict &verdict);
 
 // Reads the rest of the guided recording `reader` through the test's rules
