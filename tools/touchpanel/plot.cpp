@@ -10,8 +10,8 @@
 
 #include "findings.h"
 #include "guided.h"
-#include "io.h"
 #include "options.h"
+#include "output_file.h"
 #include "touch_sample.h"
 #include "verdict.h"
 
