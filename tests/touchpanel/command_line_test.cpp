@@ -72,7 +72,7 @@ const command_line_case cases[] = {
      {"dupm", "{dir}/s.tps"},
      2,
      "touchpanel: no command 'dupm' (did you mean 'dump'?); the commands are write, window, "
-     "record, dump, play, plot, stats, check, compare, watch, import; try 'touchpanel --help'"},
+     "record, dump, play, plot, stats, check, compare, watch, import, devices; try 'touchpanel --help'"},
     {"mistyped_command_nearest_of_two",
      {"pla", "{dir}/panel", "{dir}/s.tps"},
      2,

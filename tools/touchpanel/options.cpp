@@ -71,6 +71,7 @@ const option_row option_table[option_count] = {
     {"pressed", 0, option_flag, nullptr, 0, 0, nullptr},
     {"every", 0, option_flag, nullptr, 0, 0, nullptr},
     {"plot", 0, option_text, "PICTURE.png", 0, 0, nullptr},
+    {"grab", 0, option_flag, nullptr, 0, 0, nullptr},
 };
 
 // Every command takes these, after its own.

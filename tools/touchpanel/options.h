@@ -70,6 +70,7 @@ enum option_id {
     opt_pressed,
     opt_every,
     opt_plot,
+    opt_grab,
     option_count
 };
 
@@ -163,6 +164,7 @@ extern const command watch_command;
 extern const command check_command;
 extern const command import_command;
 extern const command compare_command;
+extern const command devices_command;
 
 // Parses the arguments after the command's name into `values`. Prints the
 // help or the version and exits 0 when asked for; ends a bad command line
