@@ -10,6 +10,7 @@
 #include <SDL.h>
 #include <SDL_ttf.h>
 #include <errno.h>
+#include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -27,6 +28,7 @@
 #include "target_report.h"
 #include "target_result.h"
 #include "target_test.h"
+#include "evdev_source.h"
 #include "text_format.h"
 #include "touch_sample.h"
 
@@ -38,7 +40,7 @@ namespace
 
 const char usage_text[] =
     "usage: touchtargets [--targets 5|9] [--target-seconds S] [--max-error-px P] [--json]\n"
-    "                    [--output FILE [--force]]\n"
+    "                    [--output FILE [--force]] [--device NODE [--grab]]\n"
     "\n"
     "The guided touch test. Shows a cross at a time; touch each with the pen, hold\n"
     "it still a moment, and lift. Then it tells, for each cross, where the\n"
@@ -57,6 +59,12 @@ const char usage_text[] =
     "                        - is standard output (the lines and the result\n"
     "                        then go to standard error)\n"
     "  -f, --force           replace FILE if it exists\n"
+    "  --device NODE         read the panel from NODE: the driver's node (the\n"
+    "                        default, /dev/touchscreen/wm97xx) or an evdev\n"
+    "                        touchscreen, /dev/input/eventN (each frame one\n"
+    "                        record, as touchpanel import makes them)\n"
+    "  --grab                an evdev NODE: take it for the run, so that\n"
+    "                        nothing else acts on the touches\n"
     "  -h, --help            this text\n"
     "  -V, --version         the version\n"
     "\n"
@@ -78,6 +86,8 @@ struct settings {
     bool json = false;
     std::string output; // the guided recording; empty: none
     bool force = false;
+    std::string device; // empty: the driver's node
+    bool grab = false;
 };
 
 void complain(const std::string &message)
@@ -118,12 +128,16 @@ int read_command_line(int argc, char **argv, settings &chosen)
             chosen.json = true;
             continue;
         }
+        if (word == "--grab" && !has_value) {
+            chosen.grab = true;
+            continue;
+        }
         if ((word == "-f" || word == "--force") && !has_value) {
             chosen.force = true;
             continue;
         }
         if (word != "--targets" && word != "--target-seconds" && word != "--max-error-px" &&
-            word != "--output") {
+            word != "--output" && word != "--device") {
             complain(word[0] == '-'
                          ? "unknown option " + word + " (try --help)"
                          : "takes no arguments, only options: " + word + " (try --help)");
@@ -137,7 +151,13 @@ int read_command_line(int argc, char **argv, settings &chosen)
             value = argv[++a];
         }
         double number = 0;
-        if (word == "--output") {
+        if (word == "--device") {
+            if (value.empty()) {
+                complain("--device needs a node (try --help)");
+                return status_usage;
+            }
+            chosen.device = value;
+        } else if (word == "--output") {
             if (value.empty()) {
                 complain("--output needs a file name (try --help)");
                 return status_usage;
@@ -381,9 +401,15 @@ void paint_result(const test_result &result)
 
 // Ends the process after releasing what start-up took; `screen` and the
 // fonts may be missing. What was recorded is put in place first.
+// An evdev panel (--device /dev/input/eventN), read through libevdev.
+evdev_source touch_source;
+bool touch_is_evdev = false;
+
 [[noreturn]] void shut_down(int status)
 {
     finish_recording();
+    // Its grab ends here (and with the process, whatever ends it).
+    close_evdev_source(touch_source);
     if (output_failed && status != status_usage)
         status = status_early;
     SDL_FreeSurface(screen);
@@ -473,10 +499,25 @@ int main(int argc, char **argv)
     if (!chosen.output.empty() && !start_recording(chosen))
         return status_early;
     start_screen();
-    int touch_fd = open_touch_device();
-    if (touch_fd < 0)
+    int touch_fd = chosen.device.empty()
+                       ? open_touch_device()
+                       : open(chosen.device.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY);
+    if (touch_fd < 0 && chosen.device.empty())
         fail_to_start(std::string("cannot open /dev/touchscreen/wm97xx: ") + strerror(errno) +
                       ": load the touch driver and check 'ls -l /dev/touchscreen/wm97xx'");
+    if (touch_fd < 0)
+        fail_to_start("cannot open " + chosen.device + ": " + strerror(errno) +
+                      " (touchpanel devices lists the touch devices and who can read them)");
+    touch_is_evdev = !chosen.device.empty() && is_evdev_node(touch_fd);
+    std::string evdev_error;
+    if (touch_is_evdev &&
+        !open_evdev_source(touch_fd, chosen.device, chosen.grab, touch_source, evdev_error))
+        fail_to_start(evdev_error);
+    if (chosen.grab && !touch_is_evdev)
+        fail_to_start("--grab takes an evdev node (/dev/input/eventN), and " +
+                      (chosen.device.empty() ? std::string("/dev/touchscreen/wm97xx")
+                                             : chosen.device) +
+                      " is none");
 
     // The run's clock starts with the first cross; the recording keeps its
     // microseconds, the run its milliseconds, so that a replay of the file
@@ -505,10 +546,26 @@ int main(int argc, char **argv)
         if (quit_requested || stop_requested)
             break;
 
-        uint8_t bytes[sizeof(touch_sample)];
-        ssize_t got = read_touch_device(touch_fd, bytes, touch_bytes_wanted());
-        int read_error = errno;
-        int arrived = take_touch_bytes(bytes, got, &sample);
+        ssize_t got = -1;
+        int read_error = EAGAIN, arrived = 0;
+        if (touch_is_evdev) {
+            timed_record record;
+            int status = read_evdev_record(touch_source, touch_wait_ms, record, evdev_error);
+            got = status == 0 ? 0 : status == 1 ? (ssize_t)sizeof record.bytes : -1;
+            if (status < 0) {
+                complain(evdev_error);
+                read_error = EIO;
+            }
+            if (status == 1) {
+                sample = record_sample(record);
+                arrived = 1;
+            }
+        } else {
+            uint8_t bytes[sizeof(touch_sample)];
+            got = read_touch_device(touch_fd, bytes, touch_bytes_wanted());
+            read_error = errno;
+            arrived = take_touch_bytes(bytes, got, &sample);
+        }
         const long long pass_us = clock_us() - start_us;
         if (!judged && got == 0) {
             complain(format_text("the touch device's stream ended after %d of %d targets: "
