@@ -313,4 +313,3 @@ int end_frames(frame_reader &frames, timed_record (&records)[2], std::string &er
         return 0;
     return close_frame(frames, frames.frame.last_us, records, error);
 }
-

@@ -45,9 +45,8 @@ static void facts_of(struct libevdev *device, evdev_facts &facts)
     facts.touch_button = libevdev_has_event_code(device, EV_KEY, BTN_TOUCH) != 0;
     facts.direct = libevdev_has_property(device, INPUT_PROP_DIRECT) != 0;
     facts.multi_touch = facts.mt_x.present && facts.mt_y.present;
-    facts.slots = libevdev_has_event_code(device, EV_ABS, ABS_MT_SLOT)
-                      ? libevdev_get_num_slots(device)
-                      : 0;
+    facts.slots =
+        libevdev_has_event_code(device, EV_ABS, ABS_MT_SLOT) ? libevdev_get_num_slots(device) : 0;
     if (facts.slots < 0)
         facts.slots = 0;
 }
@@ -152,8 +151,9 @@ bool open_evdev_source(int fd, const std::string &name, bool grab, evdev_source 
     if (grab) {
         failed = libevdev_grab(source.device, LIBEVDEV_GRAB);
         if (failed < 0) {
-            error = name + ": cannot take the device for this run (EVIOCGRAB): " +
-                    strerror(-failed) + "; another program holds it (a second touchpanel?)";
+            error = name +
+                    ": cannot take the device for this run (EVIOCGRAB): " + strerror(-failed) +
+                    "; another program holds it (a second touchpanel?)";
             close_evdev_source(source);
             return false;
         }
@@ -188,7 +188,7 @@ static void take_synced_state(evdev_source &source)
         frames.y_known = true;
     }
     if (value(frames.multi_touch_only && frames.device.mt_pressure.declared ? ABS_MT_PRESSURE
-                                                                              : ABS_PRESSURE,
+                                                                            : ABS_PRESSURE,
               pressure))
         frames.pressure = pressure;
     if (frames.multi_touch_only && value(ABS_MT_TRACKING_ID, tracking))
@@ -251,8 +251,8 @@ int read_evdev_record(evdev_source &source, int wait_ms, timed_record &record, s
             ++source.resyncs;
             if (take_event(source, event, error) < 0)
                 return -1;
-            while ((status = libevdev_next_event(source.device, LIBEVDEV_READ_FLAG_SYNC,
-                                                 &event)) == LIBEVDEV_READ_STATUS_SYNC)
+            while ((status = libevdev_next_event(source.device, LIBEVDEV_READ_FLAG_SYNC, &event)) ==
+                   LIBEVDEV_READ_STATUS_SYNC)
                 note_contacts(source, event);
             evdev_event report = {source.frames.frame.last_us, EV_SYN, SYN_REPORT, 0};
             if (take_evdev_event(source.frames, report, source.waiting, error) < 0) {
@@ -300,8 +300,7 @@ std::string evdev_source_notes(const evdev_source &source)
     std::string notes;
     if (source.resyncs > 0)
         notes += source.name + ": the kernel's buffer overflowed " +
-                 std::to_string(source.resyncs) +
-                 (source.resyncs == 1 ? " time" : " times") +
+                 std::to_string(source.resyncs) + (source.resyncs == 1 ? " time" : " times") +
                  " (SYN_DROPPED): the records of the frames it lost are missing, and the "
                  "recording goes on from the state libevdev read back\n";
     if (source.frames.unplaced > 0)

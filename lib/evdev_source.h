@@ -75,8 +75,7 @@ bool open_evdev_source(int fd, const std::string &name, bool grab, evdev_source 
 // As read_live_record(): 1 with `record`, 0 when the device has gone, 2
 // when nothing came within `wait_ms` (-1: no limit) or a signal cut the wait
 // short, -1 with `error`.
-int read_evdev_record(evdev_source &source, int wait_ms, timed_record &record,
-                      std::string &error);
+int read_evdev_record(evdev_source &source, int wait_ms, timed_record &record, std::string &error);
 
 // What the summary says beyond the records: the events the kernel lost, the
 // other contacts of a multi-touch panel; "" when there is nothing to say.

@@ -21,6 +21,7 @@
 
 #include "device_events.h"
 #include "draw_text.h"
+#include "evdev_source.h"
 #include "guided_recording.h"
 #include "output_file.h"
 #include "process.h"
@@ -28,7 +29,6 @@
 #include "target_report.h"
 #include "target_result.h"
 #include "target_test.h"
-#include "evdev_source.h"
 #include "text_format.h"
 #include "touch_sample.h"
 
@@ -514,10 +514,10 @@ int main(int argc, char **argv)
         !open_evdev_source(touch_fd, chosen.device, chosen.grab, touch_source, evdev_error))
         fail_to_start(evdev_error);
     if (chosen.grab && !touch_is_evdev)
-        fail_to_start("--grab takes an evdev node (/dev/input/eventN), and " +
-                      (chosen.device.empty() ? std::string("/dev/touchscreen/wm97xx")
-                                             : chosen.device) +
-                      " is none");
+        fail_to_start(
+            "--grab takes an evdev node (/dev/input/eventN), and " +
+            (chosen.device.empty() ? std::string("/dev/touchscreen/wm97xx") : chosen.device) +
+            " is none");
 
     // The run's clock starts with the first cross; the recording keeps its
     // microseconds, the run its milliseconds, so that a replay of the file

@@ -247,8 +247,7 @@ TEST(touchpanel_import, gives_a_frame_its_records_at_its_end)
     device.declares_touch = true;
     frame_reader frames;
     std::string error;
-    ASSERT_TRUE(start_frames(device, frame_settings(), frames, error))
-        << error;
+    ASSERT_TRUE(start_frames(device, frame_settings(), frames, error)) << error;
     struct step {
         evdev_event event;
         int records; // given at it
@@ -293,9 +292,7 @@ TEST(touchpanel_import, gives_a_frame_its_records_at_its_end)
         EXPECT_EQ(got.y, expected[i].y) << "record " << i;
     }
     // A frame that goes back before the last one is refused.
-    EXPECT_EQ(take_evdev_event(
-                  frames, {5020000, ev_syn, syn_report, 0}, records, error),
-              -1);
+    EXPECT_EQ(take_evdev_event(frames, {5020000, ev_syn, syn_report, 0}, records, error), -1);
     EXPECT_NE(error.find("is before the previous frame's, 5.030000"), std::string::npos) << error;
 }
 

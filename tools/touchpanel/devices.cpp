@@ -168,8 +168,8 @@ std::string chosen_device(const char *command_name)
                "\n  (touchpanel devices says what to do)");
         exit(1);
     }
-    usage_error("more than one touch device: name the one to " + std::string(command_name) +
-                ":" + list);
+    usage_error("more than one touch device: name the one to " + std::string(command_name) + ":" +
+                list);
 }
 
 const command devices_command = {

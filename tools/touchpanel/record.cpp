@@ -213,8 +213,8 @@ static int run_record(const option_values &values)
         // the driver and the controller rather than at the panel.
         std::string hint;
         if (input.evdev)
-            hint = "\n  (nothing touched the panel? touchpanel watch " + device +
-                   " shows what comes)";
+            hint =
+                "\n  (nothing touched the panel? touchpanel watch " + device + " shows what comes)";
         else if (known_kind && S_ISFIFO(device_kind.st_mode))
             hint = "\n  (is a writer running on it? e.g. touchpanel write " + device + " SCRIPT)";
         else if (known_kind && S_ISCHR(device_kind.st_mode))

@@ -26,7 +26,6 @@
 namespace touchpanel
 {
 
-
 // Nothing from a device for this long is worth a word.
 static const int silence_ms = 5000;
 
