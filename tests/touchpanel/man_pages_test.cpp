@@ -38,10 +38,11 @@ TEST(touchpanel_man_pages, each_made_page_is_the_one_its_help_makes)
         std::string folder = make_scratch_folder();
         ASSERT_FALSE(folder.empty());
         std::string binary = made_one.binary, page = made_one.page;
-        command_result made = run_command({source + "/man/make-pages",
-                                           binary.substr(0, binary.rfind('/')), folder + "/" + page});
+        command_result made = run_command(
+            {source + "/man/make-pages", binary.substr(0, binary.rfind('/')), folder + "/" + page});
         ASSERT_EQ(made.status, 0) << page << ": " << made.errors;
-        EXPECT_TRUE(read_whole_file(folder + "/" + page) == read_whole_file(source + "/man/" + page))
+        EXPECT_TRUE(read_whole_file(folder + "/" + page) ==
+                    read_whole_file(source + "/man/" + page))
             << "man/" << page << " is not what the help of its program makes any more; make it "
             << "again with man/make-pages build";
         EXPECT_EQ(folder_entries(folder), std::vector<std::string>{page});
