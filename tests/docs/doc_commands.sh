@@ -32,6 +32,7 @@ not_here=(
     "scripts/install-deps|installs packages as root"
     "scripts/make-armel-sysroot|downloads Debian's armel packages: scripts/test-arm"
     "sudo |installs packages as root"
+    "export PATH=|a setting for the user's shell (docs/install.md), not a command"
     "cmake |builds or installs the tree: scripts/build, tests/install/desk_install.sh"
     "(cd build && cpack|makes the package: tests/install/desk_install.sh"
     "cpack|makes the device archive: scripts/test-arm"
