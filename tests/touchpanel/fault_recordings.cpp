@@ -227,7 +227,8 @@ std::vector<timed_record> beyond_the_span()
 }
 
 // A stroke across the screen that bows 12 px in the middle: about 8 px
-// (2.8 %) from the line that fits it best.
+// (2.8 %) from the line that fits it best, 12 px (4.0 %) from the line
+// through its ends.
 std::vector<timed_record> bowed_stroke()
 {
     maker m = started();
@@ -265,7 +266,7 @@ const std::vector<fault_case> fault_cases = {
      false,
      {"low_pressure_jumps"},
      severity_fail},
-    {"a_noisy_panel", noisy, false, {"jumps"}, severity_fail},
+    {"a_noisy_panel", noisy, false, {"noise"}, severity_fail},
     {"bouncing_contacts_and_release_ghosts",
      bounce,
      false,

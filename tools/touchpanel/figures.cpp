@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "panel_geometry.h"
 #include "recording.h"
 
 namespace touchpanel
@@ -237,14 +238,19 @@ static void raw_figures(const std::vector<hold_reading> &readings, hold_stats &s
     stats.raw_y_sd = sqrt(squares_y / n);
 }
 
-// Which records leap away from the path and come back. A record is a jump
-// when its steps in and out are both longer than `jump_px` plus twice the
-// pace of its neighbours (the shorter of the steps just before and just
-// after it; 0 next to an end of the hold), and the records either side of it lie closer together
-// than half the shorter of those steps: the pen cannot have gone there. Then, among the other
-// records: when at least five are left and they leap back and forth throughout (their median step
-// over jump_px, their median distance two records apart under 1.5 times that), the hold is noisy
-// and each of them that steps more than jump_px from the one before is a jump.
+// Which records leap away from the path and come back. The first record is
+// off when its step to the second is longer than `jump_px` plus twice the
+// step after (the rest settled, the first conversion had not). A run of one
+// to max_jump_run records is a jump when its steps in and out are both
+// longer than `jump_px` plus twice the pace of its neighbours (the shorter of
+// the steps just before and just after the run; 0 next to an end of the
+// hold), each of its records lies further than that from the records either
+// side of the run, and those two lie closer together than half the shorter
+// of the steps in and out: the pen cannot have gone there. Then, among the
+// other records: when at least five are left and they leap back and forth
+// throughout (their median step over jump_px, their median distance two
+// records apart under 1.5 times that), the hold is noisy and each of them
+// that steps more than jump_px from the one before is a jump.
 static void mark_jumps(const std::vector<hold_reading> &r, double jump_px, std::vector<char> &marks,
                        bool &noisy)
 {
@@ -265,13 +271,28 @@ static void mark_jumps(const std::vector<hold_reading> &r, double jump_px, std::
     steps.assign(n, 0);
     for (size_t k = 1; k < n; ++k)
         steps[k] = distance(r[k], r[k - 1]);
+    if (marks[0] == 0 && steps[1] > jump_px + 2 * steps[2])
+        marks[0] = 3;
     for (size_t i = 1; i + 1 < n; ++i) {
-        if (marks[i] != 0 || marks[i + 1] != 0 || steps[i] <= jump_px)
+        if (marks[i - 1] != 0 || marks[i] != 0 || steps[i] <= jump_px)
             continue;
-        double pace = i >= 2 && i + 2 < n ? std::min(steps[i - 1], steps[i + 2]) : 0;
-        if (leapt_and_came_back(steps[i], steps[i + 1], distance(r[i + 1], r[i - 1]), pace,
-                                jump_px))
-            marks[i] = 1;
+        for (size_t length = 1; length <= max_jump_run && i + length < n; ++length) {
+            const size_t after = i + length; // the record after the run
+            if (marks[after] != 0)
+                break;
+            double pace = i >= 2 && after + 1 < n ? std::min(steps[i - 1], steps[after + 1]) : 0;
+            double limit = jump_px + 2 * pace;
+            bool away = true;
+            for (size_t k = i; k < after && away; ++k)
+                away = distance(r[k], r[i - 1]) > limit && distance(r[k], r[after]) > limit;
+            if (!away || !leapt_and_came_back(steps[i], steps[after], distance(r[after], r[i - 1]),
+                                              pace, jump_px))
+                continue;
+            for (size_t k = i; k < after; ++k)
+                marks[k] = 1;
+            i = after - 1;
+            break;
+        }
     }
     std::vector<size_t> left;
     for (size_t k = 0; k < n; ++k)
@@ -331,6 +352,67 @@ static line_figures line_through(const std::vector<const hold_reading *> &points
     return line;
 }
 
+// The RMS distance of the unmarked positions from the straight-line drift
+// that fits them best over the hold (x and y each fitted by least squares
+// against the position's place k = 0, 1, ... among them): a finger that
+// creeps a few pixels while it is held is not the panel's noise.
+static double drift_free_rms(const std::vector<hold_reading> &readings,
+                             const std::vector<char> &marks)
+{
+    double n = 0, sk = 0, skk = 0, sx = 0, sy = 0, skx = 0, sky = 0;
+    for (size_t i = 0; i < readings.size(); ++i) {
+        if (marks[i] != 0)
+            continue;
+        double k = n++;
+        sk += k;
+        skk += k * k;
+        sx += readings[i].x;
+        sy += readings[i].y;
+        skx += k * readings[i].x;
+        sky += k * readings[i].y;
+    }
+    double spread = n * skk - sk * sk;
+    double bx = spread > 0 ? (n * skx - sk * sx) / spread : 0;
+    double by = spread > 0 ? (n * sky - sk * sy) / spread : 0;
+    double ax = (sx - bx * sk) / n, ay = (sy - by * sk) / n;
+    double squares = 0, k = 0;
+    for (size_t i = 0; i < readings.size(); ++i) {
+        if (marks[i] != 0)
+            continue;
+        squares += squared_distance(readings[i].x, readings[i].y, ax + bx * k, ay + by * k);
+        ++k;
+    }
+    return sqrt(squares / n);
+}
+
+// The largest distance of the points from the line through the stroke's
+// settled ends: the mean of its first three points and of its last three.
+static void chord_of(const std::vector<const hold_reading *> &points, line_figures &line)
+{
+    const size_t n = points.size(), ends = std::min<size_t>(3, n / 2);
+    if (ends == 0)
+        return;
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    for (size_t i = 0; i < ends; ++i) {
+        x0 += points[i]->x;
+        y0 += points[i]->y;
+        x1 += points[n - 1 - i]->x;
+        y1 += points[n - 1 - i]->y;
+    }
+    x0 /= (double)ends;
+    y0 /= (double)ends;
+    x1 /= (double)ends;
+    y1 /= (double)ends;
+    double length = distance(x0, y0, x1, y1);
+    if (length <= 0)
+        return;
+    for (const hold_reading *p : points) {
+        double across = fabs((x1 - x0) * (p->y - y0) - (y1 - y0) * (p->x - x0)) / length;
+        line.chord_max_px = std::max(line.chord_max_px, across);
+    }
+    line.chord_percent = line.length_px > 0 ? 100 * line.chord_max_px / line.length_px : 0;
+}
+
 hold_stats hold_figures_of(const std::vector<hold_reading> &readings, double outlier_px,
                            std::vector<char> &marks)
 {
@@ -382,6 +464,10 @@ hold_stats hold_figures_of(const std::vector<hold_reading> &readings, double out
     for (size_t i = 0; i < n; ++i) {
         if (marks[i] == 0)
             ++kept;
+        if (marks[i] == 3) {
+            stats.first_off = true;
+            stats.first_off_px = distance(readings[0], readings[1]);
+        }
         if (marks[i] != 1)
             continue;
         if (stats.jumps == 0)
@@ -390,13 +476,28 @@ hold_stats hold_figures_of(const std::vector<hold_reading> &readings, double out
         if (readings[i].pressure < stats.pressure_median)
             ++stats.low_pressure_jumps;
         stats.jump_pressure_max = std::max(stats.jump_pressure_max, readings[i].pressure);
-        double leap = distance(readings[i], readings[i - 1]);
-        stats.jump_px_max = std::max(stats.jump_px_max, leap);
+        if (marks[i - 1] != 1) {
+            double leap = distance(readings[i], readings[i - 1]);
+            stats.jump_px_max = std::max(stats.jump_px_max, leap);
+            size_t after = i;
+            while (after < n && marks[after] == 1)
+                ++after;
+            if (after < n)
+                stats.jump_span_us = std::max(stats.jump_span_us,
+                                              readings[after].time_us - readings[i - 1].time_us);
+        }
     }
     if (stats.jumps > 0)
-        for (size_t i = 0; i < n; ++i)
-            if (marks[i] == 0 && readings[i].pressure <= stats.jump_pressure_max)
+        for (size_t i = 0; i < n; ++i) {
+            if (marks[i] != 0)
+                continue;
+            int p = readings[i].pressure;
+            if (p <= stats.jump_pressure_max)
                 ++stats.records_below_jumps;
+            else if (stats.pressure_above_jumps == 0 || p < stats.pressure_above_jumps)
+                stats.pressure_above_jumps = p;
+        }
+    stats.kept = kept;
 
     // Without the jumps and the ghost: still or moved. With none marked,
     // the median point and the distances from it are the spread's.
@@ -440,10 +541,11 @@ hold_stats hold_figures_of(const std::vector<hold_reading> &readings, double out
     // far steps about as far as it wavers.
     stats.moved = furthest > outlier_px || (!steps.empty() && median_of(steps) < furthest / 4);
     if (!stats.moved) {
-        stats.jitter_px = sqrt(squares / (double)kept);
+        stats.jitter_px = kept >= 3 ? drift_free_rms(readings, marks) : sqrt(squares / (double)kept);
     } else if (kept >= 3) {
         stats.has_line = true;
         stats.line = line_through(kept_readings);
+        chord_of(kept_readings, stats.line);
     }
     return stats;
 }
@@ -541,10 +643,15 @@ static void take_reach(recording_stats &stats, const std::vector<hold_reading> &
     stats.reach_x_max = x_max;
     stats.reach_y_min = y_min;
     stats.reach_y_max = y_max;
-    stats.left_px = x_min;
-    stats.right_px = 319 - x_max;
-    stats.top_px = y_min;
-    stats.bottom_px = 239 - y_max;
+    stats.shown_left_px = x_min;
+    stats.shown_right_px = panel_width - 1 - x_max;
+    stats.shown_top_px = y_min;
+    stats.shown_bottom_px = panel_height - 1 - y_max;
+    // The raw y grows upwards: its highest reading is the topmost row.
+    stats.left_px = column_of_raw_x(raw_x_min);
+    stats.right_px = panel_width - 1 - column_of_raw_x(raw_x_max);
+    stats.top_px = row_of_raw_y(raw_y_max);
+    stats.bottom_px = panel_height - 1 - row_of_raw_y(raw_y_min);
 }
 
 // A press under way ends: a bounce when it had two or more contacts.
@@ -575,27 +682,44 @@ static void end_hold(figures_state &state)
     if (!stats.timed)
         hold.duration_s = 0;
 
+    hold.one_frame = state.lifted_in_frame;
+    if (hold.one_frame)
+        ++stats.one_frame_holds;
     if (hold.jumps > 0)
-        note_hold(hold.low_pressure_jumps == hold.jumps && !hold.noisy ? stats.low_pressure_jumps
-                                                                       : stats.jumps,
+        note_hold(hold.noisy                                 ? stats.noisy
+                  : hold.low_pressure_jumps == hold.jumps ? stats.low_pressure_jumps
+                                                          : stats.jumps,
                   hold);
     if (hold.release_ghost)
         note_hold(stats.ghosts, hold);
+    if (hold.first_off)
+        note_hold(stats.first_off, hold);
     if (!hold.moved) {
         ++stats.still_holds;
-        int grade = jitter_grade(hold.jitter_px);
-        if (grade == 1)
-            note_hold(stats.jitter_marginal, hold);
-        if (grade == 2)
-            note_hold(stats.jitter_fail, hold);
-        if (stats.still_holds == 1 || hold.jitter_px > stats.worst_jitter_px) {
-            stats.worst_jitter_px = hold.jitter_px;
-            stats.worst_jitter_hold = hold.number;
+        hold.graded = hold.kept >= jitter_min_records &&
+                      (!stats.timed || hold.last_us - hold.first_us >= jitter_min_us);
+        if (!hold.graded) {
+            ++stats.ungraded_holds;
+        } else {
+            ++stats.graded_holds;
+            int grade = jitter_grade(hold.jitter_px);
+            if (grade == 1)
+                note_hold(stats.jitter_marginal, hold);
+            if (grade == 2)
+                note_hold(stats.jitter_fail, hold);
+            int column = (int)hold.screen_x_median / cell_px, row = (int)hold.screen_y_median / cell_px;
+            if (grade > 0 && column >= 0 && column < cell_columns && row >= 0 && row < cell_rows &&
+                hold.screen_x_median >= 0 && hold.screen_y_median >= 0)
+                ++stats.jitter_cells[row][column];
+            if (stats.graded_holds == 1 || hold.jitter_px > stats.worst_jitter_px) {
+                stats.worst_jitter_px = hold.jitter_px;
+                stats.worst_jitter_hold = hold.number;
+            }
         }
     } else {
         ++stats.strokes;
         if (stats.settings.ruler && hold.has_line && hold.line.length_px >= ruler_length_px &&
-            hold.line.max_percent > ruler_percent)
+            (hold.line.max_percent > ruler_percent || hold.line.chord_percent > ruler_percent))
             note_hold(stats.not_straight, hold);
     }
     take_reach(stats, state.hold, state.ended_marks, hold.pressure_median);
@@ -675,11 +799,18 @@ bool add_record(figures_state &state, const timed_record &record)
     if (shown.pressure == 0) {
         if (state.hold.empty())
             return false;
+        state.lifted_in_frame = stats.timed && state.hold.size() == 1 &&
+                                record.time_us - state.hold.back().time_us < together_us;
         end_hold(state);
         return true;
     }
     ++stats.pressed_records;
     int x = shown.raw_x, y = shown.raw_y;
+    auto at_rail = [](int v) {
+        return v < rail_counts || (v > converter_max - rail_counts && v <= converter_max);
+    };
+    if (at_rail(x) || at_rail(y))
+        ++stats.rail_records;
     if (!stats.has_extent) {
         stats.has_extent = true;
         stats.x_min = stats.x_max = x;
@@ -708,6 +839,7 @@ bool finish_figures(figures_state &state)
 {
     recording_stats &stats = state.stats;
     bool ended = !state.hold.empty();
+    state.lifted_in_frame = false;
     if (ended)
         end_hold(state);
     end_press(state);

@@ -225,7 +225,9 @@ static std::string hold_row(const hold_stats &hold, bool timed)
     return "  " + fitted((double)hold.number, 4) + " " + fitted((double)hold.first_record, 7) +
            " " + fitted((double)hold.records, 7) + " " + time + " " + padded(pressure, 11) + " " +
            padded(at, 15) + " " + fitted(hold.spread_px, 6, 1) + " " +
-           fitted((double)hold.outliers, 8) + " " + fitted((double)hold.jumps, 5) + "\n";
+           // Distance from the median point says nothing of a stroke.
+           (hold.moved ? std::string("       -") : fitted((double)hold.outliers, 8)) + " " +
+           fitted((double)hold.jumps, 5) + "\n";
 }
 
 static std::string lay_heading()
@@ -273,7 +275,11 @@ static std::string table_head(const recording_stats &stats, const judgement &jud
         if (stats.has_rate)
             text +=
                 key_line("effective rate",
-                         format_text("%.1f records a second over the recording", stats.rate_hz));
+                         format_text(stats.rate_hz >= 0.05 ? "%.1f records a second over the "
+                                                             "recording"
+                                                           : "%.2g records a second over the "
+                                                             "recording",
+                                     stats.rate_hz));
         if (stats.backlog_records > 0)
             text += key_line("backlog", format_text("%zu records at the start came at once",
                                                     stats.backlog_records));
