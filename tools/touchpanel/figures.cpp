@@ -483,8 +483,8 @@ hold_stats hold_figures_of(const std::vector<hold_reading> &readings, double out
             while (after < n && marks[after] == 1)
                 ++after;
             if (after < n)
-                stats.jump_span_us = std::max(stats.jump_span_us,
-                                              readings[after].time_us - readings[i - 1].time_us);
+                stats.jump_span_us =
+                    std::max(stats.jump_span_us, readings[after].time_us - readings[i - 1].time_us);
         }
     }
     if (stats.jumps > 0)
@@ -541,7 +541,8 @@ hold_stats hold_figures_of(const std::vector<hold_reading> &readings, double out
     // far steps about as far as it wavers.
     stats.moved = furthest > outlier_px || (!steps.empty() && median_of(steps) < furthest / 4);
     if (!stats.moved) {
-        stats.jitter_px = kept >= 3 ? drift_free_rms(readings, marks) : sqrt(squares / (double)kept);
+        stats.jitter_px =
+            kept >= 3 ? drift_free_rms(readings, marks) : sqrt(squares / (double)kept);
     } else if (kept >= 3) {
         stats.has_line = true;
         stats.line = line_through(kept_readings);
@@ -686,7 +687,7 @@ static void end_hold(figures_state &state)
     if (hold.one_frame)
         ++stats.one_frame_holds;
     if (hold.jumps > 0)
-        note_hold(hold.noisy                                 ? stats.noisy
+        note_hold(hold.noisy                              ? stats.noisy
                   : hold.low_pressure_jumps == hold.jumps ? stats.low_pressure_jumps
                                                           : stats.jumps,
                   hold);
@@ -707,7 +708,8 @@ static void end_hold(figures_state &state)
                 note_hold(stats.jitter_marginal, hold);
             if (grade == 2)
                 note_hold(stats.jitter_fail, hold);
-            int column = (int)hold.screen_x_median / cell_px, row = (int)hold.screen_y_median / cell_px;
+            int column = (int)hold.screen_x_median / cell_px,
+                row = (int)hold.screen_y_median / cell_px;
             if (grade > 0 && column >= 0 && column < cell_columns && row >= 0 && row < cell_rows &&
                 hold.screen_x_median >= 0 && hold.screen_y_median >= 0)
                 ++stats.jitter_cells[row][column];

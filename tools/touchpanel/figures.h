@@ -127,7 +127,7 @@ struct hold_stats {
     size_t records_below_jumps = 0; // other records pressed no firmer than it
     int pressure_above_jumps = 0;   // the lightest other record firmer than it; 0: none
     double jump_px_max = 0;         // the furthest leap
-    int64_t jump_span_us = 0;       // the longest time from the record before a jump to the one after
+    int64_t jump_span_us = 0; // the longest time from the record before a jump to the one after
     // The first record, far off the settled ones after it: the unsettled
     // first conversion of a resistive controller.
     bool first_off = false;
@@ -140,18 +140,18 @@ struct hold_stats {
     // lies further than outlier_px from their median point), its jitter
     // when it did not (RMS distance from that point), its line when it did.
     bool moved = false;
-    size_t kept = 0;      // the positions without jumps, ghost and first record off
-    double jitter_px = 0; // RMS about their linear drift over the hold
-    bool graded = false;  // still, and long enough to grade its jitter
+    size_t kept = 0;        // the positions without jumps, ghost and first record off
+    double jitter_px = 0;   // RMS about their linear drift over the hold
+    bool graded = false;    // still, and long enough to grade its jitter
     bool one_frame = false; // a single record, lifted in the same frame
     bool has_line = false;
     line_figures line;
 };
 
-// The jump rule for one record (stats take runs of up to max_jump_run): its steps in and out both longer than
-// `jump_px` plus twice its neighbours' `pace`, and the records either side
-// of it closer together (`back`) than half the shorter of those steps: the
-// pen cannot have gone there. Stats and watch both judge by it.
+// The jump rule for one record (stats take runs of up to max_jump_run): its steps in and out both
+// longer than `jump_px` plus twice its neighbours' `pace`, and the records either side of it closer
+// together (`back`) than half the shorter of those steps: the pen cannot have gone there. Stats and
+// watch both judge by it.
 inline bool leapt_and_came_back(double in, double out, double back, double pace, double jump_px)
 {
     double limit = jump_px + 2 * pace;
@@ -233,8 +233,8 @@ struct recording_stats {
     noted jumps, noisy, low_pressure_jumps, ghosts, first_off, jitter_marginal, jitter_fail,
         not_straight;
     size_t still_holds = 0, strokes = 0;
-    size_t graded_holds = 0;                        // still and long enough to grade
-    size_t ungraded_holds = 0;                      // still, too short to grade
+    size_t graded_holds = 0;                           // still and long enough to grade
+    size_t ungraded_holds = 0;                         // still, too short to grade
     size_t jitter_cells[cell_rows][cell_columns] = {}; // graded holds over good, by median cell
     size_t one_frame_holds = 0;
     double worst_jitter_px = 0;

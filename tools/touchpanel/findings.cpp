@@ -145,8 +145,8 @@ static void press_findings(judgement &judged, const recording_stats &stats)
         stats.one_frame_holds >= 2 && 2 * stats.one_frame_holds >= stats.hold_count;
     if (one_frame_habit)
         add(judged, "press_release_together", severity_marginal, 0, false, 0,
-            format_text("press and release in one frame in %zu of %zu holds",
-                        stats.one_frame_holds, stats.hold_count),
+            format_text("press and release in one frame in %zu of %zu holds", stats.one_frame_holds,
+                        stats.hold_count),
             format_text("%zu of the %zu holds are a single record whose pen-up came with it (less "
                         "than %d ms later): the driver reports each packet as a press and a "
                         "release at once, so the user gets a tap for every packet and no drag. "
@@ -256,14 +256,13 @@ static void jitter_findings(judgement &judged, const recording_stats &stats)
         return;
     }
     add(judged, "jitter_share", severity_info, 0, false, 0,
-        format_text("%zu of %zu graded holds over %g px jitter", outlying, graded,
-                    jitter_good_px),
+        format_text("%zu of %zu graded holds over %g px jitter", outlying, graded, jitter_good_px),
         format_text("%zu of the %zu graded holds (%s) jitter over %g px, %zu of them over %g px; "
                     "the panel passes when %.0f %% of them are good, fails when more than %.0f %% "
                     "are over %g px%s.",
-                    outlying, graded, grading.c_str(), jitter_good_px, failing,
-                    jitter_marginal_px, 100 * jitter_pass_share, 100 * (1 - jitter_pass_share),
-                    jitter_marginal_px, gathering_cell(stats, outlying).c_str()));
+                    outlying, graded, grading.c_str(), jitter_good_px, failing, jitter_marginal_px,
+                    100 * jitter_pass_share, 100 * (1 - jitter_pass_share), jitter_marginal_px,
+                    gathering_cell(stats, outlying).c_str()));
 }
 
 static void line_findings(judgement &judged, const recording_stats &stats)
@@ -382,8 +381,9 @@ static void span_findings(judgement &judged, const recording_stats &stats)
         std::string which;
         for (int e : {low_edge, high_edge})
             if (beyond[e] > beyond_screen_px)
-                which += format_text("%s%d %s nearest the %s edge", which.empty() ? "" : " and the ",
-                                     beyond[e], a == 0 ? "columns" : "rows", edge_names[e]);
+                which +=
+                    format_text("%s%d %s nearest the %s edge", which.empty() ? "" : " and the ",
+                                beyond[e], a == 0 ? "columns" : "rows", edge_names[e]);
         if (!which.empty())
             add(judged, "wide_range", severity_marginal, 0, false, 0,
                 format_text("%c range wider than the span", axes[a]),

@@ -273,13 +273,12 @@ static std::string table_head(const recording_stats &stats, const judgement &jud
                 key_line("rate", format_text("%.1f records a second, the median interval %.1f ms",
                                              stats.rate_median_hz, stats.interval_median_ms));
         if (stats.has_rate)
-            text +=
-                key_line("effective rate",
-                         format_text(stats.rate_hz >= 0.05 ? "%.1f records a second over the "
-                                                             "recording"
-                                                           : "%.2g records a second over the "
-                                                             "recording",
-                                     stats.rate_hz));
+            text += key_line("effective rate",
+                             format_text(stats.rate_hz >= 0.05 ? "%.1f records a second over the "
+                                                                 "recording"
+                                                               : "%.2g records a second over the "
+                                                                 "recording",
+                                         stats.rate_hz));
         if (stats.backlog_records > 0)
             text += key_line("backlog", format_text("%zu records at the start came at once",
                                                     stats.backlog_records));
