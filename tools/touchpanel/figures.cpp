@@ -596,7 +596,14 @@ static void note_hold(noted &list, const hold_stats &hold)
     ++list.count;
 }
 
-// Where a hold's positions reach, and the cells they cover.
+// A 12-bit converter's reading at one of its ends, which no press gives.
+static bool at_rail(int raw)
+{
+    return raw < rail_counts || (raw > converter_max - rail_counts && raw <= converter_max);
+}
+
+// Where a hold's positions reach (readings at the rails are none), and the
+// cells they cover.
 static void take_reach(recording_stats &stats, const std::vector<hold_reading> &readings,
                        const std::vector<char> &marks, double pressure_median)
 {
@@ -608,9 +615,9 @@ static void take_reach(recording_stats &stats, const std::vector<hold_reading> &
     int x_min = stats.reach_x_min, x_max = stats.reach_x_max;
     int y_min = stats.reach_y_min, y_max = stats.reach_y_max;
     for (size_t i = 0; i < readings.size(); ++i) {
-        if (marks[i] != 0)
-            continue;
         const hold_reading &r = readings[i];
+        if (marks[i] != 0 || at_rail(r.raw_x) || at_rail(r.raw_y))
+            continue;
         if (!has_reach) {
             has_reach = true;
             raw_x_min = raw_x_max = r.raw_x;
@@ -808,9 +815,6 @@ bool add_record(figures_state &state, const timed_record &record)
     }
     ++stats.pressed_records;
     int x = shown.raw_x, y = shown.raw_y;
-    auto at_rail = [](int v) {
-        return v < rail_counts || (v > converter_max - rail_counts && v <= converter_max);
-    };
     if (at_rail(x) || at_rail(y))
         ++stats.rail_records;
     if (!stats.has_extent) {
