@@ -5,8 +5,8 @@
 // The desktop commands (window, plot) need SDL, X11 and libpng, which cost a
 // command that needs no display some 10 ms and four dozen libraries to load
 // before it reads a byte, and which a device does not have. They live in a
-// module of their own, loaded only when one of them is asked for (or the
-// help that lists them).
+// module of their own, loaded only when one of them runs; their help is
+// the portable part's (desktop_module.cpp).
 #include <errno.h>
 #include <stdio.h>
 #include <string.h>
@@ -22,10 +22,7 @@
 namespace touchpanel
 {
 
-// Why this touchpanel has no window or plot, once asked for.
-static std::string desktop_module_error;
-
-// The commands of this binary; the desktop module adds its own.
+// The commands run by this binary; desktop_commands are run by the module.
 static const command *const portable_commands[] = {
     &write_command, &record_command,  &dump_command,  &play_command,   &stats_command,
     &check_command, &compare_command, &watch_command, &import_command,
@@ -40,15 +37,6 @@ static const command *find_command(const char *name)
     for (const command *each : portable_commands)
         if (strcmp(each->name, name) == 0)
             return each;
-    if (strcmp(name, "window") != 0 && strcmp(name, "plot") != 0)
-        return nullptr;
-    std::string error;
-    const command *const *desktop_commands =
-        (const command *const *)desktop_function("touchpanel_desktop_commands", error);
-    if (desktop_commands == nullptr) {
-        desktop_module_error = error;
-        return nullptr;
-    }
     for (const command *const *each = desktop_commands; *each != nullptr; ++each)
         if (strcmp((*each)->name, name) == 0)
             return *each;
@@ -161,8 +149,8 @@ int main(int argc, char **argv)
     const command *which = find_command(first);
     if (which == nullptr && (strcmp(first, "window") == 0 || strcmp(first, "plot") == 0)) {
         report(std::string("this build has no ") + first +
-               " command (a build for the device leaves out what needs SDL, X11 or libpng; " +
-               desktop_module_error + "): copy the recording to a desktop and run it there");
+               " command (a build for the device leaves out what needs SDL, X11 or libpng): "
+               "copy the recording to a desktop and run it there");
         return 1;
     }
     if (which == nullptr) {
