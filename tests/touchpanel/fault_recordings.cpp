@@ -366,6 +366,23 @@ template <int bow> std::vector<timed_record> tent_stroke()
     return m.records;
 }
 
+// A steady tap in each of 39 cells, and in the top left cell `steady` more
+// and two wavering 3 px: within the 5 % allowed, but most of that cell
+// jitters (a fault in one region) when `steady` is 1, not when it is 2.
+template <int steady> std::vector<timed_record> unsteady_in_one_cell()
+{
+    maker m = started();
+    for (int cell = 1; cell < 40; ++cell)
+        still(m, 20 + 40 * (cell % 8), 20 + 40 * (cell / 8), 10);
+    for (int t = 0; t < steady + 2; ++t) {
+        for (int i = 0; i < 10; ++i)
+            press_at(m, 400, 10 + 6 * t + (t < 2 ? (i % 2 ? 3 : -3) : 0), 20,
+                     i == 0 ? 200000 : 10000); // taps apart, not a bounce
+        pen_up(m);
+    }
+    return m.records;
+}
+
 } // namespace
 
 const std::vector<fault_case> fault_cases = {
@@ -408,6 +425,8 @@ const std::vector<fault_case> fault_cases = {
     {"taps_lifted_a_frame_later", one_record_taps<1000>, false, {}, severity_info},
     {"one_unsteady_tap_in_twenty", taps_some_unsteady<1>, false, {}, severity_info},
     {"two_unsteady_taps_in_twenty", taps_some_unsteady<2>, false, {"jitter"}, severity_fail},
+    {"most_of_one_cell_unsteady", unsteady_in_one_cell<1>, false, {"jitter"}, severity_marginal},
+    {"half_of_one_cell_unsteady", unsteady_in_one_cell<2>, false, {}, severity_info},
     {"an_unsteady_hold_of_4_records", short_unsteady_hold<4>, false, {}, severity_info},
     {"an_unsteady_hold_of_5_records", short_unsteady_hold<5>, false, {"jitter"}, severity_fail},
     {"the_right_edge_30_px_short", right_edge_at<30>, false, {}, severity_info},

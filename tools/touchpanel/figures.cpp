@@ -717,9 +717,12 @@ static void end_hold(figures_state &state)
                 note_hold(stats.jitter_fail, hold);
             int column = (int)hold.screen_x_median / cell_px,
                 row = (int)hold.screen_y_median / cell_px;
-            if (grade > 0 && column >= 0 && column < cell_columns && row >= 0 && row < cell_rows &&
-                hold.screen_x_median >= 0 && hold.screen_y_median >= 0)
-                ++stats.jitter_cells[row][column];
+            if (column >= 0 && column < cell_columns && row >= 0 && row < cell_rows &&
+                hold.screen_x_median >= 0 && hold.screen_y_median >= 0) {
+                ++stats.graded_cells[row][column];
+                if (grade > 0)
+                    ++stats.jitter_cells[row][column];
+            }
             if (stats.graded_holds == 1 || hold.jitter_px > stats.worst_jitter_px) {
                 stats.worst_jitter_px = hold.jitter_px;
                 stats.worst_jitter_hold = hold.number;

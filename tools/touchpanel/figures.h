@@ -236,6 +236,7 @@ struct recording_stats {
     size_t graded_holds = 0;                           // still and long enough to grade
     size_t ungraded_holds = 0;                         // still, too short to grade
     size_t jitter_cells[cell_rows][cell_columns] = {}; // graded holds over good, by median cell
+    size_t graded_cells[cell_rows][cell_columns] = {}; // graded holds, by median cell
     size_t one_frame_holds = 0;
     double worst_jitter_px = 0;
     size_t worst_jitter_hold = 0;

@@ -186,25 +186,46 @@ static void press_findings(judgement &judged, const recording_stats &stats)
     }
 }
 
-// The cell where most of the holds over good lie, when at least two and half
-// of them do: "the cell at columns 80 to 119, rows 40 to 79 (3 of 4)".
-static std::string gathering_cell(const recording_stats &stats, size_t outlying)
+// The cell where most of the graded holds over good lie, when at least two
+// and half of them do.
+struct gathering {
+    bool found = false;
+    int row = 0, column = 0;
+    size_t outlying = 0, graded = 0; // in that cell
+};
+
+static gathering gathering_of(const recording_stats &stats, size_t outlying)
 {
-    size_t most = 0;
-    int at_row = 0, at_column = 0;
+    gathering at;
     for (int row = 0; row < cell_rows; ++row)
         for (int column = 0; column < cell_columns; ++column)
-            if (stats.jitter_cells[row][column] > most) {
-                most = stats.jitter_cells[row][column];
-                at_row = row;
-                at_column = column;
+            if (stats.jitter_cells[row][column] > at.outlying) {
+                at.outlying = stats.jitter_cells[row][column];
+                at.graded = stats.graded_cells[row][column];
+                at.row = row;
+                at.column = column;
             }
-    if (most < 2 || 2 * most < outlying)
+    at.found = at.outlying >= 2 && 2 * at.outlying >= outlying;
+    return at;
+}
+
+// A fault in one region: the holds over good gather in a cell and are most
+// of the graded holds there, however many good ones lie elsewhere.
+static bool regional(const gathering &at)
+{
+    return at.found && 2 * at.outlying > at.graded;
+}
+
+static std::string gathering_text(const gathering &at)
+{
+    if (!at.found)
         return "";
-    return format_text("; %zu of them lie in the cell at columns %d to %d, rows %d to %d: a fault "
-                       "of the panel there",
-                       most, at_column * cell_px, at_column * cell_px + cell_px - 1,
-                       at_row * cell_px, at_row * cell_px + cell_px - 1);
+    return format_text("; %zu of them lie in the cell at columns %d to %d, rows %d to %d (of %zu "
+                       "graded holds there)%s",
+                       at.outlying, at.column * cell_px, at.column * cell_px + cell_px - 1,
+                       at.row * cell_px, at.row * cell_px + cell_px - 1, at.graded,
+                       regional(at) ? ": most of that cell jitters, a fault of the panel there"
+                                    : "");
 }
 
 static void jitter_findings(judgement &judged, const recording_stats &stats)
@@ -218,7 +239,11 @@ static void jitter_findings(judgement &judged, const recording_stats &stats)
     severity fail_level = (double)failing > allowed    ? severity_fail
                           : (double)outlying > allowed ? severity_marginal
                                                        : severity_info;
-    severity marginal_level = (double)outlying > allowed ? severity_marginal : severity_info;
+    const gathering at = gathering_of(stats, outlying);
+    if (fail_level == severity_info && regional(at))
+        fail_level = severity_marginal;
+    severity marginal_level =
+        (double)outlying > allowed || regional(at) ? severity_marginal : severity_info;
     const noted *grades[2] = {&stats.jitter_fail, &stats.jitter_marginal};
     for (const noted *list : grades) {
         bool over_marginal = list == &stats.jitter_fail;
@@ -259,10 +284,11 @@ static void jitter_findings(judgement &judged, const recording_stats &stats)
         format_text("%zu of %zu graded holds over %g px jitter", outlying, graded, jitter_good_px),
         format_text("%zu of the %zu graded holds (%s) jitter over %g px, %zu of them over %g px; "
                     "the panel passes when %.0f %% of them are good, fails when more than %.0f %% "
+                    "are over %g px, and is marginal when most of the graded holds of one cell "
                     "are over %g px%s.",
                     outlying, graded, grading.c_str(), jitter_good_px, failing, jitter_marginal_px,
                     100 * jitter_pass_share, 100 * (1 - jitter_pass_share), jitter_marginal_px,
-                    gathering_cell(stats, outlying).c_str()));
+                    jitter_good_px, gathering_text(at).c_str()));
 }
 
 static void line_findings(judgement &judged, const recording_stats &stats)
