@@ -82,6 +82,8 @@ TEST(stats_json, carries_every_figure_under_its_name)
     // shown, at (150,110) by their raw readings, without the offsets -4,-3.
     EXPECT_EQ(stats["edges"],
               json::parse(R"({"left_px": 150, "right_px": 169, "top_px": 110, "bottom_px": 129})"));
+    EXPECT_EQ(stats["shown_edges"],
+              json::parse(R"({"left_px": 154, "right_px": 165, "top_px": 113, "bottom_px": 126})"));
     EXPECT_EQ(stats["coverage"]["cell_px"], 40);
     EXPECT_EQ(stats["coverage"]["rows"], json::parse(R"(["........", "........", "...#....",
                                                         "........", "........", "........"])"));
@@ -181,6 +183,8 @@ TEST(stats_json, has_a_line_for_a_stroke_and_null_for_what_the_recording_cannot_
     ASSERT_TRUE(hold["line"].is_object());
     EXPECT_NEAR(hold["line"]["length_px"].get<double>(), 243, 1);
     EXPECT_DOUBLE_EQ(hold["line"]["max_px"].get<double>(), 0);
+    EXPECT_DOUBLE_EQ(hold["line"]["chord_max_px"].get<double>(), 0);
+    EXPECT_EQ(hold["graded"], false);
 }
 
 struct table_case {
