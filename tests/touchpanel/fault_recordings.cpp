@@ -148,6 +148,30 @@ std::vector<timed_record> bounce()
     return m.records;
 }
 
+// Five taps whose releases flick 25 px (the light last record) and then
+// chatter there in two one-record contacts 2 ms apart: still five presses
+// that bounce, not ten.
+std::vector<timed_record> bounce_at_release()
+{
+    maker tapped = started();
+    for (int press = 0; press < 5; ++press) {
+        int x = 40 + press * 50, y = 120;
+        for (int contact = 0; contact < 4; ++contact) {
+            press_at(tapped, 400, x, y, contact == 0 ? 300000 : 2000);
+            pen_up(tapped, 2000);
+        }
+        for (int i = 0; i < 20; ++i)
+            press_at(tapped, 400, x, y, 2000);
+        press_at(tapped, 60, x + 25, y);
+        for (int chatter = 0; chatter < 2; ++chatter) {
+            pen_up(tapped, 2000);
+            press_at(tapped, 60, x + 25, y, 2000);
+        }
+        pen_up(tapped);
+    }
+    return tapped.records;
+}
+
 // A pen held still whose readings step `by` px out and back, diagonally
 // (`both`) or across: RMS by/sqrt(2) times sqrt(2) or 1.
 std::vector<timed_record> wavering(int by, bool both)
@@ -398,6 +422,11 @@ const std::vector<fault_case> fault_cases = {
     {"a_noisy_panel", noisy, false, {"noise"}, severity_fail},
     {"bouncing_contacts_and_release_ghosts",
      bounce,
+     false,
+     {"bounce", "release_ghost"},
+     severity_fail},
+    {"bouncing_taps_with_release_chatter",
+     bounce_at_release,
      false,
      {"bounce", "release_ghost"},
      severity_fail},

@@ -474,6 +474,7 @@ TEST(fault_findings, say_what_a_technician_acts_on)
         {"spikes_as_the_pressure_drops", "pair it with a debounce of 20 ms"},
         {"bouncing_contacts_and_release_ghosts", "bounce: bounce in 5 presses |"},
         {"bouncing_contacts_and_release_ghosts", "A debounce of 4 ms would join them"},
+        {"bouncing_taps_with_release_chatter", "bounce: bounce in 5 presses |"},
         {"the_right_edge_out_of_reach",
          "The right edge: raw x tops out at 3365, so columns 271 to 319 cannot be reached"},
         {"a_backlog_at_the_start", "backlog: a backlog of 21 records"},

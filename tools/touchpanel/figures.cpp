@@ -736,12 +736,15 @@ static void end_hold(figures_state &state)
     }
     take_reach(stats, state.hold, state.ended_marks, hold.pressure_median);
 
-    // A contact that starts soon after the last one ended, at its place,
-    // continues the same press.
+    // A contact that starts soon after the last one ended, at the press's
+    // place or where the last contact lifted (the chatter of a release that
+    // flicked), continues the same press.
     int64_t gap = hold.first_us - state.press_last_us;
     bool same_press = state.have_press && gap <= bounce_gap_us &&
-                      distance(hold.screen_x_median, hold.screen_y_median, state.press_x,
-                               state.press_y) <= outlier_px;
+                      (distance(hold.screen_x_median, hold.screen_y_median, state.press_x,
+                                state.press_y) <= outlier_px ||
+                       distance(hold.screen_x_median, hold.screen_y_median, state.lift_x,
+                                state.lift_y) <= outlier_px);
     if (same_press) {
         ++state.press_contacts;
         state.press_longest_gap_us = std::max(state.press_longest_gap_us, gap);
@@ -756,6 +759,8 @@ static void end_hold(figures_state &state)
         state.press_y = hold.screen_y_median;
     }
     state.press_last_us = hold.last_us;
+    state.lift_x = state.hold.back().x;
+    state.lift_y = state.hold.back().y;
 
     if (stats.holds.size() < stats.settings.holds_kept)
         stats.holds.push_back(hold);

@@ -268,6 +268,7 @@ struct figures_state {
     // Bounce: the press under way.
     bool have_press = false;
     double press_x = 0, press_y = 0;
+    int lift_x = 0, lift_y = 0; // the last reading of the contact that ended last
     int64_t press_last_us = 0;
     size_t press_contacts = 0, press_first_hold = 0, press_first_record = 0;
     int64_t press_longest_gap_us = 0;
