@@ -66,6 +66,13 @@ const real_case real_cases[] = {
      "MARGINAL",
      {"no_calibration"}},
     {"release_with_a_position", "tslib_152_release.txt", {}, false, "FAIL", {"large_offset"}},
+    {"a_healthy_tap_lifted_at_0_0", "tslib_33_raw_tap.txt", {}, false, "PASS", {}},
+    {"phantom_readings_at_the_rail",
+     "xpt2046_phantom.txt",
+     {},
+     false,
+     "FAIL",
+     {"noise", "rail", "no_calibration"}},
 };
 
 class real_panels : public testing::TestWithParam<real_case>

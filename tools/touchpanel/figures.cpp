@@ -460,6 +460,10 @@ hold_stats hold_figures_of(const std::vector<hold_reading> &readings, double out
         }
     }
     mark_jumps(readings, outlier_px, marks, stats.noisy);
+    // In a hold that leaps throughout, a first record far off is one leap
+    // more, not an unsettled conversion.
+    if (stats.noisy && marks[0] == 3)
+        marks[0] = 1;
     size_t kept = 0;
     for (size_t i = 0; i < n; ++i) {
         if (marks[i] == 0)

@@ -380,7 +380,7 @@ static void span_findings(judgement &judged, const recording_stats &stats)
         return;
     const int span = panel_raw_high - panel_raw_low;
     const char axes[2] = {'x', 'y'};
-    const int lows[2] = {stats.x_min, stats.y_min}, highs[2] = {stats.x_max, stats.y_max};
+    const int highs[2] = {stats.x_max, stats.y_max};
     bool nonsense[2] = {false, false};
     for (int a = 0; a < 2; ++a) {
         if (highs[a] <= panel_raw_high + span / 10)
@@ -400,6 +400,8 @@ static void span_findings(judgement &judged, const recording_stats &stats)
     // of the screen, in px: a panel of a wider range shows the presses near
     // its edges off the screen.
     const int beyond[4] = {-stats.left_px, -stats.right_px, -stats.top_px, -stats.bottom_px};
+    const int reach_lows[2] = {stats.reach_raw_x_min, stats.reach_raw_y_min};
+    const int reach_highs[2] = {stats.reach_raw_x_max, stats.reach_raw_y_max};
     for (int a = 0; a < 2; ++a) {
         if (nonsense[a])
             continue;
@@ -420,12 +422,12 @@ static void span_findings(judgement &judged, const recording_stats &stats)
                             axes[a], a == 0 ? stats.reach_raw_x_min : stats.reach_raw_y_min,
                             a == 0 ? stats.reach_raw_x_max : stats.reach_raw_y_max, panel_raw_low,
                             panel_raw_high, which.c_str()));
-        else if (lows[a] < panel_raw_low || highs[a] > panel_raw_high)
+        else if (reach_lows[a] < panel_raw_low || reach_highs[a] > panel_raw_high)
             add(judged, "out_of_span", severity_info, 0, false, 0,
                 format_text("%c readings just beyond the span", axes[a]),
                 format_text("Some %c readings lie beyond the assumed span %d to %d (%d to %d): "
                             "those presses are shown just off the screen.",
-                            axes[a], panel_raw_low, panel_raw_high, lows[a], highs[a]));
+                            axes[a], panel_raw_low, panel_raw_high, reach_lows[a], reach_highs[a]));
     }
     if (stats.rail_records >= 3 && 10 * stats.rail_records >= stats.pressed_records)
         add(judged, "rail", severity_fail, 0, false, 0,
