@@ -48,6 +48,7 @@ static void add(judgement &judged, const char *code, severity level, size_t hold
     found.summary = summary;
     found.message = message;
     judged.findings.push_back(found);
+    ++judged.notes[level];
     if (level > judged.verdict)
         judged.verdict = level;
 }
@@ -62,6 +63,7 @@ static void add_more(judgement &judged, const char *code, severity level, const 
     add(judged, code, level, 0, false, 0, format_text("%zu more holds with %s", more, what),
         format_text("%zu more holds have %s (the JSON and the table's columns show which).", more,
                     what));
+    judged.notes[level] += more - 1;
 }
 
 // The pressure under which a driver drops the light leaps of a hold: the
