@@ -407,6 +407,31 @@ template <int steady> std::vector<timed_record> unsteady_in_one_cell()
     return m.records;
 }
 
+// A hold whose last record lies `off` px from the settled rest, at full
+// pressure (no ghost): off when over 10 px plus twice the step before it.
+template <int off> std::vector<timed_record> last_record_off()
+{
+    maker m = started();
+    for (int i = 0; i < 19; ++i)
+        press_at(m, 400, 100, 100);
+    press_at(m, 400, 100 + off, 100);
+    pen_up(m);
+    return m.records;
+}
+
+// A zigzag of 15 records, `across` px a step onwards and `aside` px either
+// side in turn: its steps all leap; two records apart it lies 2 * across
+// away, under 1.75 times its step (17 and 11: 1.68, noise) or not (18 and
+// 9: 1.79, a stroke that wavers).
+template <int across, int aside> std::vector<timed_record> zigzag()
+{
+    maker m = started();
+    for (int k = 0; k < 15; ++k)
+        press_at(m, 400, 20 + across * k, 120 + (k % 2) * aside);
+    pen_up(m);
+    return m.records;
+}
+
 } // namespace
 
 const std::vector<fault_case> fault_cases = {
@@ -446,6 +471,10 @@ const std::vector<fault_case> fault_cases = {
     {"an_excursion_of_four_records", spike_run<4>, false, {}, severity_info},
     {"a_first_record_11_px_off", first_record_off<11>, false, {"first_sample"}, severity_marginal},
     {"a_first_record_10_px_off", first_record_off<10>, false, {}, severity_info},
+    {"a_last_record_11_px_off", last_record_off<11>, false, {"first_sample"}, severity_marginal},
+    {"a_last_record_10_px_off", last_record_off<10>, false, {}, severity_info},
+    {"a_zigzag_that_leaps_back_and_forth", zigzag<17, 11>, false, {"noise"}, severity_fail},
+    {"a_zigzag_that_goes_onwards", zigzag<18, 9>, false, {}, severity_info},
     {"taps_lifted_in_their_frame",
      one_record_taps<999>,
      false,

@@ -296,8 +296,9 @@ INSTANTIATE_TEST_SUITE_P(
                    {"FAIL (out_of_span): x readings reach 65535 (-1 as a signed reading), far "
                     "beyond the assumed span 200 to 3950",
                     "y readings reach 65535 (-1 as a signed reading), far beyond",
-                    "FAIL (jumps): hold 1 (records 1 to 5): 2 of its 5 records leap away from the "
-                    "path"}}),
+                    // Every step leaps: a hold that leaps throughout is noise.
+                    "FAIL (noise): hold 1 (records 1 to 5): its positions leap back and forth "
+                    "throughout: 4 of its 5 records step more than 10 px"}}),
     [](const testing::TestParamInfo<table_case> &info) { return std::string(info.param.name); });
 
 TEST(stats_table_says, a_large_offset_a_slow_drag_and_a_tap_test_for_what_they_are)

@@ -238,19 +238,39 @@ static void raw_figures(const std::vector<hold_reading> &readings, hold_stats &s
     stats.raw_y_sd = sqrt(squares_y / n);
 }
 
-// Which records leap away from the path and come back. The first record is
-// off when its step to the second is longer than `jump_px` plus twice the
-// step after (the rest settled, the first conversion had not). A run of one
-// to max_jump_run records is a jump when its steps in and out are both
-// longer than `jump_px` plus twice the pace of its neighbours (the shorter of
-// the steps just before and just after the run; 0 next to an end of the
-// hold), each of its records lies further than that from the records either
-// side of the run, and those two lie closer together than half the shorter
-// of the steps in and out: the pen cannot have gone there. Then, among the
-// other records: when at least five are left and they leap back and forth
-// throughout (their median step over jump_px, their median distance two
-// records apart under 1.5 times that), the hold is noisy and each of them
-// that steps more than jump_px from the one before is a jump.
+// Which records leap away from the path and come back. First, when at
+// least five records are left (the ghost apart) and they leap back and
+// forth throughout (noisy_hold), the hold is noisy and each of them that
+// steps more than jump_px from the one before is a jump. Else the first
+// record is off when its step to the second is longer than `jump_px` plus
+// twice the step after (the rest settled, the first conversion had not), the
+// last likewise against the step before it; and a run of one to
+// max_jump_run records is a jump when its steps in and out are both longer
+// than `jump_px` plus twice the pace of its neighbours (the shorter of the
+// steps just before and just after the run; 0 next to an end of the hold),
+// each of its records lies further than that from the records either side
+// of the run, and those two lie closer together than half the shorter of
+// the steps in and out: the pen cannot have gone there.
+// Whether the positions `left` of a hold leap back and forth throughout:
+// more than half of their steps longer than jump_px, and their median
+// distance two apart under 1.75 times their median step (a fast stroke
+// steps far, but onwards: twice its step two apart; scattered readings
+// about one step).
+static bool noisy_hold(const std::vector<hold_reading> &r, const std::vector<size_t> &left,
+                       double jump_px)
+{
+    std::vector<double> step, two;
+    size_t leaps = 0;
+    for (size_t k = 1; k < left.size(); ++k) {
+        step.push_back(distance(r[left[k]], r[left[k - 1]]));
+        leaps += step.back() > jump_px ? 1 : 0;
+    }
+    for (size_t k = 2; k < left.size(); ++k)
+        two.push_back(distance(r[left[k]], r[left[k - 2]]));
+    double usual = median_of(step), apart = median_of(two);
+    return 2 * leaps > step.size() && apart < 1.75 * usual;
+}
+
 static void mark_jumps(const std::vector<hold_reading> &r, double jump_px, std::vector<char> &marks,
                        bool &noisy)
 {
@@ -271,8 +291,23 @@ static void mark_jumps(const std::vector<hold_reading> &r, double jump_px, std::
     steps.assign(n, 0);
     for (size_t k = 1; k < n; ++k)
         steps[k] = distance(r[k], r[k - 1]);
+    // First: a hold that leaps back and forth throughout is noise, and its
+    // leaps are no runs to pick out one by one, nor its ends unsettled.
+    std::vector<size_t> left;
+    for (size_t k = 0; k < n; ++k)
+        if (marks[k] == 0)
+            left.push_back(k);
+    if (left.size() >= 5 && noisy_hold(r, left, jump_px)) {
+        noisy = true;
+        for (size_t k = 1; k < left.size(); ++k)
+            if (distance(r[left[k]], r[left[k - 1]]) > jump_px)
+                marks[left[k]] = 1;
+        return;
+    }
     if (marks[0] == 0 && steps[1] > jump_px + 2 * steps[2])
         marks[0] = 3;
+    if (marks[n - 1] == 0 && steps[n - 1] > jump_px + 2 * steps[n - 2])
+        marks[n - 1] = 4;
     for (size_t i = 1; i + 1 < n; ++i) {
         if (marks[i - 1] != 0 || marks[i] != 0 || steps[i] <= jump_px)
             continue;
@@ -294,25 +329,6 @@ static void mark_jumps(const std::vector<hold_reading> &r, double jump_px, std::
             break;
         }
     }
-    std::vector<size_t> left;
-    for (size_t k = 0; k < n; ++k)
-        if (marks[k] == 0)
-            left.push_back(k);
-    if (left.size() < 5)
-        return;
-    std::vector<double> step, two;
-    for (size_t k = 1; k < left.size(); ++k)
-        step.push_back(distance(r[left[k]], r[left[k - 1]]));
-    for (size_t k = 2; k < left.size(); ++k)
-        two.push_back(distance(r[left[k]], r[left[k - 2]]));
-    std::vector<double> sorted = step;
-    double usual = median_of(sorted), apart = median_of(two);
-    if (!(usual > jump_px && apart < 1.5 * usual))
-        return;
-    noisy = true;
-    for (size_t k = 1; k < left.size(); ++k)
-        if (step[k - 1] > jump_px)
-            marks[left[k]] = 1;
 }
 
 // The line through the points that is nearest to all of them, distances
@@ -460,10 +476,6 @@ hold_stats hold_figures_of(const std::vector<hold_reading> &readings, double out
         }
     }
     mark_jumps(readings, outlier_px, marks, stats.noisy);
-    // In a hold that leaps throughout, a first record far off is one leap
-    // more, not an unsettled conversion.
-    if (stats.noisy && marks[0] == 3)
-        marks[0] = 1;
     size_t kept = 0;
     for (size_t i = 0; i < n; ++i) {
         if (marks[i] == 0)
@@ -471,6 +483,10 @@ hold_stats hold_figures_of(const std::vector<hold_reading> &readings, double out
         if (marks[i] == 3) {
             stats.first_off = true;
             stats.first_off_px = distance(readings[0], readings[1]);
+        }
+        if (marks[i] == 4) {
+            stats.last_off = true;
+            stats.last_off_px = distance(readings[n - 1], readings[n - 2]);
         }
         if (marks[i] != 1)
             continue;
@@ -704,7 +720,7 @@ static void end_hold(figures_state &state)
                   hold);
     if (hold.release_ghost)
         note_hold(stats.ghosts, hold);
-    if (hold.first_off)
+    if (hold.first_off || hold.last_off)
         note_hold(stats.first_off, hold);
     if (!hold.moved) {
         ++stats.still_holds;

@@ -132,6 +132,9 @@ struct hold_stats {
     // first conversion of a resistive controller.
     bool first_off = false;
     double first_off_px = 0;
+    // The last record likewise (at any pressure; a light one is the ghost).
+    bool last_off = false;
+    double last_off_px = 0;
     // The last record, pressed lightly and away from the rest.
     bool release_ghost = false;
     int ghost_pressure = 0;
@@ -230,6 +233,7 @@ struct recording_stats {
     cell_state coverage[cell_rows][cell_columns] = {};
 
     // Holds picked out.
+    // first_off: holds whose first or last record is off the settled ones.
     noted jumps, noisy, low_pressure_jumps, ghosts, first_off, jitter_marginal, jitter_fail,
         not_straight;
     size_t still_holds = 0, strokes = 0;
@@ -296,8 +300,8 @@ bool read_figures(recording_reader &reader, const figure_settings &settings, rec
                   std::string &error);
 
 // The figures of the readings of one hold, as add_record takes them;
-// `marks` gets 1 for a jump, 2 for the ghost, 3 for a first record off. For
-// watch and the tests.
+// `marks` gets 1 for a jump, 2 for the ghost, 3 for a first record off and 4
+// for a last record off. For watch and the tests.
 hold_stats hold_figures_of(const std::vector<hold_reading> &readings, double outlier_px,
                            std::vector<char> &marks);
 

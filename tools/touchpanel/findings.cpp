@@ -126,16 +126,31 @@ static void jump_findings(judgement &judged, const recording_stats &stats)
     }
     add_more(judged, "low_pressure_jumps", severity_fail, stats.low_pressure_jumps,
              "low-pressure jumps");
-    for (const hold_stats &hold : stats.first_off.first)
-        add(judged, "first_sample", severity_marginal, hold.number, true, hold.first_record,
-            format_text("the first record off in hold %zu", hold.number),
-            format_text("%s: its first record lies %.1f px from the second, while the records "
-                        "after it have settled: the first conversion of a resistive controller "
-                        "taken before the layers settled, which the user sees as a flick at the "
-                        "start of a tap. Let the driver drop each press's first reading, or "
-                        "settle longer before it converts.",
-                        hold_name(hold).c_str(), hold.first_off_px));
-    add_more(judged, "first_sample", severity_marginal, stats.first_off, "the first record off");
+    for (const hold_stats &hold : stats.first_off.first) {
+        std::string which =
+            hold.first_off && hold.last_off
+                ? format_text("its first record lies %.1f px from the second and its last %.1f "
+                              "px from the one before",
+                              hold.first_off_px, hold.last_off_px)
+            : hold.first_off
+                ? format_text("its first record lies %.1f px from the second", hold.first_off_px)
+                : format_text("its last record lies %.1f px from the one before", hold.last_off_px);
+        add(judged, "first_sample", severity_marginal, hold.number, true,
+            hold.first_off ? hold.first_record : hold.first_record + hold.records - 1,
+            format_text("the %s off in hold %zu",
+                        hold.first_off && hold.last_off ? "first and last records"
+                        : hold.first_off                ? "first record"
+                                                        : "last record",
+                        hold.number),
+            format_text("%s: %s, while the others have settled: a conversion taken before the "
+                        "layers settled as the pen pressed or after they parted as it lifted, "
+                        "which the user sees as a flick at the start or the end of a tap. Let the "
+                        "driver drop each press's first and last readings, or settle longer "
+                        "before it converts.",
+                        hold_name(hold).c_str(), which.c_str()));
+    }
+    add_more(judged, "first_sample", severity_marginal, stats.first_off,
+             "the first or last record off");
 }
 
 static void press_findings(judgement &judged, const recording_stats &stats)
