@@ -544,7 +544,9 @@ static void rate_findings(judgement &judged, const recording_stats &stats)
             stats.long_gaps, stats.long_gaps == 1 ? " is" : "s are", long_gap_factor,
             stats.interval_median_ms, stats.longest_gap_ms, stats.longest_gap_record,
             stats.longest_gap_pressed
-                ? "while the pen was down: the driver stopped delivering during a press"
+                ? "while the pen was down: the driver stopped delivering during a press (or, "
+                  "in a recording imported from evdev events, which come only when a value "
+                  "changes, the pen was held quite still)"
                 : "with the pen up: a panel that reports only while pressed pauses like "
                   "this, one that reports all the time has stalled"));
 }
