@@ -238,19 +238,6 @@ static void raw_figures(const std::vector<hold_reading> &readings, hold_stats &s
     stats.raw_y_sd = sqrt(squares_y / n);
 }
 
-// Which records leap away from the path and come back. First, when at
-// least five records are left (the ghost apart) and they leap back and
-// forth throughout (noisy_hold), the hold is noisy and each of them that
-// steps more than jump_px from the one before is a jump. Else the first
-// record is off when its step to the second is longer than `jump_px` plus
-// twice the step after (the rest settled, the first conversion had not), the
-// last likewise against the step before it; and a run of one to
-// max_jump_run records is a jump when its steps in and out are both longer
-// than `jump_px` plus twice the pace of its neighbours (the shorter of the
-// steps just before and just after the run; 0 next to an end of the hold),
-// each of its records lies further than that from the records either side
-// of the run, and those two lie closer together than half the shorter of
-// the steps in and out: the pen cannot have gone there.
 // Whether the positions `left` of a hold leap back and forth throughout:
 // more than half of their steps longer than jump_px, and their median
 // distance two apart under 1.75 times their median step (a fast stroke
@@ -271,6 +258,19 @@ static bool noisy_hold(const std::vector<hold_reading> &r, const std::vector<siz
     return 2 * leaps > step.size() && apart < 1.75 * usual;
 }
 
+// Which records leap away from the path and come back. First, when at
+// least five records are left (the ghost apart) and they leap back and
+// forth throughout (noisy_hold), the hold is noisy and each of them that
+// steps more than jump_px from the one before is a jump. Else the first
+// record is off when its step to the second is longer than `jump_px` plus
+// twice the step after (the rest settled, the first conversion had not), the
+// last likewise against the step before it; and a run of one to
+// max_jump_run records is a jump when its steps in and out are both longer
+// than `jump_px` plus twice the pace of its neighbours (the shorter of the
+// steps just before and just after the run; 0 next to an end of the hold),
+// each of its records lies further than that from the records either side
+// of the run, and those two lie closer together than half the shorter of
+// the steps in and out: the pen cannot have gone there.
 static void mark_jumps(const std::vector<hold_reading> &r, double jump_px, std::vector<char> &marks,
                        bool &noisy)
 {

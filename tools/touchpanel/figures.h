@@ -46,7 +46,7 @@ const int64_t jitter_min_us = 40000;
 // longer recording holds more holds, not a worse panel.
 const double jitter_pass_share = 0.95;
 // The edges, from the raw readings (apart from the offsets): one that the
-// presses stop 30 to 60 px short of, while the other three are reached
+// presses stop 31 to 60 px short of, while the other three are reached
 // within 15, cannot be reached; an edge no press came within 60 px of was
 // not tried. A panel whose raw readings run more than 4 px past the screen
 // has a range wider than the one assumed.
@@ -139,11 +139,11 @@ struct hold_stats {
     bool release_ghost = false;
     int ghost_pressure = 0;
     double ghost_px = 0;
-    // Without the jumps and the ghost: whether the pen moved (a position
+    // Without the jumps, the ghost and the records off: whether the pen moved (a position
     // lies further than outlier_px from their median point), its jitter
-    // when it did not (RMS distance from that point), its line when it did.
+    // when it did not (RMS distance from their drift), its line when it did.
     bool moved = false;
-    size_t kept = 0;        // the positions without jumps, ghost and first record off
+    size_t kept = 0;        // the positions without jumps, ghost and records off
     double jitter_px = 0;   // RMS about their linear drift over the hold
     bool graded = false;    // still, and long enough to grade its jitter
     bool one_frame = false; // a single record, lifted in the same frame
@@ -151,10 +151,12 @@ struct hold_stats {
     line_figures line;
 };
 
-// The jump rule for one record (stats take runs of up to max_jump_run): its steps in and out both
-// longer than `jump_px` plus twice its neighbours' `pace`, and the records either side of it closer
-// together (`back`) than half the shorter of those steps: the pen cannot have gone there. Stats and
-// watch both judge by it.
+// The jump rule for a run of records (watch takes one, stats up to
+// max_jump_run): its steps in and out both longer than `jump_px` plus twice
+// its neighbours' `pace`, and the records either side of it closer together
+// (`back`) than half the shorter of those steps: the pen cannot have gone
+// there. Stats and watch both judge by it.
+const size_t max_jump_run = 3;
 inline bool leapt_and_came_back(double in, double out, double back, double pace, double jump_px)
 {
     double limit = jump_px + 2 * pace;
@@ -163,7 +165,6 @@ inline bool leapt_and_came_back(double in, double out, double back, double pace,
 
 // A hold's rating of its jitter: 0 good, 1 marginal, 2 fail.
 int jitter_grade(double jitter_px);
-const size_t max_jump_run = 3;
 
 // A press that broke into several contacts (holds) at one place.
 struct bounce_figures {
@@ -253,7 +254,8 @@ struct recording_stats {
 struct figures_state {
     recording_stats stats;
     // The hold under way, and the one that has just ended: its figures,
-    // its readings and which of them are jumps (1) or its ghost (2).
+    // its readings and which of them are jumps (1), its ghost (2) or its
+    // first or last record off (3, 4).
     std::vector<hold_reading> hold;
     size_t hold_first = 0;
     bool lifted_in_frame = false; // the pen-up that ends the hold came with its one record
