@@ -11,6 +11,7 @@
 #include "findings.h"
 #include "options.h"
 #include "recording.h"
+#include "verdict.h"
 
 namespace touchpanel
 {
@@ -21,7 +22,8 @@ static const int status_worse = 3;
 struct compared {
     std::string name;
     recording_stats stats;
-    judgement judged;
+    judgement judged;         // the panel's
+    standing_verdict verdict; // what stands: a guided run's by its own rules
 };
 
 static size_t cells(const recording_stats &stats, cell_state state)
@@ -33,15 +35,18 @@ static size_t cells(const recording_stats &stats, cell_state state)
     return count;
 }
 
-// B is worse than A: by verdict, or, at the same verdict short of a pass, by
-// at least twice as many notes of that severity and 3 more: a failing unit
-// that a repair made much worse.
-static bool worse(const judgement &a, const judgement &b)
+// B is worse than A: by the verdict that stands, or, at the same panel's
+// verdict short of a pass, by at least twice as many notes of that severity
+// and 3 more: a failing unit that a repair made much worse.
+static bool worse(const compared &a, const compared &b)
 {
-    if (b.verdict != a.verdict)
-        return b.verdict > a.verdict;
-    size_t before = a.notes[a.verdict], after = b.notes[b.verdict];
-    return a.verdict != severity_info && after >= 2 * before && after >= before + 3;
+    const severity level = a.verdict.level;
+    if (b.verdict.level != level)
+        return b.verdict.level > level;
+    if (level == severity_info || a.verdict.guided || b.verdict.guided)
+        return false;
+    size_t before = a.judged.notes[level], after = b.judged.notes[level];
+    return after >= 2 * before && after >= before + 3;
 }
 
 // A row of the table: a figure of stats, where a recording has it.
@@ -106,12 +111,12 @@ static std::string table_of(const compared &a, const compared &b)
     snprintf(line, sizeof line, "  %-*s %*s %*s %*s\n", name_width, "", value_width, "A",
              value_width, "B", change_width, "change");
     text += line;
-    const char *change = worse(a.judged, b.judged)             ? "worse"
-                         : b.judged.verdict < a.judged.verdict ? "better"
-                                                               : "same";
+    const char *change = worse(a, b)                         ? "worse"
+                         : b.verdict.level < a.verdict.level ? "better"
+                                                             : "same";
     snprintf(line, sizeof line, "  %-*s %*s %*s %*s\n", name_width, "verdict", value_width,
-             in_capitals(verdict_name(a.judged.verdict)).c_str(), value_width,
-             in_capitals(verdict_name(b.judged.verdict)).c_str(), change_width, change);
+             in_capitals(verdict_name(a.verdict.level)).c_str(), value_width,
+             in_capitals(verdict_name(b.verdict.level)).c_str(), change_width, change);
     text += line;
     for (const figure_row &row : figure_rows) {
         double va = 0, vb = 0;
@@ -140,8 +145,8 @@ static std::string table_of(const compared &a, const compared &b)
     }
     text += "\n";
     for (const compared *each : {&a, &b}) {
-        std::string said = std::string(each == &a ? "A, " : "B, ") + each->name + ": " +
-                           verdict_line(each->judged);
+        std::string said =
+            std::string(each == &a ? "A, " : "B, ") + each->name + ": " + each->verdict.line;
         std::vector<std::string> lines = wrapped(said, console_columns - 4);
         for (size_t i = 0; i < lines.size(); ++i)
             text += (i == 0 ? "  " : "    ") + lines[i] + "\n";
@@ -183,8 +188,12 @@ static int run_compare(const option_values &values)
         const std::string &path = values.arguments[which];
         recording_reader reader;
         std::string error;
-        bool read = open_recording(path, period, reader, error) &&
-                    read_figures(reader, settings, both[which].stats, error);
+        // A guided run is judged as check judges it, as it is read.
+        guided_run guided;
+        bool opened = open_recording(path, period, reader, error);
+        if (opened && reader.guided)
+            follow_guided_run(reader, guided);
+        bool read = opened && read_figures(reader, settings, both[which].stats, error);
         close_recording(reader);
         if (!read) {
             report(error);
@@ -192,13 +201,15 @@ static int run_compare(const option_values &values)
         }
         both[which].name = reader.name;
         both[which].judged = judge(both[which].stats);
+        both[which].verdict =
+            standing_verdict_of(both[which].judged, reader.guided ? &guided : nullptr);
     }
     std::string text = table_of(both[0], both[1]);
     if (fwrite(text.data(), 1, text.size(), stdout) != text.size() || fflush(stdout) != 0) {
         report("cannot write the comparison to standard output");
         return 1;
     }
-    return worse(both[0].judged, both[1].judged) ? status_worse : 0;
+    return worse(both[0], both[1]) ? status_worse : 0;
 }
 
 const command compare_command = {
