@@ -88,10 +88,10 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # Stripped, as Debian ships binaries; the debugging information stays in the
 # build tree's own binaries.
 set(CPACK_STRIP_FILES ON)
-# What the programs and the module load, and the font touchpanel's window
+# What the programs and the module load (libyaml: touchpanel import), and the font touchpanel's window
 # and plot draw with (the build's TOUCHPANEL_FONT), by Debian 12's names.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-  "libc6, libstdc++6, libgcc-s1, libsdl1.2debian, libsdl-ttf2.0-0, libx11-6, libpng16-16, fonts-liberation")
+  "libc6, libstdc++6, libgcc-s1, libsdl1.2debian, libsdl-ttf2.0-0, libx11-6, libpng16-16, libyaml-0-2, fonts-liberation")
 # The sandbox and the demo: bubblewrap and a display.
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "man-db, bubblewrap, xvfb, xdotool")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)

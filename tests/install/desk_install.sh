@@ -94,7 +94,7 @@ for file in "${installed_files[@]}" "$libdir/touchpanel/touchpanel-desktop.so"; 
     grep -q " ./usr/$file\( ->.*\)\{0,1\}\$" <<<"$contents" || fail "the package has no /usr/$file"
 done
 depends=$(dpkg-deb -f "$deb" Depends)
-for package in libsdl1.2debian libsdl-ttf2.0-0 libpng16-16 libx11-6 fonts-liberation; do
+for package in libsdl1.2debian libsdl-ttf2.0-0 libpng16-16 libx11-6 libyaml-0-2 fonts-liberation; do
     grep -q "$package" <<<"$depends" || fail "the package does not depend on $package ($depends)"
 done
 # lintian (scripts/install-deps host) finds no error in it.
