@@ -35,7 +35,7 @@ install(FILES ${PROJECT_SOURCE_DIR}/data/demo.txt DESTINATION ${CMAKE_INSTALL_DA
 # reads them so), made reproducibly (gzip -n: no name, no time).
 find_program(TOUCHTEST_GZIP gzip REQUIRED)
 set(touchtest_compressed "")
-foreach(page touchtest.1 touchpanel.1 touchtargets.1)
+foreach(page touchtest.1 touchpanel.1 touchtargets.1 touchtest-desk.1)
   add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/man/${page}.gz
     COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/man
     COMMAND ${TOUCHTEST_GZIP} -9nc ${PROJECT_SOURCE_DIR}/man/${page} > ${CMAKE_BINARY_DIR}/man/${page}.gz
@@ -43,6 +43,14 @@ foreach(page touchtest.1 touchpanel.1 touchtargets.1)
   list(APPEND touchtest_compressed ${CMAKE_BINARY_DIR}/man/${page}.gz)
   install(FILES ${CMAKE_BINARY_DIR}/man/${page}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endforeach()
+# touchtest-desk.1 is the page of the three helpers, each by its own name.
+install(CODE "
+  set(touchtest_man1 \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_MANDIR}/man1\")
+  foreach(helper touchtest-run touchtest-demo touchtest-sandbox)
+    file(REMOVE \"\${touchtest_man1}/\${helper}.1.gz\")
+    file(CREATE_LINK touchtest-desk.1.gz \"\${touchtest_man1}/\${helper}.1.gz\" SYMBOLIC)
+  endforeach()
+")
 configure_file(${PROJECT_SOURCE_DIR}/packaging/changelog.in ${CMAKE_BINARY_DIR}/packaging/changelog @ONLY)
 add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/packaging/changelog.gz
   COMMAND ${TOUCHTEST_GZIP} -9nc ${CMAKE_BINARY_DIR}/packaging/changelog > ${CMAKE_BINARY_DIR}/packaging/changelog.gz

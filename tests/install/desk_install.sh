@@ -22,7 +22,8 @@ font=$(sed -n 's/^TOUCHTEST_FONT:FILEPATH=//p' "$build/CMakeCache.txt")
 installed_files=(bin/touchtest bin/touchpanel bin/touchtargets bin/touchtest-run
     bin/touchtest-sandbox bin/touchtest-demo lib/touchtest/libtouchtest_joystick_stub.so
     share/man/man1/touchtest.1.gz share/man/man1/touchpanel.1.gz
-    share/man/man1/touchtargets.1.gz share/touchtest/arial.ttf share/touchtest/demo.txt
+    share/man/man1/touchtargets.1.gz share/man/man1/touchtest-run.1.gz
+    share/man/man1/touchtest-demo.1.gz share/man/man1/touchtest-sandbox.1.gz share/touchtest/arial.ttf share/touchtest/demo.txt
     share/doc/touchtest/copyright share/doc/touchtest/changelog.gz)
 for file in "${installed_files[@]}" "$libdir/touchpanel/touchpanel-desktop.so"; do
     [ -e "$prefix/$file" ] || fail "the install has no $file"
@@ -84,6 +85,8 @@ MANPATH=$prefix/share/man man -P cat touchtest 2>/dev/null | grep -qi 'touch' ||
     fail "man touchtest does not show the installed page"
 MANPATH=$prefix/share/man man -P cat touchtargets 2>/dev/null | grep -q -- '--max-error-px' ||
     fail "man touchtargets does not show the installed page"
+MANPATH=$prefix/share/man man -P cat touchtest-demo 2>/dev/null | grep -q 'touchtest-sandbox' ||
+    fail "man touchtest-demo does not show the installed page"
 
 # The Debian package: the same files under /usr, its dependencies named.
 (cd "$build" && cpack -G DEB -B "$work/package" >"$work/cpack.log" 2>&1) ||

@@ -113,7 +113,7 @@ TEST(touchpanel_man_pages, the_touchtest_page_names_every_fixed_text_of_the_util
 
 TEST(touchpanel_man_pages, both_pages_format_without_a_warning)
 {
-    for (const char *page : {"touchtest.1", "touchpanel.1", "touchtargets.1"}) {
+    for (const char *page : {"touchtest.1", "touchpanel.1", "touchtargets.1", "touchtest-desk.1"}) {
         command_result formatted =
             run_command({"groff", "-man", "-ww", "-z", source + "/man/" + page});
         EXPECT_EQ(formatted.status, 0) << page << ": " << formatted.errors;
