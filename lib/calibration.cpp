@@ -10,8 +10,8 @@
 #include "text_format.h"
 #include "touch_sample.h"
 
-const char *const calibration_format_names[calibration_format_count] = {
-    "tslib", "libinput", "xorg", "devicetree", "touchtest"};
+const char *const calibration_format_names[calibration_format_count] = {"tslib", "libinput", "xorg",
+                                                                        "devicetree", "touchtest"};
 
 bool find_calibration_format(const std::string &name, calibration_format &format)
 {
@@ -27,7 +27,9 @@ std::string calibration_format_list()
 {
     std::string list;
     for (int f = 0; f < calibration_format_count; ++f)
-        list += std::string(f == 0 ? "" : f + 1 == calibration_format_count ? " or " : ", ") +
+        list += std::string(f == 0                              ? ""
+                            : f + 1 == calibration_format_count ? " or "
+                                                                : ", ") +
                 calibration_format_names[f];
     return list;
 }
@@ -87,7 +89,10 @@ line fit_line(const std::vector<press> &presses, int raw_axis, int screen_axis)
 struct axis_lines {
     bool swapped = false;
     line of[2]; // screen x from raw (swapped ? y : x), screen y from the other
-    int raw_axis(int screen_axis) const { return swapped ? 1 - screen_axis : screen_axis; }
+    int raw_axis(int screen_axis) const
+    {
+        return swapped ? 1 - screen_axis : screen_axis;
+    }
 };
 
 axis_lines fit_axis_lines(const std::vector<press> &presses, const affine_fit &fit)
@@ -154,9 +159,12 @@ std::string heading(const char *what, size_t presses)
 made_form tslib_form(const std::vector<press> &presses, const affine_fit &fit)
 {
     made_form form;
-    const long long a[7] = {whole(fit.x[0] * tslib_divider), whole(fit.x[1] * tslib_divider),
-                            whole(fit.x[2] * tslib_divider), whole(fit.y[0] * tslib_divider),
-                            whole(fit.y[1] * tslib_divider), whole(fit.y[2] * tslib_divider),
+    const long long a[7] = {whole(fit.x[0] * tslib_divider),
+                            whole(fit.x[1] * tslib_divider),
+                            whole(fit.x[2] * tslib_divider),
+                            whole(fit.y[0] * tslib_divider),
+                            whole(fit.y[1] * tslib_divider),
+                            whole(fit.y[2] * tslib_divider),
                             tslib_divider};
     form.text = format_text("%lld %lld %lld %lld %lld %lld %lld %d %d\n", a[0], a[1], a[2], a[3],
                             a[4], a[5], a[6], panel_width, panel_height);
@@ -267,8 +275,8 @@ struct evdev_options {
     bool swap = false, invert[2] = {false, false};
 };
 
-void add_evdev_section(made_form &form, const std::vector<press> &presses,
-                       const axis_lines &lines, const device_range &range)
+void add_evdev_section(made_form &form, const std::vector<press> &presses, const axis_lines &lines,
+                       const device_range &range)
 {
     const long abs_min[2] = {range.min_x, range.min_y}, abs_max[2] = {range.max_x, range.max_y};
     evdev_options o;
@@ -277,11 +285,11 @@ void add_evdev_section(made_form &form, const std::vector<press> &presses,
         // The calibration is taken after the exchange, on the value that
         // has been scaled from the other axis' range into this one's.
         const int from = lines.raw_axis(axis);
-        const double ratio = (double)(abs_max[from] - abs_min[from]) /
-                             (double)(abs_max[axis] - abs_min[axis]);
+        const double ratio =
+            (double)(abs_max[from] - abs_min[from]) / (double)(abs_max[axis] - abs_min[axis]);
         const double slope = lines.of[axis].slope * ratio;
-        const double intercept = lines.of[axis].intercept +
-                                 lines.of[axis].slope * abs_min[from] - slope * abs_min[axis];
+        const double intercept =
+            lines.of[axis].intercept + lines.of[axis].slope * abs_min[from] - slope * abs_min[axis];
         const double span = (double)(abs_max[axis] - abs_min[axis]);
         const double reach = screen_size[axis] * span / (span + 1) / slope;
         o.invert[axis] = slope < 0;
@@ -321,8 +329,8 @@ void add_evdev_section(made_form &form, const std::vector<press> &presses,
         }
         double at[2];
         for (int axis = 0; axis < 2; ++axis) {
-            long v = scale_axis(value[axis], abs_max[axis], abs_min[axis], o.high[axis],
-                                o.low[axis]);
+            long v =
+                scale_axis(value[axis], abs_max[axis], abs_min[axis], o.high[axis], o.low[axis]);
             if (o.invert[axis])
                 v = abs_max[axis] - v + abs_min[axis];
             // The server maps the axis' range onto the screen.
@@ -502,8 +510,8 @@ made_form touchtest_form(const std::vector<press> &presses, const axis_lines &li
 
 // Why the reached targets cannot be trusted with a calibration; empty:
 // they can.
-std::string untrusted(const std::vector<target_result> &results,
-                      const std::vector<press> &presses, const affine_fit &fit)
+std::string untrusted(const std::vector<target_result> &results, const std::vector<press> &presses,
+                      const affine_fit &fit)
 {
     if ((int)presses.size() < least_targets)
         return format_text("only %d of the %d targets were reached, and a calibration needs %d "
@@ -575,8 +583,8 @@ calibration make_calibration(calibration_format format, const std::vector<target
         if (r.reached) {
             made.targets.push_back(r.target);
             made.raw.push_back(r.raw);
-            presses.push_back(press{{(double)r.raw.x, (double)r.raw.y},
-                                    {r.target.x + 0.5, r.target.y + 0.5}});
+            presses.push_back(
+                press{{(double)r.raw.x, (double)r.raw.y}, {r.target.x + 0.5, r.target.y + 0.5}});
         }
     // The fit maps onto the targets' pixels; their centres are half a pixel on.
     affine_fit fit = fit_raw_to_targets(results);
@@ -618,8 +626,8 @@ calibration make_calibration(calibration_format format, const std::vector<target
                     "%s would still show the target at (%d, %d) %.1f px off, more than the "
                     "limit of %g px: the presses do not lie on one map%s; take the test again, "
                     "holding the pen on each cross",
-                    check.consumer.c_str(), made.targets[t].x, made.targets[t].y,
-                    check.error_px[t], max_error_px,
+                    check.consumer.c_str(), made.targets[t].x, made.targets[t].y, check.error_px[t],
+                    max_error_px,
                     format == calibration_tslib || format == calibration_libinput
                         ? ""
                         : " that this form can say (it cannot turn or shear; tslib and "
@@ -649,7 +657,7 @@ std::string calibration_check_text(const calibration &made)
                             check.largest_px, made.max_error_px);
     }
     if (made.status != calibration_made)
-        text += "no calibration for " + std::string(calibration_format_names[made.format]) +
-                ": " + made.why + "\n";
+        text += "no calibration for " + std::string(calibration_format_names[made.format]) + ": " +
+                made.why + "\n";
     return text;
 }

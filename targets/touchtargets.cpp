@@ -395,8 +395,8 @@ void write_calibration(const settings &chosen, const test_result &result)
 {
     if (!chosen.calibrate)
         return;
-    calibration made =
-        make_calibration(chosen.calibration_form, result.targets, chosen.range, chosen.max_error_px);
+    calibration made = make_calibration(chosen.calibration_form, result.targets, chosen.range,
+                                        chosen.max_error_px);
     const std::string check = "\n" + calibration_check_text(made);
     const std::string form = calibration_format_names[chosen.calibration_form];
     std::string error;

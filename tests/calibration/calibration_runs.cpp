@@ -35,7 +35,17 @@ static std::string entry_of_record(long long time_us, uint16_t pressure, raw_poi
     return std::string((const char *)entry, sizeof entry);
 }
 
-std::string guided_recording(panel_fault fault, double max_error_px)
+std::vector<target_result> recorded_results(panel_fault fault, int pressed)
+{
+    const std::vector<screen_point> targets = target_layout(5);
+    std::vector<raw_point> readings(targets.size());
+    std::vector<bool> reached(targets.size());
+    for (size_t t = 0; t < targets.size(); ++t)
+        reached[t] = panel_reading(fault, targets[t], readings[t]) && (int)t < pressed;
+    return results_of(targets, readings, reached);
+}
+
+std::string guided_recording(panel_fault fault, double max_error_px, int pressed)
 {
     const std::vector<screen_point> targets = target_layout(5);
     std::string data(guided_recording_magic, guided_header_size);
@@ -46,7 +56,7 @@ std::string guided_recording(panel_fault fault, double max_error_px)
     data += entry_of_record(time, 0, pen_up);
     for (size_t t = 0; t < targets.size(); ++t) {
         raw_point raw;
-        if (panel_reading(fault, targets[t], raw)) {
+        if (panel_reading(fault, targets[t], raw) && (int)t < pressed) {
             for (int r = 0; r < 12; ++r)
                 data += entry_of_record(time += 10000, 400, raw);
             data += entry_of_record(time += 10000, 0, pen_up);
@@ -55,10 +65,9 @@ std::string guided_recording(panel_fault fault, double max_error_px)
             time = shown + 20000 * 1000LL;
         }
         shown = time;
-        data += t + 1 < targets.size()
-                    ? entry_of_mark(guided_target_mark(time, (int)t + 2, targets[t + 1].x,
-                                                       targets[t + 1].y))
-                    : entry_of_mark(guided_judged_mark(time, false));
+        data += t + 1 < targets.size() ? entry_of_mark(guided_target_mark(
+                                             time, (int)t + 2, targets[t + 1].x, targets[t + 1].y))
+                                       : entry_of_mark(guided_judged_mark(time, false));
     }
     return data;
 }

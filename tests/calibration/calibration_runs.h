@@ -21,8 +21,12 @@ std::vector<target_result> results_of(const std::vector<screen_point> &targets,
                                       const std::vector<bool> &reached);
 
 // The guided recording of a run of `fault` over 5 targets, each pressed
-// still for 12 records and lifted, as touchtargets writes it; `max_error_px`
-// is the run's limit.
-std::string guided_recording(panel_fault fault, double max_error_px = 8);
+// still for 12 records and lifted, as touchtargets writes it; the targets
+// after the first `pressed` are given up when their time runs out.
+// `max_error_px` is the run's limit.
+std::string guided_recording(panel_fault fault, double max_error_px = 8, int pressed = 5);
+
+// The targets of that run, each with the reading its panel gives.
+std::vector<target_result> recorded_results(panel_fault fault, int pressed = 5);
 
 #endif

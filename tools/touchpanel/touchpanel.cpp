@@ -28,8 +28,9 @@ static const command *const portable_commands[] = {
 };
 
 // Every command in the order of `touchpanel --help`.
-static const char *const command_order[] = {"write", "window", "record",  "dump",  "play",  "plot",
-                                            "stats", "check",  "compare", "watch", "import", "calibrate"};
+static const char *const command_order[] = {"write",   "window", "record", "dump",
+                                            "play",    "plot",   "stats",  "check",
+                                            "compare", "watch",  "import", "calibrate"};
 
 static const command *find_command(const char *name)
 {
