@@ -477,8 +477,8 @@ made_form touchtest_form(const std::vector<press> &presses, const axis_lines &li
     }
     const char *x_from = lines.swapped ? "raw y" : "raw x";
     const char *y_from = lines.swapped ? "raw x" : "raw y";
-    form.text = heading("touchtest", presses.size()) +
-                ".\n"
+    form.text = format_text("What touchtest needs of this panel, from %d measured presses.\n",
+                            (int)presses.size()) +
                 "touchtest cannot be set: it maps raw x from 200 at the left edge to 3950 at\n"
                 "the right one and raw y from 3950 at the bottom of the top row to 200 at the\n"
                 "bottom, with the offsets (0, 0) that a first pen-up at raw (200, 200) gives.\n" +
@@ -630,8 +630,8 @@ calibration make_calibration(calibration_format format, const std::vector<target
                     max_error_px,
                     format == calibration_tslib || format == calibration_libinput
                         ? ""
-                        : " that this form can say (it cannot turn or shear; tslib and "
-                          "libinput can)");
+                        : " that this form can say (its numbers are whole, and it cannot "
+                          "turn or shear: tslib and libinput can)");
                 return made;
             }
     made.status = calibration_made;
@@ -656,8 +656,5 @@ std::string calibration_check_text(const calibration &made)
         text += format_text("  the largest error left is %.1f px (the limit %g px)\n",
                             check.largest_px, made.max_error_px);
     }
-    if (made.status != calibration_made)
-        text += "no calibration for " + std::string(calibration_format_names[made.format]) + ": " +
-                made.why + "\n";
     return text;
 }

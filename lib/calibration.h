@@ -78,7 +78,7 @@ calibration make_calibration(calibration_format format, const std::vector<target
                              const device_range &range, double max_error_px);
 
 // The error left at each target by each consumer, as a table, with the
-// largest and the limit; a refusal's reason ends it.
+// largest and the limit (for a refusal too, when it got that far).
 std::string calibration_check_text(const calibration &made);
 
 #endif

@@ -255,8 +255,8 @@ class touchtargets_calibration : public e2e_test
 
 TEST_F(touchtargets_calibration, writes_the_file_after_the_run_and_the_check_after_the_result)
 {
-    const std::string file = where + "/pointercal";
-    ASSERT_NO_FATAL_FAILURE(run_healthy({"--calibration", "tslib=" + file}));
+    const std::string file = where + "/pointercal", kept = where + "/run.tps";
+    ASSERT_NO_FATAL_FAILURE(run_healthy({"--calibration", "tslib=" + file, "--output", kept}));
     ASSERT_TRUE(output_holds(run, "applied back by tslib's linear filter (whole pixels):\n"));
     ASSERT_TRUE(errors_hold(run, "touchtargets: the calibration for tslib is saved in " + file));
     ASSERT_NO_FATAL_FAILURE(tap_and_wait());
@@ -271,6 +271,10 @@ TEST_F(touchtargets_calibration, writes_the_file_after_the_run_and_the_check_aft
     EXPECT_EQ(a[7], 320);
     EXPECT_EQ(a[8], 240);
     EXPECT_NE(output.find("the largest error left is 0.0 px"), std::string::npos) << output;
+    // The run kept and made into a calibration at a desk gives the same.
+    command_result again = run_command({touchpanel, "calibrate", kept, "--format", "tslib"});
+    EXPECT_EQ(again.status, 0) << again.errors;
+    EXPECT_EQ(again.output, read_whole_file(file));
 }
 
 TEST_F(touchtargets_calibration, without_a_file_puts_the_calibration_after_the_result)
@@ -282,6 +286,27 @@ TEST_F(touchtargets_calibration, without_a_file_puts_the_calibration_after_the_r
     const std::string output = standard_output(run);
     EXPECT_LT(output.find("verdict: PASS\n"), output.find("touchscreen-min-x = <"));
     EXPECT_NE(output.find("touchscreen-inverted-y;\n"), std::string::npos) << output;
+    EXPECT_TRUE(folder_entries(where).empty());
+}
+
+TEST_F(touchtargets_calibration, a_refused_calibration_ends_the_run_with_status_1)
+{
+    const std::string file = where + "/pointercal";
+    std::string error;
+    ASSERT_TRUE(start_touchtargets(
+        options, {"--calibration", "tslib=" + file, "--target-seconds", "1"}, &devices, run, error))
+        << error;
+    // The first three crosses pressed; the last two run out.
+    const std::vector<screen_point> targets = target_layout(5);
+    for (size_t t = 0; t < 3; ++t) {
+        write_records(devices, still_press(ideal_reading(targets[t]), 12, origin_pen_up));
+        ASSERT_TRUE(panel_drained(devices));
+    }
+    ASSERT_TRUE(output_holds(run, "verdict: FAIL\n", 10000));
+    ASSERT_TRUE(errors_hold(run, "touchtargets: no calibration for tslib: only 3 of the 5 targets "
+                                 "were reached"));
+    ASSERT_NO_FATAL_FAILURE(tap_and_wait());
+    EXPECT_EQ(run.exit_status, 1);
     EXPECT_TRUE(folder_entries(where).empty());
 }
 

@@ -12,6 +12,7 @@
 
 #include "calibration.h"
 #include "calibration_runs.h"
+#include "text_format.h"
 #include "touch_sample.h"
 
 namespace
@@ -440,7 +441,9 @@ TEST(calibration, refuses_a_calibration_that_leaves_a_target_beyond_the_limit)
         EXPECT_EQ(tight.status, calibration_too_far);
         EXPECT_NE(tight.why.find("more than the limit"), std::string::npos) << tight.why;
         // The refusal still shows what each target would be left with.
-        EXPECT_NE(calibration_check_text(tight).find("no calibration for"), std::string::npos);
+        EXPECT_NE(calibration_check_text(tight).find(format_text("%.1f px", largest)),
+                  std::string::npos)
+            << calibration_check_text(tight);
     }
 }
 

@@ -73,7 +73,7 @@ static int run_calibrate(const option_values &values)
         if (!made.checks.empty())
             fprintf(stderr, "%s: %s: the calibration for %s, applied back:\n%s",
                     message_prefix().c_str(), name.c_str(), calibration_format_names[format],
-                    check.substr(0, check.rfind("no calibration for ")).c_str());
+                    check.c_str());
         report(name + ": no calibration for " + calibration_format_names[format] + ": " + made.why);
         return made.status;
     }
