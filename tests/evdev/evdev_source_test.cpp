@@ -140,7 +140,8 @@ TEST(evdev_source_notes, name_the_events_lost_and_the_other_contacts)
         {1, 0, 0, "panel: the kernel's buffer overflowed 1 time (SYN_DROPPED)"},
         {2, 0, 0, "panel: the kernel's buffer overflowed 2 times (SYN_DROPPED)"},
         {0, 1, 1u << 1, "panel: 1 contact beside the first (slot 1) was left out"},
-        {0, 3, (1u << 1) | (1u << 2), "panel: 3 contacts beside the first (slots 1, 2) were left out"},
+        {0, 3, (1u << 1) | (1u << 2),
+         "panel: 3 contacts beside the first (slots 1, 2) were left out"},
     };
     for (const row &each : rows) {
         evdev_source source;
