@@ -375,6 +375,13 @@ TEST_F(stats_command, prints_the_json_of_a_file_and_of_standard_input_alike)
     from_text["format"] = "timed";
     EXPECT_EQ(from_pipe, from_text);
 
+    // A name with a backslash and a quote in it: the same object.
+    std::string odd_name = folder + "/back\\slash \"quoted\".tps";
+    write_whole_file(odd_name, encode_recording(played.records, recording_timed));
+    command_result odd = run_command({touchpanel_binary, "stats", "--json", odd_name});
+    ASSERT_EQ(odd.status, 0) << odd.errors;
+    EXPECT_EQ(parsed(odd.output), from_pipe);
+
     command_result table = run_command({touchpanel_binary, "stats", path});
     ASSERT_EQ(table.status, 0) << table.errors;
     EXPECT_EQ(table.output, report_of(path, false));
@@ -383,6 +390,30 @@ TEST_F(stats_command, prints_the_json_of_a_file_and_of_standard_input_alike)
         {touchpanel_binary, "stats", "--json", "--outlier-px", "0.5", fixtures + "/no_pen_up.txt"});
     ASSERT_EQ(closer.status, 0) << closer.errors;
     EXPECT_EQ(parsed(closer.output)["holds"][0]["outliers"], 2);
+}
+
+// A figure exactly halfway between two of its last digits is rounded to the
+// even one, as printf rounds: a hold's raw x mean of 2000.0625 (15 records
+// at 2000, one at 2001) is 2000.062, one of 2000.1875 (13 and 3) 2000.188.
+TEST_F(stats_command, rounds_a_figure_halfway_between_two_to_the_even_one)
+{
+    recording played;
+    played.records.push_back(record_of(0, 0, 200, 200));
+    int64_t now = 0;
+    for (int at_2001 : {1, 3}) {
+        for (int i = 0; i < 16; ++i)
+            played.records.push_back(
+                record_of(now += 10000, 400, (uint16_t)(i < at_2001 ? 2001 : 2000), 2000));
+        played.records.push_back(record_of(now += 10000, 0, 200, 200));
+    }
+    std::string path = folder + "/halves.tps";
+    write_whole_file(path, encode_recording(played.records, recording_timed));
+    command_result result = run_command({touchpanel_binary, "stats", "--json", path});
+    ASSERT_EQ(result.status, 0) << result.errors;
+    json stats = parsed(result.output);
+    ASSERT_EQ(stats["holds"].size(), 2u) << result.output;
+    EXPECT_EQ(stats["holds"][0]["raw_x_mean"].get<double>(), 2000.062) << result.output;
+    EXPECT_EQ(stats["holds"][1]["raw_x_mean"].get<double>(), 2000.188) << result.output;
 }
 
 TEST_F(stats_command, says_what_is_wrong_with_its_command_line_or_its_recording)
