@@ -335,6 +335,20 @@ std::vector<timed_record> drag_in_2_px_steps(int from, int to)
     return m.records;
 }
 
+// The same from 92 to 108, held for a record at each place but the last:
+// steps of 0 and 2 px, eight of each, whose median is 1.
+std::vector<timed_record> drag_pausing_in_2_px_steps()
+{
+    maker m = started();
+    for (int x = 92; x <= 108; x += 2) {
+        press_at(m, 400, x, 100);
+        if (x < 108)
+            press_at(m, 400, x, 100);
+    }
+    pen_up(m);
+    return m.records;
+}
+
 // Taps `in_px` from the left, top and bottom edges and `right_px` from the
 // right one.
 std::vector<timed_record> taps_from_the_edges(int in_px, int right_px)
@@ -395,6 +409,58 @@ std::vector<timed_record> pause_in_a_press(int64_t pause_us)
     return m.records;
 }
 
+// A pen leaping about a triangle of sides 15, 15.3 and 14.8 px, `records`
+// records in all: their steps and the distances two apart are alike.
+std::vector<timed_record> leaping_about(int records)
+{
+    const int corners[3][2] = {{100, 100}, {115, 100}, {107, 113}};
+    maker m = started();
+    for (int i = 0; i < records; ++i)
+        press_at(m, 400, corners[i % 3][0], corners[i % 3][1]);
+    pen_up(m);
+    return m.records;
+}
+
+// The same about a triangle of sides 10, 8.9 and 10 px, ten records, and a
+// last step of 11 px: the median step is 10.
+std::vector<timed_record> leaping_about_10_px()
+{
+    const int corners[3][2] = {{100, 100}, {110, 100}, {106, 108}};
+    maker m = started();
+    for (int i = 0; i < 10; ++i)
+        press_at(m, 400, corners[i % 3][0], corners[i % 3][1]);
+    press_at(m, 400, 89, 100);
+    pen_up(m);
+    return m.records;
+}
+
+// Along row 100 in steps of 20 and `short_px` px in turn: the median step is
+// 20 px, the distance two records apart 20 + short_px.
+std::vector<timed_record> uneven_steps(int short_px)
+{
+    maker m = started();
+    int x = 50;
+    for (int i = 0; i < 6; ++i) {
+        press_at(m, 400, x, 100);
+        x += i % 2 == 0 ? 20 : short_px;
+    }
+    pen_up(m);
+    return m.records;
+}
+
+// The low-pressure spikes, and one record pressed as lightly as they are
+// where the pen is.
+std::vector<timed_record> low_pressure_spikes_and_a_light_record()
+{
+    maker m = started();
+    for (int i = 0; i < 30; ++i) {
+        bool spike = i == 10 || i == 20;
+        press_at(m, spike || i == 15 ? 90 : 400, spike ? 130 : 100, 100);
+    }
+    pen_up(m);
+    return m.records;
+}
+
 std::vector<timed_record> nothing()
 {
     return {};
@@ -430,6 +496,34 @@ const std::vector<fault_case> fault_cases = {
     {"a_bowed_stroke_drawn_freely", bowed_stroke, false, {}, severity_info},
     {"a_gap_during_a_press", gap_in_a_press, false, {"gaps"}, severity_marginal},
     {"no_records", nothing, false, {"no_records"}, severity_fail},
+    // Noise: at least five records left, their median step over PX and
+    // their median distance two apart under 1.5 times it.
+    {"five_records_leaping_about_are_noise",
+     [] { return leaping_about(5); },
+     false,
+     {"jumps"},
+     severity_fail},
+    {"four_records_leaping_about_are_too_few_for_noise",
+     [] { return leaping_about(4); },
+     false,
+     {},
+     severity_info},
+    {"leaps_of_a_median_10_px_are_no_noise", leaping_about_10_px, false, {}, severity_info},
+    {"steps_of_20_and_9_px_are_noise",
+     [] { return uneven_steps(9); },
+     false,
+     {"jumps"},
+     severity_fail},
+    {"steps_of_20_and_10_px_are_a_stroke",
+     [] { return uneven_steps(10); },
+     false,
+     {},
+     severity_info},
+    {"spikes_as_the_pressure_drops_and_a_record_as_light",
+     low_pressure_spikes_and_a_light_record,
+     false,
+     {"low_pressure_jumps"},
+     severity_fail},
     // bounce: at most 50 ms between the contacts, at most 10 px apart.
     {"contacts_50_ms_apart_bounce",
      [] { return two_contacts(50000, 0); },
@@ -520,6 +614,11 @@ const std::vector<fault_case> fault_cases = {
      severity_fail},
     {"a_drag_9_px_each_way_in_2_px_steps_moved",
      [] { return drag_in_2_px_steps(91, 109); },
+     false,
+     {},
+     severity_info},
+    {"a_drag_8_px_each_way_pausing_at_each_step_moved",
+     drag_pausing_in_2_px_steps,
      false,
      {},
      severity_info},

@@ -314,6 +314,15 @@ TEST(stats_timing, the_panel_s_own_rate_leaves_out_records_delivered_together)
     EXPECT_DOUBLE_EQ(stats.interval_median_ms, 10);
     EXPECT_EQ(stats.long_gaps, 1u) << "170 ms is over 3 times 10, 0 defines nothing";
 
+    // Three records at the start each under 1 ms after the one before are a
+    // backlog; 1 ms apart they are not delivered together, and count.
+    recording three = timed_records({0, 999, 1998, 11998, 21998}, {0, 400, 400, 400, 0});
+    EXPECT_EQ(stats_of(three, 10).backlog_records, 3u);
+    recording apart = timed_records({0, 1000, 2000, 12000, 22000}, {0, 400, 400, 400, 0});
+    stats = stats_of(apart, 10);
+    EXPECT_EQ(stats.backlog_records, 0u);
+    EXPECT_DOUBLE_EQ(stats.interval_median_ms, 5.5) << "of 1, 1, 10 and 10 ms";
+
     // An even count of counted intervals: the mean of the middle two.
     recording even = timed_records({0, 10000, 22000, 34000, 44000}, {0, 400, 400, 400, 0});
     EXPECT_DOUBLE_EQ(stats_of(even, 10).interval_median_ms, 11);
@@ -409,6 +418,10 @@ TEST(stats_coverage, marks_the_cells_reached_and_those_reached_only_lightly)
     EXPECT_EQ(stats.left_px, 70);
     EXPECT_EQ(stats.top_px, 10);
     EXPECT_EQ(stats.right_px, 319 - 82);
+
+    // Pressed at exactly half the hold's median pressure: reached.
+    encode_record(200, raw_x_of_column(82), raw_y_of_row(10), 0, played.records[4].bytes);
+    EXPECT_EQ(stats_of(played, 10).coverage[0][2], cell_reached);
 }
 
 class fault_recordings : public testing::TestWithParam<fault_case>
@@ -460,6 +473,8 @@ TEST(fault_findings, say_what_a_technician_acts_on)
         {"a_still_pen_with_two_spikes", "jumps: 2 jumps in hold 1 |"},
         {"spikes_as_the_pressure_drops", "Dropping records pressed below 91 would remove them "
                                          "and lose 0 other records"},
+        {"spikes_as_the_pressure_drops_and_a_record_as_light",
+         "Dropping records pressed below 91 would remove them and lose 1 other records"},
         {"bouncing_contacts_and_release_ghosts", "bounce: bounce in 5 presses |"},
         {"bouncing_contacts_and_release_ghosts", "A debounce of 4 ms would join them"},
         {"the_right_edge_out_of_reach",
