@@ -458,6 +458,34 @@ std::vector<timed_record> leaping_about_10_px()
     return m.records;
 }
 
+// Along row 100 in steps of 20 and `short_px` px in turn, six records: the
+// median step is 20 px, the distance two records apart 20 + short_px.
+std::vector<timed_record> uneven_steps(int short_px)
+{
+    maker m = started();
+    int x = 50;
+    for (int i = 0; i < 6; ++i) {
+        press_at(m, 400, x, 100);
+        x += i % 2 == 0 ? 20 : short_px;
+    }
+    pen_up(m);
+    return m.records;
+}
+
+// A zigzag along row 100, 15 px on and 9 px back, `records` in all: of its
+// steps half or more leap (over 10 px), two records apart it lies 6 px on.
+std::vector<timed_record> zigzag_on_15_back_9(int records)
+{
+    maker m = started();
+    int x = 100;
+    for (int i = 0; i < records; ++i) {
+        press_at(m, 400, x, 100);
+        x += i % 2 == 0 ? 15 : -9;
+    }
+    pen_up(m);
+    return m.records;
+}
+
 // The low-pressure spikes, and one record pressed as lightly as they are
 // where the pen is.
 std::vector<timed_record> low_pressure_spikes_and_a_light_record()
@@ -709,6 +737,28 @@ const std::vector<fault_case> fault_cases = {
      [] { return leaping_about(4); },
      false,
      {"jumps"},
+     severity_fail},
+    // More than half of the steps leap, and two records apart lie under
+    // 1.75 times the median step.
+    {"a_zigzag_with_half_its_steps_leaping_is_no_noise",
+     [] { return zigzag_on_15_back_9(7); },
+     false,
+     {},
+     severity_info},
+    {"a_zigzag_with_4_of_7_steps_leaping_is_noise",
+     [] { return zigzag_on_15_back_9(8); },
+     false,
+     {"noise"},
+     severity_fail},
+    {"steps_of_20_and_15_px_are_a_stroke",
+     [] { return uneven_steps(15); },
+     false,
+     {},
+     severity_info},
+    {"steps_of_20_and_14_px_are_noise",
+     [] { return uneven_steps(14); },
+     false,
+     {"noise"},
      severity_fail},
     {"leaps_of_a_median_10_px_are_no_noise", leaping_about_10_px, false, {}, severity_info},
     {"spikes_as_the_pressure_drops_and_a_record_as_light",
