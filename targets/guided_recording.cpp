@@ -2,7 +2,7 @@
 
 #include <string.h>
 
-#include "text_format.h"
+#include "console_text.h"
 
 const char guided_recording_magic[17] = "touchpanel-ses2\n";
 

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "text_format.h"
+#include "console_text.h"
 
 namespace
 {
