@@ -53,22 +53,34 @@ static bool fixed_units(double magnitude, int decimals, uint64_t &units, uint64_
     return true;
 }
 
+// The text of `units` of 10^-decimals, with a minus sign when `negative`:
+// at most a sign, 15 digits, the point and 6 decimals.
+static const size_t units_room = 24;
+static char *put_units(char *at, bool negative, uint64_t units, uint64_t per_one, int decimals)
+{
+    if (negative) // "-0.0" too, as printf
+        *at++ = '-';
+    at = put_unsigned(at, units / per_one);
+    if (decimals > 0) {
+        *at++ = '.';
+        for (uint64_t digit = per_one / 10, rest = units % per_one; digit > 0; digit /= 10) {
+            *at++ = (char)('0' + rest / digit);
+            rest %= digit;
+        }
+    }
+    return at;
+}
+
 char *put_fixed(char *at, char *end, double value, int decimals)
 {
     uint64_t units, per_one;
     if (fixed_units(fabs(value), decimals, units, per_one)) {
-        char text[32], *put = text;
-        if (signbit(value)) // "-0.0" too, as printf
-            *put++ = '-';
-        put = put_unsigned(put, units / per_one);
-        if (decimals > 0) {
-            *put++ = '.';
-            for (uint64_t digit = per_one / 10, rest = units % per_one; digit > 0; digit /= 10) {
-                *put++ = (char)('0' + rest / digit);
-                rest %= digit;
-            }
-        }
-        const size_t length = (size_t)(put - text);
+        const bool negative = signbit(value);
+        // Straight into a line with room to spare (nearly always).
+        if ((size_t)(end - at) >= units_room)
+            return put_units(at, negative, units, per_one, decimals);
+        char text[units_room];
+        const size_t length = (size_t)(put_units(text, negative, units, per_one, decimals) - text);
         if ((size_t)(end - at) < length)
             return nullptr;
         memcpy(at, text, length);
