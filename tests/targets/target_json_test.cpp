@@ -49,7 +49,7 @@ test_result two_target_result(const std::string &code, const std::string &messag
     result.max_error_px = 8;
     finding found;
     found.code = code;
-    found.severity = "fail";
+    found.level = severity_fail;
     found.target = 2;
     found.message = message;
     result.findings = {found};

@@ -8,7 +8,7 @@
 #include <unistd.h>
 
 #include "command_runner.h"
-#include "io.h"
+#include "output_file.h"
 
 namespace
 {

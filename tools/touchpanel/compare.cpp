@@ -12,6 +12,9 @@
 #include "options.h"
 #include "recording.h"
 
+namespace touchpanel
+{
+
 // B is worse than A by verdict.
 static const int status_worse = 3;
 
@@ -221,3 +224,5 @@ const command compare_command = {
     },
     run_compare,
 };
+
+} // namespace touchpanel

@@ -8,9 +8,12 @@
 #include <vector>
 
 #include "guided.h"
-#include "io.h"
 #include "options.h"
+#include "output_file.h"
 #include "recording.h"
+
+namespace touchpanel
+{
 
 static bool put(FILE *stream, const std::string &text)
 {
@@ -96,3 +99,5 @@ const command dump_command = {
     },
     run_dump,
 };
+
+} // namespace touchpanel

@@ -15,6 +15,9 @@
 #include "console_text.h"
 #include "number_text.h"
 
+namespace touchpanel
+{
+
 // Messages to the person at the terminal: every one on standard error,
 // starting with the program's name and the command's ("touchpanel record: "),
 // so that in a pipeline or a script's log it is clear who speaks.
@@ -171,9 +174,23 @@ void parse_command_line(const command &which, int argc, char **argv, option_valu
 void print_command_help(const command &which);
 void print_version();
 
-// A function that the desktop module exports (compare's picture), loaded
-// with the module; null with `error` when this build or installation has
-// no module, or the module has no such function.
+// The commands whose run is in the desktop module (window, plot), those
+// this build has, ending in a null: their entries are here, so that the
+// help and the command table need no module.
+extern const command *const desktop_commands[];
+
+// A function that the desktop module exports (a desktop command's run,
+// compare's picture), loaded with the module; null with `error` saying what
+// failed and what to try when the module cannot be found, is of another
+// build, or has no such function.
 void *desktop_function(const char *name, std::string &error);
+
+// What passes between touchpanel and its module (the functions it exports,
+// option_values, the command entries) changes with this number: a module
+// is used only when its touchpanel_module_version is TOUCHPANEL_VERSION and
+// its touchpanel_module_interface this.
+const int desktop_module_interface = 1;
+
+} // namespace touchpanel
 
 #endif

@@ -10,6 +10,9 @@
 #include "number_text.h"
 #include "options.h"
 
+namespace touchpanel
+{
+
 typedef nlohmann::ordered_json json;
 
 static const char *format_name(recording_format format)
@@ -303,11 +306,11 @@ static std::string table_head(const recording_stats &stats, const judgement &jud
     else
         text += key_line("calibration", "none: no record has pressure 0");
     if (stats.has_extent) {
-        const double span = assumed_raw_max - assumed_raw_min;
+        const double span = panel_raw_high - panel_raw_low;
         text += key_line("raw x, pressed",
                          format_text("%d to %d, %.0f %% of the assumed span %d to %d", stats.x_min,
                                      stats.x_max, 100 * (stats.x_max - stats.x_min) / span,
-                                     assumed_raw_min, assumed_raw_max));
+                                     panel_raw_low, panel_raw_high));
         text += key_line("raw y, pressed",
                          format_text("%d to %d, %.0f %% of it", stats.y_min, stats.y_max,
                                      100 * (stats.y_max - stats.y_min) / span));
@@ -471,3 +474,5 @@ const command stats_command = {
     },
     run_stats,
 };
+
+} // namespace touchpanel

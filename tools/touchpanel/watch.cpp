@@ -19,7 +19,11 @@
 #include "io.h"
 #include "number_text.h"
 #include "options.h"
+#include "process.h"
 #include "recording.h"
+
+namespace touchpanel
+{
 
 static const char default_device[] = "/dev/touchscreen/wm97xx";
 
@@ -476,3 +480,5 @@ const command watch_command = {
     },
     run_watch,
 };
+
+} // namespace touchpanel

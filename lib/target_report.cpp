@@ -107,8 +107,9 @@ std::string result_table(const test_result &result)
     else
         table += "findings:\n";
     for (const finding &f : result.findings)
-        table += wrapped_under(f.severity + " " + f.code + ": " + f.message, console_columns, "  ",
-                               "      ");
+        table += wrapped_under(std::string(severity_name(f.level)) + " " + f.code + ": " +
+                                   f.message,
+                               console_columns, "  ", "      ");
     table += result.pass ? "verdict: PASS\n" : "verdict: FAIL\n";
     return table;
 }
@@ -139,7 +140,7 @@ std::string result_json(const test_result &result)
     for (const finding &found : result.findings) {
         json each;
         each["code"] = found.code;
-        each["severity"] = found.severity;
+        each["severity"] = severity_name(found.level);
         each["target"] = found.target > 0 ? json(found.target) : json();
         each["message"] = found.message;
         findings.push_back(each);
