@@ -107,9 +107,9 @@ std::string result_table(const test_result &result)
     else
         table += "findings:\n";
     for (const finding &f : result.findings)
-        table += wrapped_under(std::string(severity_name(f.level)) + " " + f.code + ": " +
-                                   f.message,
-                               console_columns, "  ", "      ");
+        table +=
+            wrapped_under(std::string(severity_name(f.level)) + " " + f.code + ": " + f.message,
+                          console_columns, "  ", "      ");
     table += result.pass ? "verdict: PASS\n" : "verdict: FAIL\n";
     return table;
 }
