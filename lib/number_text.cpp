@@ -157,6 +157,15 @@ std::string fitted(double value, int width, int decimals)
     return wide;
 }
 
+std::string significant(double value, int digits)
+{
+    char text[64];
+    std::to_chars_result written =
+        std::to_chars(text, text + sizeof text, value, std::chars_format::general, digits);
+    // 64 characters hold any double's "%g" ("-1.79769e+308").
+    return written.ec == std::errc() ? std::string(text, written.ptr) : std::string();
+}
+
 // `value` written in `format` with `precision`, read back.
 static double read_back(double value, std::chars_format format, int precision)
 {

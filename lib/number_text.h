@@ -38,6 +38,10 @@ std::string fixed(double value, int decimals);
 std::string fitted(double value, int width, int decimals = 0);
 char *put_fitted(char *at, double value, int width, int decimals = 0);
 
+// `value` as printf's "%.*g" writes it with `digits` significant digits
+// (a median of 154.5 is "154.5", one of 113 is "113").
+std::string significant(double value, int digits);
+
 // The number that `value`'s text with `decimals` decimals stands for (what a
 // reader of fixed(value, decimals) gets back): the figures in a JSON object
 // keep the rounding of the table. NaN and infinity stay as they are.

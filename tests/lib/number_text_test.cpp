@@ -125,6 +125,21 @@ TEST(fixed_text, says_when_the_text_does_not_fit)
     EXPECT_EQ(fixed(1.7976931348623157e308, 2).size(), 312u);
 }
 
+TEST(significant_text, is_printfs_g)
+{
+    const double values[] = {154.5,   113,    -0.5, -0.0,     123456.5, 123457.5, 1e6,
+                             1234567, 0.0001, 1e-5, 99999.95, 2.0 / 3,  NAN,      -INFINITY};
+    for (double value : values) {
+        char text[32];
+        snprintf(text, sizeof text, "%.6g", value);
+        EXPECT_EQ(significant(value, 6), text);
+    }
+    EXPECT_EQ(significant(154.5, 6), "154.5");
+    EXPECT_EQ(significant(123456.5, 6), "123456"); // halfway: to the even digit
+    EXPECT_EQ(significant(1234567, 6), "1.23457e+06");
+    EXPECT_EQ(significant(-0.0, 6), "-0");
+}
+
 TEST(rounded_values, are_what_the_text_stands_for)
 {
     struct {

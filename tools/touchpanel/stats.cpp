@@ -208,17 +208,6 @@ static std::string note(const std::string &text)
 // The holds in two tables, each a line a hold that fits the console: where
 // and how long the pen was down, then how its readings lay. Numbers keep
 // their columns however large (fitted() changes their unit).
-// A median position as printf's "%g" writes it. A median is a whole number
-// or a half, and such a one within 6 digits is written by hand: "%g" was
-// most of the cost of a hold's row.
-static std::string median_text(double value)
-{
-    const double twice = value * 2;
-    if (!(fabs(value) < 1e5) || twice != floor(twice) || (value == 0 && signbit(value)))
-        return format_text("%g", value);
-    const long halves = (long)fabs(twice);
-    return (value < 0 ? "-" : "") + std::to_string(halves / 2) + (halves % 2 != 0 ? ".5" : "");
-}
 
 // `text` right-aligned in `width` columns, as printf's "%*s" puts it.
 static std::string padded(const std::string &text, size_t width)
@@ -238,7 +227,8 @@ static std::string hold_row(const hold_stats &hold, bool timed)
     // written for every hold of what may be a recording of hours.
     std::string pressure =
         std::to_string(hold.pressure_min) + "-" + std::to_string(hold.pressure_max);
-    std::string at = median_text(hold.screen_x_median) + "," + median_text(hold.screen_y_median);
+    std::string at =
+        significant(hold.screen_x_median, 6) + "," + significant(hold.screen_y_median, 6);
     return "  " + fitted((double)hold.number, 4) + " " + fitted((double)hold.first_record, 7) +
            " " + fitted((double)hold.records, 7) + " " + time + " " + padded(pressure, 11) + " " +
            padded(at, 15) + " " + fitted(hold.spread_px, 6, 1) + " " +
