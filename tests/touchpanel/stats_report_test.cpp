@@ -225,6 +225,8 @@ TEST(stats_json, has_the_documented_keys_in_their_order_a_member_a_line)
                                                         "outlier_px",
                                                         "ruler",
                                                         "verdict",
+                                                        "judged_by",
+                                                        "panel_verdict",
                                                         "findings",
                                                         "holds"}));
     ASSERT_EQ(stats["holds"].size(), 2u);
