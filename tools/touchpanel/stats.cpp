@@ -72,12 +72,14 @@ static json hold_object(const hold_stats &hold, bool timed)
         line["max_px"] = number(hold.line.max_px);
         line["rms_px"] = number(hold.line.rms_px);
         line["max_percent"] = number(hold.line.max_percent);
+        line["chord_max_px"] = number(hold.line.chord_max_px);
+        line["chord_percent"] = number(hold.line.chord_percent);
     }
     // Its members put in order without looking each name up first: a long
     // recording has tens of thousands of holds.
     json object = json::object();
     json::object_t &members = object.get_ref<json::object_t &>();
-    members.reserve(21);
+    members.reserve(23);
     members.emplace_back("first_record", hold.first_record);
     members.emplace_back("records", hold.records);
     members.emplace_back("duration_s", number_or_null(timed, hold.duration_s, 6));
@@ -96,8 +98,10 @@ static json hold_object(const hold_stats &hold, bool timed)
     members.emplace_back("jumps", hold.jumps);
     members.emplace_back("low_pressure_jumps", hold.low_pressure_jumps);
     members.emplace_back("release_ghost", hold.release_ghost);
+    members.emplace_back("first_sample_off", hold.first_off);
     members.emplace_back("moved", hold.moved);
     members.emplace_back("jitter_px", number_or_null(!hold.moved, hold.jitter_px));
+    members.emplace_back("graded", hold.graded);
     members.emplace_back("line", std::move(line));
     return object;
 }
@@ -172,6 +176,16 @@ static std::string json_head(const recording_stats &stats, const judgement &judg
         edges["bottom_px"] = stats.bottom_px;
     }
     head["edges"] = edges;
+    json shown_edges;
+    if (stats.has_reach) {
+        shown_edges["left_px"] = stats.shown_left_px;
+        shown_edges["right_px"] = stats.shown_right_px;
+        shown_edges["top_px"] = stats.shown_top_px;
+        shown_edges["bottom_px"] = stats.shown_bottom_px;
+    }
+    head["shown_edges"] = shown_edges;
+    head["graded_holds"] = stats.graded_holds;
+    head["rail_records"] = stats.rail_records;
     json coverage;
     coverage["cell_px"] = cell_px;
     coverage["rows"] = json::array();
@@ -237,7 +251,9 @@ static std::string hold_row(const hold_stats &hold, bool timed)
     return "  " + fitted((double)hold.number, 4) + " " + fitted((double)hold.first_record, 7) +
            " " + fitted((double)hold.records, 7) + " " + time + " " + padded(pressure, 11) + " " +
            padded(at, 15) + " " + fitted(hold.spread_px, 6, 1) + " " +
-           fitted((double)hold.outliers, 8) + " " + fitted((double)hold.jumps, 5) + "\n";
+           // Distance from the median point says nothing of a stroke.
+           (hold.moved ? std::string("       -") : fitted((double)hold.outliers, 8)) + " " +
+           fitted((double)hold.jumps, 5) + "\n";
 }
 
 static std::string lay_heading()
@@ -287,9 +303,12 @@ static std::string table_head(const recording_stats &stats, const judgement &jud
                 key_line("rate", format_text("%.1f records a second, the median interval %.1f ms",
                                              stats.rate_median_hz, stats.interval_median_ms));
         if (stats.has_rate)
-            text +=
-                key_line("effective rate",
-                         format_text("%.1f records a second over the recording", stats.rate_hz));
+            text += key_line("effective rate",
+                             format_text(stats.rate_hz >= 0.05 ? "%.1f records a second over the "
+                                                                 "recording"
+                                                               : "%.2g records a second over the "
+                                                                 "recording",
+                                         stats.rate_hz));
         if (stats.backlog_records > 0)
             text += key_line("backlog", format_text("%zu records at the start came at once",
                                                     stats.backlog_records));
