@@ -244,7 +244,8 @@ const command record_command = {
     "[DEVICE] RECORDING",
     1,
     2,
-    "give the device to read and the recording file to write",
+    "give the recording file to write, after the device to read (none: the driver's node, else "
+    "the only touchscreen)",
     "keep what a device delivers, with timing",
     "Reads 16-byte records from DEVICE (the panel's node, the stand-in's FIFO, or -\n"
     "for standard input, e.g. from ssh HOST cat /dev/touchscreen/wm97xx), or the\n"
