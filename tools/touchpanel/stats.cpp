@@ -5,7 +5,9 @@
 #include <string.h>
 
 #include "findings.h"
+#include "guided.h"
 #include "options.h"
+#include "verdict.h"
 
 namespace touchpanel
 {
@@ -72,7 +74,9 @@ static std::string hold_object(const hold_stats &hold, bool timed)
         line = "{\"length_px\": " + number(hold.line.length_px) +
                ", \"max_px\": " + number(hold.line.max_px) +
                ", \"rms_px\": " + number(hold.line.rms_px) +
-               ", \"max_percent\": " + number(hold.line.max_percent) + "}";
+               ", \"max_percent\": " + number(hold.line.max_percent) +
+               ", \"chord_max_px\": " + number(hold.line.chord_max_px) +
+               ", \"chord_percent\": " + number(hold.line.chord_percent) + "}";
     return "{\"first_record\": " + whole(hold.first_record) +
            ", \"records\": " + whole(hold.records) +
            ", \"duration_s\": " + (timed ? number(hold.duration_s, 6) : "null") +
@@ -90,9 +94,10 @@ static std::string hold_object(const hold_stats &hold, bool timed)
            ", \"jumps\": " + whole(hold.jumps) +
            ", \"low_pressure_jumps\": " + whole(hold.low_pressure_jumps) +
            ", \"release_ghost\": " + (hold.release_ghost ? "true" : "false") +
+           ", \"first_sample_off\": " + (hold.first_off ? "true" : "false") +
            ", \"moved\": " + (hold.moved ? "true" : "false") +
            ", \"jitter_px\": " + (hold.moved ? "null" : number(hold.jitter_px)) +
-           ", \"line\": " + line + "}";
+           ", \"graded\": " + (hold.graded ? "true" : "false") + ", \"line\": " + line + "}";
 }
 
 static std::string coverage_rows(const recording_stats &stats, const char *before,
@@ -110,7 +115,8 @@ static std::string coverage_rows(const recording_stats &stats, const char *befor
     return text;
 }
 
-static std::string json_head(const recording_stats &stats, const judgement &judged)
+static std::string json_head(const recording_stats &stats, const judgement &judged,
+                             const standing_verdict &standing)
 {
     std::string text = "{\n";
     auto field = [&text](const char *name, const std::string &value) {
@@ -144,11 +150,21 @@ static std::string json_head(const recording_stats &stats, const judgement &judg
                                          ", \"top_px\": " + whole(stats.top_px) +
                                          ", \"bottom_px\": " + whole(stats.bottom_px) + "}"
                                    : "null");
+    field("shown_edges", stats.has_reach
+                             ? "{\"left_px\": " + whole(stats.shown_left_px) +
+                                   ", \"right_px\": " + whole(stats.shown_right_px) +
+                                   ", \"top_px\": " + whole(stats.shown_top_px) +
+                                   ", \"bottom_px\": " + whole(stats.shown_bottom_px) + "}"
+                             : "null");
+    field("graded_holds", whole(stats.graded_holds));
+    field("rail_records", whole(stats.rail_records));
     field("coverage", "{\"cell_px\": " + whole(cell_px) + ", \"rows\": [" +
                           coverage_rows(stats, "\"", "\"", ", ") + "]}");
     field("outlier_px", number(stats.settings.outlier_px));
     field("ruler", stats.settings.ruler ? "true" : "false");
-    field("verdict", std::string("\"") + verdict_name(judged.verdict) + "\"");
+    field("verdict", std::string("\"") + verdict_name(standing.level) + "\"");
+    field("judged_by", std::string("\"") + judged_by(standing) + "\"");
+    field("panel_verdict", std::string("\"") + verdict_name(judged.verdict) + "\"");
     text += "  \"findings\": [";
     for (size_t i = 0; i < judged.findings.size(); ++i) {
         const finding &found = judged.findings[i];
@@ -225,7 +241,9 @@ static std::string hold_row(const hold_stats &hold, bool timed)
     return "  " + fitted((double)hold.number, 4) + " " + fitted((double)hold.first_record, 7) +
            " " + fitted((double)hold.records, 7) + " " + time + " " + padded(pressure, 11) + " " +
            padded(at, 15) + " " + fitted(hold.spread_px, 6, 1) + " " +
-           fitted((double)hold.outliers, 8) + " " + fitted((double)hold.jumps, 5) + "\n";
+           // Distance from the median point says nothing of a stroke.
+           (hold.moved ? std::string("       -") : fitted((double)hold.outliers, 8)) + " " +
+           fitted((double)hold.jumps, 5) + "\n";
 }
 
 static std::string lay_heading()
@@ -247,15 +265,21 @@ static std::string lay_row(const hold_stats &hold)
 }
 
 static std::string table_head(const recording_stats &stats, const judgement &judged,
+                              const standing_verdict &standing, bool guided,
                               const std::string &name)
 {
-    const char *format = stats.format == recording_plain   ? "a plain copy of the node"
+    const char *format = guided                            ? "a guided run (touchtargets --output)"
+                         : stats.format == recording_plain ? "a plain copy of the node"
                          : stats.format == recording_timed ? "a timed recording"
                                                            : "a recording as text";
     std::string text;
     for (const std::string &line : wrapped(name + ": " + format, console_columns))
         text += line + "\n";
-    text += key_line("verdict", verdict_line(judged));
+    text += key_line("verdict", standing.line);
+    if (standing.guided)
+        text += key_line("panel verdict", verdict_line(judged));
+    if (!standing.guided_none.empty())
+        text += key_line("guided test", standing.guided_none);
     if (stats.records == 0)
         return text + "  no records: nothing to tell\n";
     text += key_line("records", format_text("%zu, %zu pressed, in %zu hold%s", stats.records,
@@ -271,9 +295,12 @@ static std::string table_head(const recording_stats &stats, const judgement &jud
                 key_line("rate", format_text("%.1f records a second, the median interval %.1f ms",
                                              stats.rate_median_hz, stats.interval_median_ms));
         if (stats.has_rate)
-            text +=
-                key_line("effective rate",
-                         format_text("%.1f records a second over the recording", stats.rate_hz));
+            text += key_line("effective rate",
+                             format_text(stats.rate_hz >= 0.05 ? "%.1f records a second over the "
+                                                                 "recording"
+                                                               : "%.2g records a second over the "
+                                                                 "recording",
+                                         stats.rate_hz));
         if (stats.backlog_records > 0)
             text += key_line("backlog", format_text("%zu records at the start came at once",
                                                     stats.backlog_records));
@@ -358,6 +385,10 @@ bool write_stats(recording_reader &reader, const figure_settings &settings, bool
                 " (set TMPDIR to a folder that can be written)";
         return false;
     }
+    // A guided run is judged as check judges it, as it is read.
+    guided_run guided;
+    if (reader.guided)
+        follow_guided_run(reader, guided);
     figures_state state;
     start_figures(state, reader.format, settings);
     timed_record record;
@@ -384,8 +415,10 @@ bool write_stats(recording_reader &reader, const figure_settings &settings, bool
         row();
     const recording_stats &stats = state.stats;
     judgement judged = judge(stats);
-    written =
-        written && put(out, json ? json_head(stats, judged) : table_head(stats, judged, name));
+    const standing_verdict standing =
+        standing_verdict_of(judged, reader.guided ? &guided : nullptr);
+    written = written && put(out, json ? json_head(stats, judged, standing)
+                                       : table_head(stats, judged, standing, reader.guided, name));
     written = written && copy_rows(rows, out);
     fclose(rows);
     if (lay != nullptr) {
@@ -447,7 +480,9 @@ const command stats_command = {
     "pen stayed or its straight line where it moved; the coverage of the screen in\n"
     "40 px cells; and the findings in a technician's words. Positions are the\n"
     "utility's own, with the calibration in force at each record. --json gives it\n"
-    "all to a script. The rules are in docs/panel-judgement.md.",
+    "all to a script. The rules are in docs/panel-judgement.md. A guided run\n"
+    "(touchtargets --output) has the verdict check gives it, by the guided test's\n"
+    "rules, with the panel's beside it.",
     {
         {opt_json, "one JSON object instead of the table"},
         {opt_outlier_px, "a position further than PX screen pixels from\n"

@@ -7,7 +7,6 @@
 // before it reads a byte, and which a device does not have. They live in a
 // module of their own, loaded only when one of them runs; their help is
 // the portable part's (desktop_module.cpp).
-#include <errno.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -16,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "io.h"
 #include "options.h"
+#include "process.h"
 
 namespace touchpanel
 {
@@ -116,21 +115,37 @@ static void print_help()
            "check and compare: 3 for a recording that fails, or a B that is worse.\n");
 }
 
+// The end of every command: what standard output could not take is a
+// message and status 1, unless the command has failed already and said why.
+static int ended(int status)
+{
+    std::string error;
+    if (!flush_standard_output(error) && status == 0) {
+        report(error);
+        return 1;
+    }
+    return status;
+}
+
 } // namespace touchpanel
 
 int main(int argc, char **argv)
 {
     using namespace touchpanel;
+    // Before anything is opened: the process's descriptors and signals
+    // (process.h), the same for every command.
+    open_standard_descriptors();
+    remove_temporary_on_signals();
     const char *first = argc > 1 ? argv[1] : nullptr;
     if (first == nullptr)
         usage_error("give a command (" + command_names() + ")");
     if (strcmp(first, "--help") == 0 || strcmp(first, "-h") == 0) {
         print_help();
-        return 0;
+        return ended(0);
     }
     if (strcmp(first, "--version") == 0 || strcmp(first, "-V") == 0) {
         print_version();
-        return 0;
+        return ended(0);
     }
     // "touchpanel help" and "touchpanel help COMMAND", as git takes them.
     if (strcmp(first, "help") == 0) {
@@ -138,12 +153,12 @@ int main(int argc, char **argv)
             usage_error("give at most one command to tell about");
         if (argc == 2) {
             print_help();
-            return 0;
+            return ended(0);
         }
         first = argv[2];
         if (const command *asked = find_command(first)) {
             print_command_help(*asked);
-            return 0;
+            return ended(0);
         }
     }
     const command *which = find_command(first);
@@ -186,9 +201,5 @@ int main(int argc, char **argv)
                "or run it where there is more memory");
         return 1;
     }
-    if (fflush(stdout) != 0) {
-        report(std::string("cannot write to standard output: ") + strerror(errno));
-        return 1;
-    }
-    return status;
+    return ended(status);
 }
