@@ -327,8 +327,19 @@ static void reading_line(const hold_reading &from, const hold_reading &to, doubl
     if (sx + shape.left >= clip.left && sx + shape.right < clip.right &&
         sy + shape.top >= clip.top && sy + shape.bottom < clip.bottom) {
         uint8_t *start = pixel_at(sx, sy);
-        for (const stamp_pixel &p : shape.pixels)
-            mix(start + p.offset, c, p.alpha);
+        // A pixel of the colour already keeps it whatever the cover, so a
+        // stamp whose pixels all have it is left alone: a still hold's dot
+        // drawn again on a spot where the dots before have settled (three
+        // of four dots of a long recording). The picture is the same to
+        // the bit.
+        const stamp_pixel *p = shape.pixels.data(), *end = p + shape.pixels.size();
+        for (; p < end; ++p) {
+            const uint8_t *at = start + p->offset;
+            if (at[0] != c.r || at[1] != c.g || at[2] != c.b)
+                break;
+        }
+        for (; p < end; ++p)
+            mix(start + p->offset, c, p->alpha);
         return;
     }
     if (sx + shape.right < clip.left || sx + shape.left >= clip.right ||
