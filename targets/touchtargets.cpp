@@ -19,6 +19,7 @@
 #include <string>
 
 #include "calibration.h"
+#include "console_text.h"
 #include "device_events.h"
 #include "draw_text.h"
 #include "guided_recording.h"
@@ -28,7 +29,6 @@
 #include "target_report.h"
 #include "target_result.h"
 #include "target_test.h"
-#include "text_format.h"
 #include "touch_sample.h"
 
 namespace touchtargets
