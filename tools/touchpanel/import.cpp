@@ -1033,6 +1033,19 @@ static void note_frames(importer &im)
         im.notes.push_back(std::to_string(frames.dropped_frames) +
                            " frames in which the kernel lost events (SYN_DROPPED) are left out; "
                            "the state after them may be off");
+    if (frames.gap_closed > 0)
+        im.notes.push_back(std::to_string(frames.gap_closed) +
+                           " frames had no SYN_REPORT before an event more than " +
+                           std::to_string(frame_gap_us / 1000) +
+                           " ms later (cut from the excerpt): each is closed at its last event");
+    if (frames.wrapped > 0)
+        im.notes.push_back(std::to_string(frames.wrapped) +
+                           " negative raw readings are kept as 16-bit two's complement, as a "
+                           "record holds them: " +
+                           std::to_string(frames.first_wrapped) + " is " +
+                           std::to_string(65536 + frames.first_wrapped) + ", and " +
+                           std::to_string(65536 + frames.first_wrapped) + " is " +
+                           std::to_string(frames.first_wrapped));
     if (frames.clamped > 0)
         im.notes.push_back(std::to_string(frames.clamped) +
                            " readings outside 0 to 65535, which a record cannot hold, are kept "
