@@ -72,6 +72,19 @@ void PrintTo(const import_case &c, std::ostream *out)
 // passed over; slot 0 lifting (tracking id -1) is the pen-up.
 // cut_*: the excerpt ends inside a frame or a line, which is closed at its
 // last event or left out.
+// The evtest files of one fault each share a header: x, y on 0..1000
+// (x' = 200 + 3.75 x, y' = 3950 - 3.75 y: y turned over), pressure, BTN_TOUCH.
+// mid_press.evtest begins inside a press (its BTN_TOUCH 1 before the
+// excerpt): pressure 118 and 130 at x, y 100 (575, 3575) are presses until
+// BTN_TOUCH 0; the next tap, at 900 (3575, 575), has its BTN_TOUCH 1.
+// top_edge.evtest: a tap at y 0, the top edge, is y' 3950 (the utility's Y:0).
+// cut_report.evtest: the first frame has no SYN_REPORT and the next event
+// comes 2 s later: the frame is closed at its last event, not merged.
+// gap_within / gap_past: x, then y, pressure, BTN_TOUCH 50 ms (one frame) or
+// 50.001 ms (two: a pen-up of x alone, then the press) later.
+// negative_raw.evtest with --keep-raw: -6428 and -3004 as 16-bit two's
+// complement, 59108 and 62532. pasted_*: top_edge.evtest with '# ', '> '
+// or '######' before every line.
 const import_case import_cases[] = {
     {"evemu_scaled",
      "tap.evemu",
@@ -177,6 +190,50 @@ const import_case import_cases[] = {
      {{0, 255, 400, 3050}, {10000, 255, 410, 3050}},
      "cut_last_line.evtest:23: the last line is cut, and left out: 'Event: time "
      "1700000000.520000, type 1 (EV_KEY), co'"},
+    {"mid_press",
+     "mid_press.evtest",
+     {},
+     {{0, 118, 575, 3575},
+      {10000, 130, 575, 3575},
+      {20000, 0, 200, 200},
+      {30000, 147, 3575, 575},
+      {40000, 0, 200, 200}}},
+    {"top_edge_at_the_top", "top_edge.evtest", {}, {{0, 100, 2075, 3950}, {10000, 0, 200, 200}}},
+    {"cut_report",
+     "cut_report.evtest",
+     {},
+     {{0, 118, 575, 3575}, {2000000, 0, 200, 200}},
+     "1 frames had no SYN_REPORT before an event more than 50 ms later (cut from the excerpt): "
+     "each is closed at its last event"},
+    {"gap_within_a_frame", "gap_within.evtest", {}, {{0, 118, 575, 3575}}},
+    {"gap_past_a_frame",
+     "gap_past.evtest",
+     {},
+     {{0, 0, 200, 200}, {50001, 118, 575, 3575}},
+     "1 frames had no SYN_REPORT before an event more than 50 ms later"},
+    {"negative_raw_kept",
+     "negative_raw.evtest",
+     {"--keep-raw"},
+     {{0, 100, 59108, 62532}, {10000, 0, 200, 200}},
+     "2 negative raw readings are kept as 16-bit two's complement, as a record holds them: -6428 "
+     "is 59108, and 59108 is -6428"},
+    {"pasted_hash",
+     "pasted_hash.evtest",
+     {},
+     {{0, 100, 2075, 3950}, {10000, 0, 200, 200}},
+     "pasted_hash.evtest is evtest output pasted with '#' before every line: taken off each line"},
+    {"pasted_quote",
+     "pasted_quote.evtest",
+     {},
+     {{0, 100, 2075, 3950}, {10000, 0, 200, 200}},
+     "pasted_quote.evtest is evtest output pasted with '>' before every line: taken off each "
+     "line"},
+    {"pasted_forum",
+     "pasted_forum.evtest",
+     {},
+     {{0, 100, 2075, 3950}, {10000, 0, 200, 200}},
+     "pasted_forum.evtest is evtest output pasted with '######' before every line: taken off "
+     "each line"},
     {"libinput_cut_last_line",
      "cut_last_line.yml",
      {},
@@ -501,7 +558,16 @@ const refusal_case refusal_cases[] = {
     {"already_a_recording",
      {"import", TOUCHTEST_SOURCE_DIR "/data/recording.tps", "{out}"},
      1,
-     "recording.tps is already a recording (timed or plain)"},
+     "recording.tps is already a recording (timed)"},
+    {"plain_text",
+     {"import", "{imports}/notes.txt", "{out}"},
+     1,
+     "notes.txt is a text that is no recording of evdev events; import reads"},
+    {"binary_not_whole_records",
+     {"import", "{imports}/seventeen.bin", "{out}"},
+     1,
+     "seventeen.bin is binary data that is no recording of evdev events nor of the panel's "
+     "records"},
     {"time_goes_back",
      {"import", "{imports}/time_goes_back.evemu", "{out}"},
      1,
@@ -568,6 +634,10 @@ const refusal_case refusal_cases[] = {
      {"play", "--make-fifo", "{out}", "{imports}/pressure.evtest"},
      1,
      "pressure.evtest is evtest output (evdev events): convert it with touchpanel import"},
+    {"check_of_a_pasted_evtest",
+     {"check", "{imports}/pasted_hash.evtest"},
+     1,
+     "pasted_hash.evtest is evtest output (evdev events): convert it with touchpanel import"},
     {"write_of_evemu",
      {"write", "--make-fifo", "{out}", "{imports}/tap.evemu"},
      1,

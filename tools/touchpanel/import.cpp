@@ -52,6 +52,8 @@ struct line_input {
     FILE *written = nullptr;
     bool write_failed = false;
     int number = 0; // of the last line taken
+    // The quoting marks pasted before every line ('#', '>'), taken off.
+    std::string prefix;
 };
 
 static std::string place(const std::string &name, int line)
@@ -133,6 +135,8 @@ static int next_line(line_input &in, std::string &line, std::string &error)
             line.assign(in.buffer, in.start, length);
             if (!line.empty() && line.back() == '\r')
                 line.pop_back();
+            if (!in.prefix.empty())
+                strip_paste_prefix(line, in.prefix); // a line without them is read as it is
             in.start += length + (end != std::string::npos);
             ++in.number;
             return 1;
@@ -156,11 +160,12 @@ static int read_head(line_input &in, evdev_form &form, std::string &error)
 {
     for (;;) {
         size_t whole = in.buffer.rfind('\n', 511);
-        form = whole == std::string::npos ? evdev_none : evdev_form_of(in.buffer.substr(0, whole));
+        form = whole == std::string::npos ? evdev_none
+                                          : evdev_form_of(in.buffer.substr(0, whole), &in.prefix);
         if (form != evdev_none)
             return 1;
         if (in.at_end || in.buffer.size() >= 512) {
-            form = evdev_form_of(in.buffer.substr(0, 512));
+            form = evdev_form_of(in.buffer.substr(0, 512), &in.prefix);
             return 1;
         }
         int got = fill(in, error);
@@ -983,7 +988,9 @@ static int read_libinput(importer &im)
 
 // --- The command -------------------------------------------------------------
 
-// What to say of an input that is not evdev output, from its first block.
+// What to say of an input that is not evdev output, from its first block:
+// a recording only when it reads as one (a timed header, a text recording's
+// first record, a plain copy of whole 16-byte records), else what it is.
 static std::string not_evdev(const line_input &in)
 {
     std::string head = in.buffer.substr(0, 512);
@@ -992,20 +999,30 @@ static std::string not_evdev(const line_input &in)
         return in.name + " is empty";
     if (!foreign.empty())
         return in.name + " is " + foreign;
+    const bool text = looks_like_text(head);
     // A text whose last line may be cut is judged on its whole lines.
-    if (!in.at_end && head.find('\n') != std::string::npos && head.find('\0') == std::string::npos)
+    if (!in.at_end && head.find('\n') != std::string::npos && text)
         head.resize(head.rfind('\n') + 1);
     recording_reader reader;
-    if (!open_recording_data(head, in.name, 0, reader, error))
-        return error;
-    timed_record record;
-    int got = read_record(reader, record, error);
-    close_recording(reader);
-    if (got < 0)
-        return error;
-    return in.name + " is already a recording (" +
-           (reader.format == recording_text ? "text" : "timed or plain") +
-           "): the other commands read it as it is";
+    int got = -1;
+    if (open_recording_data(head, in.name, 0, reader, error)) {
+        timed_record record;
+        got = read_record(reader, record, error);
+        close_recording(reader);
+    }
+    struct stat about;
+    const int64_t size = fstat(in.fd, &about) == 0 && S_ISREG(about.st_mode) ? about.st_size
+                         : in.at_end                                       ? (int64_t)in.buffer.size()
+                                                                           : -1;
+    const bool whole_records = reader.format != recording_plain || (size >= 0 && size % 16 == 0);
+    if (got == 1 && whole_records)
+        return in.name + " is already a recording (" +
+               (reader.format == recording_text    ? "text"
+                : reader.format == recording_timed ? "timed"
+                                                   : "plain") +
+               "): the other commands read it as it is";
+    return in.name + " is " + (text ? "a text" : "binary data") +
+           " that is no recording of evdev events" + (text ? "" : " nor of the panel's records");
 }
 
 static std::string summary_of(const importer &im)
@@ -1183,6 +1200,9 @@ static int run_import(const option_values &values)
                "; import reads evemu-record files, libinput record files and evtest output");
         return 1;
     }
+    if (!im.in.prefix.empty())
+        im.notes.push_back(im.name + " is " + evdev_form_name(im.form) + " pasted with '" +
+                           im.in.prefix + "' before every line: taken off each line");
     int ended = im.form == evdev_evemu    ? read_lines<evemu_state>(im, evemu_line)
                 : im.form == evdev_evtest ? read_lines<evtest_state>(im, evtest_line)
                                           : read_libinput(im);
