@@ -264,7 +264,7 @@ static int close_frame(frame_reader &frames, int64_t time_us, timed_record (&rec
         return 0;
 
     const touch_rule rule = rule_of(frames);
-    const bool now_touching = rule == touch_by_contact    ? frames.tracking_id >= 0
+    const bool now_touching = rule == touch_by_contact ? frames.tracking_id >= 0
                               : rule == touch_by_button
                                   ? frames.touch || (frames.pressure_touches && frames.pressure > 0)
                               : rule == touch_by_pressure ? frames.pressure > 0

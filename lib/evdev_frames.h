@@ -73,7 +73,7 @@ struct frame_reader {
     bool pressure_sent = false; // an ABS_PRESSURE has come
     int32_t pressure = 0;
     bool pressure_touches = false; // sent since the last BTN_TOUCH 0
-    bool touch_sent = false; // a BTN_TOUCH has come
+    bool touch_sent = false;       // a BTN_TOUCH has come
     bool touch = false;
     int32_t tracking_id = -1; // slot 0's contact, multi-touch only
     int32_t slot = 0;
@@ -98,8 +98,8 @@ struct frame_reader {
 
     // What the summary names.
     uint64_t records = 0;
-    uint64_t clamped = 0;        // readings outside 0..65535, kept at its edge
-    uint64_t wrapped = 0;        // raw readings -32768..-1, kept in 16-bit two's complement
+    uint64_t clamped = 0; // readings outside 0..65535, kept at its edge
+    uint64_t wrapped = 0; // raw readings -32768..-1, kept in 16-bit two's complement
     int32_t first_wrapped = 0;
     uint64_t gap_closed = 0;     // frames closed by the time gap, not a SYN_REPORT
     uint64_t unplaced = 0;       // frames dropped: no position had come yet

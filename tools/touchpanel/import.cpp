@@ -1012,8 +1012,8 @@ static std::string not_evdev(const line_input &in)
     }
     struct stat about;
     const int64_t size = fstat(in.fd, &about) == 0 && S_ISREG(about.st_mode) ? about.st_size
-                         : in.at_end                                       ? (int64_t)in.buffer.size()
-                                                                           : -1;
+                         : in.at_end ? (int64_t)in.buffer.size()
+                                     : -1;
     const bool whole_records = reader.format != recording_plain || (size >= 0 && size % 16 == 0);
     if (got == 1 && whole_records)
         return in.name + " is already a recording (" +
