@@ -197,7 +197,15 @@ const import_case import_cases[] = {
       {10000, 130, 575, 3575},
       {20000, 0, 200, 200},
       {30000, 147, 3575, 575},
-      {40000, 0, 200, 200}}},
+      {40000, 0, 200, 200}},
+     "mid_press.evtest:23: the recording begins inside a press: its first BTN_TOUCH, at line 29, "
+     "is 0, so BTN_TOUCH is taken as 1 until then"},
+    {"mid_press_without_pressure",
+     "mid_press_no_pressure.evtest",
+     {},
+     {{0, 255, 575, 3575}, {20000, 0, 200, 200}, {30000, 255, 3575, 575}, {40000, 0, 200, 200}},
+     "mid_press_no_pressure.evtest:18: the recording begins inside a press: its first BTN_TOUCH, "
+     "at line 22, is 0, so BTN_TOUCH is taken as 1 until then"},
     {"top_edge_at_the_top", "top_edge.evtest", {}, {{0, 100, 2075, 3950}, {10000, 0, 200, 200}}},
     {"cut_report",
      "cut_report.evtest",
@@ -353,6 +361,49 @@ TEST(touchpanel_import, gives_a_frame_its_records_at_its_end)
     EXPECT_NE(error.find("is before the previous frame's, 5.030000"), std::string::npos) << error;
 }
 
+// A pressure above 0 is a press where BTN_TOUCH has not told (a live reader
+// that starts inside a press, an excerpt past the look-ahead); after a
+// BTN_TOUCH 0, the pressure last sent is not a touch until a new one comes,
+// and the next press, which the kernel does not send it again for, has it.
+TEST(touchpanel_import, takes_a_pressure_above_0_as_a_press)
+{
+    evdev_device device;
+    for (evdev_axis *axis : {&device.x, &device.y, &device.pressure}) {
+        axis->declared = true;
+        axis->maximum = 1000;
+    }
+    device.declares_touch = true;
+    frame_reader frames;
+    std::string error;
+    ASSERT_TRUE(start_frames(device, frame_settings(), frames, error)) << error;
+    struct step {
+        std::vector<evdev_event> events; // then a SYN_REPORT
+        expected_record record;          // the one record of the frame
+    };
+    const step steps[] = {
+        {{{0, ev_abs, abs_x, 100}, {0, ev_abs, abs_y, 100}, {0, ev_abs, abs_pressure, 118}},
+         {0, 118, 575, 3575}},
+        {{{10000, ev_key, btn_touch, 0}}, {10000, 0, 200, 200}},
+        {{{20000, ev_abs, abs_x, 1000}}, {20000, 0, 200, 200}},
+        {{{30000, ev_key, btn_touch, 1}}, {30000, 118, 3950, 3575}},
+        {{{40000, ev_key, btn_touch, 0}, {40000, ev_abs, abs_pressure, 0}}, {40000, 0, 200, 200}},
+        {{{50000, ev_abs, abs_pressure, 60}}, {50000, 60, 3950, 3575}},
+    };
+    for (const step &each : steps) {
+        timed_record records[2];
+        for (const evdev_event &event : each.events)
+            ASSERT_EQ(take_evdev_event(frames, event, records, error), 0);
+        const int64_t at = each.events.back().time_us;
+        ASSERT_EQ(take_evdev_event(frames, {at, ev_syn, syn_report, 0}, records, error), 1)
+            << "at " << at << " us";
+        touch_sample got = record_sample(records[0]);
+        EXPECT_EQ(records[0].time_us, each.record.time_us);
+        EXPECT_EQ(got.pressure, each.record.pressure) << "at " << at << " us";
+        EXPECT_EQ(got.x, each.record.x) << "at " << at << " us";
+        EXPECT_EQ(got.y, each.record.y) << "at " << at << " us";
+    }
+}
+
 TEST(touchpanel_import, reads_standard_input_and_writes_standard_output)
 {
     std::string folder = make_scratch_folder("import");
@@ -494,6 +545,45 @@ TEST_P(touchpanel_import_live, keeps_the_whole_frames_in_place_on_the_signal)
 
 INSTANTIATE_TEST_SUITE_P(touchpanel_import, touchpanel_import_live, testing::ValuesIn(signal_cases),
                          case_name<signal_case>{&signal_case::name});
+
+// The look-ahead for the first BTN_TOUCH is bounded: a BTN_TOUCH 0 in the
+// 4096th frame still shows the frames before it pressed, one in the 4097th
+// comes too late, and they are read as pen-ups.
+TEST(touchpanel_import, looks_ahead_for_the_first_btn_touch_4096_frames)
+{
+    std::string folder = make_scratch_folder("import");
+    ASSERT_FALSE(folder.empty());
+    std::string header = read_whole_file(imports + "/mid_press_no_pressure.evtest");
+    header.resize(header.find("Event: time"));
+    for (int release_frame : {4096, 4097}) {
+        std::string lines = header;
+        for (int i = 1; i <= release_frame; ++i) {
+            std::string time = "Event: time " + std::to_string(1700000000 + i / 100) + "." +
+                               std::to_string(1000000 + i % 100 * 10000).substr(1) + ", ";
+            lines +=
+                time + "type 3 (EV_ABS), code 0 (ABS_X), value " + std::to_string(i % 2) + "\n";
+            if (i == release_frame)
+                lines += time + "type 1 (EV_KEY), code 330 (BTN_TOUCH), value 0\n";
+            lines += time + "-------------- SYN_REPORT ------------\n";
+        }
+        const std::string name = folder + "/" + std::to_string(release_frame);
+        write_whole_file(name + ".evtest", lines);
+        command_result done =
+            run_command({touchpanel_binary, "import", name + ".evtest", name + ".tps"});
+        ASSERT_EQ(done.status, 0) << done.errors;
+        recording imported;
+        std::string error;
+        ASSERT_TRUE(load_recording(name + ".tps", 10000, imported, error)) << error;
+        ASSERT_EQ(imported.records.size(), (size_t)release_frame);
+        const bool told = release_frame <= 4096;
+        EXPECT_EQ(record_sample(imported.records[0]).pressure, told ? 255 : 0) << release_frame;
+        EXPECT_EQ(record_sample(imported.records[release_frame - 2]).pressure, told ? 255 : 0);
+        EXPECT_EQ(record_sample(imported.records.back()).pressure, 0);
+        EXPECT_EQ(done.errors.find("begins inside a press") != std::string::npos, told)
+            << done.errors;
+    }
+    remove_folder(folder);
+}
 
 // An output that fills up (a file size limit, as a full disk) keeps the
 // whole records that reached it, the first of the import's.

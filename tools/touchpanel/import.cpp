@@ -304,7 +304,22 @@ struct importer {
     // The last line not of the form: its place, and it with what it should be.
     std::string bad_place, bad;
     std::vector<std::string> notes;
+    // Whether the recording begins inside a press, told by its first
+    // BTN_TOUCH event: the events up to it are held (at most held_frames_most
+    // frames), and the frames start when it comes.
+    struct held_event {
+        evdev_event event;
+        int line;
+        std::string text; // as far as a message shows it
+    };
+    bool touch_told = false;
+    std::vector<held_event> held;
+    uint64_t held_frames = 0;
 };
+
+// A bound of the look-ahead for the first BTN_TOUCH: 4096 frames are over a
+// minute of a panel's reports, and a press is shorter.
+const uint64_t held_frames_most = 4096;
 
 // The header has been read: the frames start and the output is opened.
 static bool begin_events(importer &im)
@@ -343,11 +358,9 @@ static bool write_records(importer &im, const timed_record *records, int count)
     return true;
 }
 
-// An event read from `line` (its text `text`, for a message).
-static bool take_event(importer &im, const evdev_event &event, int line, std::string_view text)
+// An event read from `line` (its text `text`, for a message), to the frames.
+static bool take_one_event(importer &im, const evdev_event &event, int line, std::string_view text)
 {
-    if (!begin_events(im))
-        return false;
     if (!im.frames.frame.open)
         im.frame_line = line;
     timed_record records[2];
@@ -358,6 +371,57 @@ static bool take_event(importer &im, const evdev_event &event, int line, std::st
         return false;
     }
     return write_records(im, records, count);
+}
+
+// The first BTN_TOUCH has come (`first` its event, or nullptr: none within
+// the bound or the input): a first one of 0 proves that the touch was down
+// before it (the kernel sends only changes), so the frames start pressed.
+// Then the events held are taken.
+static bool tell_touch(importer &im, const evdev_event *first)
+{
+    im.touch_told = true;
+    if (first != nullptr && first->value == 0 && !im.held.empty()) {
+        im.device.touch_known = true;
+        im.device.touch_value = true;
+        if (!start_frames(im.device, im.settings, im.frames, im.error))
+            return false;
+        im.notes.push_back(place(im.name, im.held.front().line) +
+                           "the recording begins inside a press: its first BTN_TOUCH, at line " +
+                           std::to_string(im.held.back().line) +
+                           ", is 0, so BTN_TOUCH is taken as 1 until then");
+    }
+    std::vector<importer::held_event> held;
+    held.swap(im.held);
+    for (const importer::held_event &each : held)
+        if (!take_one_event(im, each.event, each.line, each.text))
+            return false;
+    return true;
+}
+
+static bool take_event(importer &im, const evdev_event &event, int line, std::string_view text)
+{
+    if (!begin_events(im))
+        return false;
+    // Only a device whose touching is told by BTN_TOUCH, with its state
+    // unknown, needs the look-ahead.
+    if (!im.touch_told && (!im.device.declares_touch || im.device.touch_known ||
+                           (im.frames.multi_touch_only && im.device.mt_slot.declared &&
+                            im.device.mt_tracking_id.declared)))
+        im.touch_told = true;
+    if (im.touch_told)
+        return take_one_event(im, event, line, text);
+    im.held.push_back({event, line, std::string(text.substr(0, 200))});
+    if (event.type == ev_key && event.code == btn_touch)
+        return tell_touch(im, &event);
+    if (event.type == ev_syn && event.code == syn_report && ++im.held_frames >= held_frames_most)
+        return tell_touch(im, nullptr);
+    return true;
+}
+
+// At the end of the input: the events held are taken as they are.
+static bool end_held(importer &im)
+{
+    return im.touch_told || tell_touch(im, nullptr);
 }
 
 // What a line gives: read, a line that is not of the form (held: it may be
@@ -1108,6 +1172,8 @@ static int end_import(importer &im, int ended, bool quiet)
         }
         return 1;
     }
+    if (ended >= 0 && im.started && !end_held(im))
+        return end_import(im, -1, quiet);
     if (ended > 0 && im.frames.frame.open && im.started) {
         timed_record records[2];
         int line = im.frame_line;
