@@ -45,6 +45,9 @@ void PrintTo(const import_case &c, std::ostream *out)
     *out << c.name;
 }
 
+// Every scaled y below is turned over afterwards, y' = 4150 - v' (evdev's y
+// grows downward): 500 -> 2075, 2 -> 208 -> 3942, 1000 (pressure.evtest's y
+// on 100..3850) -> 1100 -> 3050, 900 on 0..1000 -> 3575 -> 575.
 // tap.evemu: BTN_TOUCH, x and y on 0..1000, pressure 0..255; scaled,
 // v' = 200 + v * 3.75: 100 -> 575, 500 -> 2075, 102 -> 582.5 -> 583,
 // 1000 -> 3950, 2 -> 207.5 -> 208. Its third frame reports only

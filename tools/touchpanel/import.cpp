@@ -1292,11 +1292,14 @@ const command import_command = {
     "frame of events (up to SYN_REPORT) that reports ABS_X, ABS_Y, ABS_PRESSURE or\n"
     "BTN_TOUCH, with the device's state at its end and the frame's time; a\n"
     "multi-touch device without ABS_X and ABS_Y is read through slot 0, its first\n"
-    "contact. Touching is BTN_TOUCH 1, or without BTN_TOUCH a pressure above 0, or\n"
-    "without either a position report. x and y are scaled from the device's range\n"
-    "onto 200..3950; the pressure is kept, never 0 while touching, or 255 on a\n"
-    "device that sends none. A line that is not of the form, or times that go back,\n"
-    "are refused with their place. docs/import.md has the rules.",
+    "contact. Touching is BTN_TOUCH 1 or a pressure above 0 (a first BTN_TOUCH 0\n"
+    "shows a press begun before the file), or without either a position report.\n"
+    "x and y are scaled from the device's range onto 200..3950, y turned over\n"
+    "(evdev's grows downward); the pressure is kept, never 0 while touching, or 255\n"
+    "on a device that sends none. Events more than 50 ms apart are not one frame.\n"
+    "Lines pasted with '#', '>' or '######' before each are read. A line that is\n"
+    "not of the form, or times that go back, are refused with their place.\n"
+    "docs/import.md has the rules.",
     {
         {opt_keep_raw, "keep x and y as the device reported them, unscaled"},
         {opt_pen_up, "the raw x and y of pen-up records; 'last' puts them where the pen was last",
