@@ -52,9 +52,9 @@ std::vector<target_result> target_results(const std::vector<screen_point> &targe
                                           const std::vector<target_outcome> &outcomes,
                                           const pen_up_offsets &offsets);
 
-// The findings, in the order: orientation (axes_swapped, x_inverted,
-// y_inverted), offset, scale, large_offset, then not_reached and too_far by
-// target.
+// The findings, in the order: lagging, or else orientation (axes_swapped,
+// x_inverted, y_inverted), offset or pen_up_offset, and scale; then
+// large_offset; then not_reached and (unless lagging) too_far by target.
 std::vector<finding> find_faults(const std::vector<target_result> &results,
                                  const pen_up_offsets &offsets, double max_error_px);
 

@@ -270,10 +270,11 @@ const fault_case fault_cases[] = {
     {"pen_up_far_from_the_origin",
      healthy,
      {800, 700},
-     {"large_offset", "offset", "too_far", "too_far", "too_far", "too_far", "too_far"},
+     {"large_offset", "pen_up_offset", "too_far", "too_far", "too_far", "too_far", "too_far"},
      false},
-    // Pen-up at raw (0, 0): offsets (-4, -3), 5 px, within the limit.
-    {"pen_up_at_zero_moves_by_5_px", healthy, {0, 0}, {"offset"}, true},
+    // Pen-up at raw (0, 0): offsets (-4, -3), 5 px, within the limit, and
+    // all of it the pen-up's: the panel itself sits right.
+    {"pen_up_at_zero_moves_by_5_px", healthy, {0, 0}, {"pen_up_offset"}, true},
 };
 
 class panel_faults : public testing::TestWithParam<fault_case>
@@ -448,6 +449,69 @@ TEST(reports, progress_lines_say_what_each_step_did)
               "target 1 of 5 at (20, 20): raw (435, 3638), shown at (20, 20), 0.0 px off");
     EXPECT_EQ(step_line(run, check_target_time(run, 3002), 3),
               "target 2 of 5 at (299, 20): not reached in 3 s");
+}
+
+// --- Slips of the run told from the panel's faults -------------------------
+
+// Each target after the first pressed where the target before it was.
+target_run run_one_cross_behind(int reached_behind)
+{
+    target_run run;
+    start_target_run(run, target_layout(5), 20000, 0);
+    feed(run, {sample_of(0, 200, 200)}, 0);
+    long long now = 0;
+    while (!target_run_done(run)) {
+        now += 1000;
+        size_t t = run.current;
+        if (t == 0 || (int)t <= reached_behind)
+            feed(run, still_press(ideal_reading(run.targets[t == 0 ? 0 : t - 1]), 14, {200, 200}),
+                 now);
+        else
+            check_target_time(run, now + 20000);
+    }
+    return run;
+}
+
+TEST(run_slips, presses_on_the_cross_before_are_named_lagging_not_wiring)
+{
+    struct row {
+        int behind;
+        bool lagging;
+    } rows[] = {{1, false}, {2, true}, {4, true}};
+    for (const row &r : rows) {
+        test_result result = judge_run(run_one_cross_behind(r.behind), default_max_error_px);
+        std::set<std::string> codes;
+        for (const finding &f : result.findings)
+            codes.insert(f.code);
+        EXPECT_EQ(codes.count("lagging"), r.lagging ? 1u : 0u)
+            << r.behind << " behind: " << codes_of(result.findings);
+        if (r.lagging) {
+            for (const char *wiring : {"axes_swapped", "x_inverted", "y_inverted", "too_far"})
+                EXPECT_EQ(codes.count(wiring), 0u) << wiring << ": " << codes_of(result.findings);
+        }
+        EXPECT_FALSE(result.pass);
+    }
+}
+
+TEST(run_slips, an_offset_all_the_pen_ups_is_not_the_panels_mounting)
+{
+    // (0, 0) gives offsets (-4, -3): the panel itself is exact.
+    test_result by_pen_up = judge_run(pressed_run(healthy, 5, {0, 0}), default_max_error_px);
+    ASSERT_EQ(by_pen_up.findings.size(), 1u) << codes_of(by_pen_up.findings);
+    EXPECT_EQ(by_pen_up.findings[0].code, "pen_up_offset");
+    EXPECT_EQ(by_pen_up.findings[0].message.find("sits shifted"), std::string::npos);
+    EXPECT_NE(by_pen_up.findings[0].message.find("pen-up at raw (0, 0)"), std::string::npos);
+    // A panel shifted itself keeps the finding of its mounting.
+    test_result shifted_panel = judge_run(pressed_run(shifted, 5, origin_pen_up), 8);
+    EXPECT_EQ(shifted_panel.findings[0].code, "offset") << codes_of(shifted_panel.findings);
+}
+
+TEST(run_slips, the_swap_message_has_no_negative_zero)
+{
+    test_result result = judge_run(pressed_run(swapped, 5, origin_pen_up), default_max_error_px);
+    ASSERT_FALSE(result.findings.empty());
+    EXPECT_EQ(result.findings[0].code, "axes_swapped");
+    EXPECT_EQ(result.findings[0].message.find("-0"), std::string::npos) << result.findings[0].message;
 }
 
 } // namespace
