@@ -104,10 +104,8 @@ static const int name_width = 18, value_width = 14, change_width = 14;
 static std::string table_of(const compared &a, const compared &b)
 {
     char line[160];
-    std::string text;
-    for (const std::string &each :
-         wrapped("A is " + a.name + ", B is " + b.name, console_columns - 2))
-        text += "  " + each + "\n";
+    std::string text =
+        wrapped_under("A is " + escaped_name(a.name) + ", B is " + escaped_name(b.name), console_columns, "  ", "  ");
     snprintf(line, sizeof line, "  %-*s %*s %*s %*s\n", name_width, "", value_width, "A",
              value_width, "B", change_width, "change");
     text += line;
@@ -146,7 +144,7 @@ static std::string table_of(const compared &a, const compared &b)
     text += "\n";
     for (const compared *each : {&a, &b}) {
         std::string said =
-            std::string(each == &a ? "A, " : "B, ") + each->name + ": " + each->verdict.line;
+            std::string(each == &a ? "A, " : "B, ") + escaped_name(each->name) + ": " + each->verdict.line;
         std::vector<std::string> lines = wrapped(said, console_columns - 4);
         for (size_t i = 0; i < lines.size(); ++i)
             text += (i == 0 ? "  " : "    ") + lines[i] + "\n";
