@@ -171,9 +171,8 @@ severity size_severity(double size, double max_error_px)
 }
 
 // offset and scale from straight lines through the shown positions.
-void add_offset_and_scale(const std::vector<target_result> &results,
-                          const pen_up_offsets &offsets, double max_error_px,
-                          std::vector<finding> &findings)
+void add_offset_and_scale(const std::vector<target_result> &results, const pen_up_offsets &offsets,
+                          double max_error_px, std::vector<finding> &findings)
 {
     std::vector<double> target_x, target_y, shown_x, shown_y, plain_x, plain_y, raw_x, raw_y;
     for (const target_result &r : results) {
@@ -291,6 +290,7 @@ std::vector<target_result> target_results(const std::vector<screen_point> &targe
         r.reached = outcomes[t].reached;
         r.records = outcomes[t].records;
         r.presses_refused = outcomes[t].presses_refused;
+        r.held = outcomes[t].held;
         if (r.reached) {
             r.raw = outcomes[t].reading;
             uint16_t raw_x = (uint16_t)r.raw.x, raw_y = (uint16_t)r.raw.y;
@@ -344,7 +344,14 @@ std::vector<finding> find_faults(const std::vector<target_result> &results,
     for (size_t t = 0; t < results.size(); ++t) {
         const target_result &r = results[t];
         int number = (int)t + 1;
-        if (!r.reached && r.presses_refused == 0)
+        if (!r.reached && r.held > held_asks_again)
+            findings.push_back(make_finding(
+                "held_too_long", severity_fail, number,
+                format_text("target %d at (%d, %d) was not measured: the pen was still down each "
+                            "time its time ran out (%d times). Lift the pen within the cross's "
+                            "time, then run the test again; this says nothing of the panel.",
+                            number, r.target.x, r.target.y, r.held)));
+        else if (!r.reached && r.presses_refused == 0)
             findings.push_back(make_finding(
                 "not_reached", severity_fail, number,
                 format_text("target %d at (%d, %d) got no press in its time: a dead area of the "
@@ -443,7 +450,16 @@ test_result judge_run(const target_run &run, double max_error_px)
     result.targets = target_results(run.targets, run.outcomes, run.offsets);
     result.offsets = run.offsets;
     result.max_error_px = max_error_px;
+    result.records_seen = run.records_seen;
     result.findings = find_faults(result.targets, run.offsets, max_error_px);
+    if (run.records_seen == 0)
+        result.findings = {make_finding(
+            "no_records", severity_fail, 0,
+            format_text("no record at all came from the panel in the %d targets' time: not one "
+                        "press, not one pen-up. The driver delivers nothing or the panel's cable "
+                        "is off: check 'ls -l /dev/touchscreen/wm97xx', dmesg and the "
+                        "connector, then watch it with touchpanel watch.",
+                        (int)run.targets.size()))};
     result.pass = test_passes(result.targets, max_error_px);
     result.fit = fit_raw_to_targets(result.targets);
     return result;

@@ -87,6 +87,7 @@ struct panel_case {
     int status;
     std::vector<std::string> findings; // "severity code:" as the table has them
     std::string screen_line;           // a line of the result screen, or empty
+    std::string failing_line;          // a line of it in red, marked, or empty
 };
 
 void PrintTo(const panel_case &c, std::ostream *out)
@@ -95,18 +96,26 @@ void PrintTo(const panel_case &c, std::ostream *out)
 }
 
 const panel_case panel_cases[] = {
-    {"healthy", healthy, origin_pen_up, {}, status_pass, {}, "1  (20, 20)  0.0 px"},
-    {"swapped", swapped, origin_pen_up, {}, status_fail, {"fail axes_swapped:"}, ""},
-    {"x_inverted", x_reversed, origin_pen_up, {}, status_fail, {"fail x_inverted:"}, ""},
-    {"y_inverted", y_reversed, origin_pen_up, {}, status_fail, {"fail y_inverted:"}, ""},
-    {"constant_offset", shifted, origin_pen_up, {}, status_fail, {"fail offset:"}, ""},
-    {"narrow_range", narrow, origin_pen_up, {}, status_fail, {"fail scale:"}, "scale, too_far"},
+    {"healthy", healthy, origin_pen_up, {}, status_pass, {}, "1  (20, 20)  0.0 px", ""},
+    {"swapped", swapped, origin_pen_up, {}, status_fail, {"fail axes_swapped:"}, "", ""},
+    {"x_inverted", x_reversed, origin_pen_up, {}, status_fail, {"fail x_inverted:"}, "", ""},
+    {"y_inverted", y_reversed, origin_pen_up, {}, status_fail, {"fail y_inverted:"}, "", ""},
+    {"constant_offset", shifted, origin_pen_up, {}, status_fail, {"fail offset:"}, "", ""},
+    {"narrow_range",
+     narrow,
+     origin_pen_up,
+     {},
+     status_fail,
+     {"fail scale:"},
+     "",
+     "! scale: the errors grow toward the edges: x is shown at"},
     {"a_corner_that_never_answers",
      dead_corner,
      origin_pen_up,
      {"--target-seconds", "1"},
      status_fail,
      {"fail not_reached:"},
+     "",
      "3  (299, 219)  not reached"},
     {"pen_up_far_from_the_origin",
      healthy,
@@ -114,6 +123,7 @@ const panel_case panel_cases[] = {
      {},
      status_fail,
      {"fail large_offset:"},
+     "",
      ""},
     {"nine_targets_healthy",
      healthy,
@@ -121,7 +131,8 @@ const panel_case panel_cases[] = {
      {"--targets", "9"},
      status_pass,
      {},
-     "9  (299, 219)  0.0 px"},
+     "9  (299, 219)  0.0 px",
+     ""},
 };
 
 class panels : public touchtargets, public testing::WithParamInterface<panel_case>
@@ -144,6 +155,9 @@ TEST_P(panels, are_judged_as_their_fault_and_the_result_shown)
                                      {"tap, or press button 8, to end", 12, 0, 0, 0}};
     if (!c.screen_line.empty())
         lines.push_back(shown_line{c.screen_line, 12, 0, 0, 0});
+    if (!c.failing_line.empty())
+        lines.push_back(shown_line{c.failing_line, 12, 192, 0, 0});
+    lines.push_back(shown_line{"each cross within 8 px to pass", 12, 0, 0, 0});
     EXPECT_TRUE(screen_shows_lines(xvfb.display, lines));
     tap();
     ASSERT_TRUE(wait_for_exit(run)) << "a tap on the result screen did not end the run";
@@ -284,8 +298,10 @@ TEST_P(quits, end_the_run_at_every_stage_whatever_the_panel_does)
         break;
     case stage::held_press_streaming:
         stream.reset(new held_record_stream(devices.touch.fd, sample_of(400, 435, 3638)));
+        // The press is being taken: the cross is thick and blue.
         ASSERT_TRUE(screen_shows_target(xvfb.display, targets[0],
-                                        prompt("touch the cross and lift", 0, 5)));
+                                        prompt("hold still, then lift", 0, 5), default_wait_ms,
+                                        true));
         break;
     case stage::pen_down_on_second: {
         ASSERT_NO_FATAL_FAILURE(press_in_turn(healthy, origin_pen_up, targets, 0));
@@ -326,17 +342,28 @@ INSTANTIATE_TEST_SUITE_P(ways, quits,
 
 // --- The panel's end and its silence ---------------------------------------------
 
-TEST_F(touchtargets, a_silent_panel_reaches_no_target_and_fails)
+TEST_F(touchtargets, a_silent_panel_is_one_finding_and_asks_for_button_8)
 {
     ASSERT_NO_FATAL_FAILURE(with_display());
-    ASSERT_NO_FATAL_FAILURE(start_targets({"--target-seconds", "0.5"}));
+    ASSERT_NO_FATAL_FAILURE(start_targets({"--target-seconds", "1"}));
     std::vector<screen_point> targets = target_layout(5);
     for (size_t t = 0; t < targets.size(); ++t)
-        ASSERT_TRUE(output_holds(run, target_words(targets, t) + "not reached in 0.5 s\n"));
+        ASSERT_TRUE(output_holds(run, target_words(targets, t) + "not reached in 1 s\n"));
     ASSERT_TRUE(output_holds(run, "verdict: FAIL\n"));
-    EXPECT_NE(standard_output(run).find("no pen-up came"), std::string::npos);
-    EXPECT_TRUE(screen_shows_lines(
-        xvfb.display, {{"FAIL", 40, 192, 0, 0}, {"5  (160, 120)  not reached", 12, 0, 0, 0}}));
+    const std::string output = standard_output(run);
+    EXPECT_NE(output.find("no pen-up came"), std::string::npos);
+    EXPECT_NE(output.find("  fail no_records: no record at all came from the panel"),
+              std::string::npos)
+        << output;
+    EXPECT_EQ(output.find("not_reached"), std::string::npos)
+        << "one finding for the driver or the cable, not one dead area a cross:\n"
+        << output;
+    // No tap can come from a panel that sends nothing.
+    EXPECT_TRUE(
+        screen_shows_lines(xvfb.display, {{"FAIL", 40, 192, 0, 0},
+                                          {"! no_records: no record at all came", 12, 192, 0, 0},
+                                          {"5  (160, 120)  not reached", 12, 192, 0, 0},
+                                          {"press button 8 to end", 12, 0, 0, 0}}));
     write_button(devices, 8, true);
     ASSERT_TRUE(wait_for_exit(run));
     EXPECT_EQ(run.exit_status, status_fail);
@@ -354,12 +381,15 @@ TEST_F(touchtargets, ends_early_when_the_panel_stream_ends)
 
 TEST_F(touchtargets, json_gives_one_object_and_no_progress_lines)
 {
+    ASSERT_NO_FATAL_FAILURE(with_display());
     ASSERT_NO_FATAL_FAILURE(start_targets({"--json", "--targets=5"}));
     std::vector<screen_point> targets = target_layout(5);
-    for (size_t t = 0; t < targets.size(); ++t) {
-        write_records(devices, still_press(ideal_reading(targets[t]), 12, origin_pen_up));
-        ASSERT_TRUE(panel_drained(devices));
-    }
+    // No progress lines: each next press waits for its cross on the screen,
+    // past the last one's bounce window.
+    for (size_t t = 0; t < targets.size(); ++t)
+        ASSERT_TRUE(press_taken_on_screen(xvfb.display, devices,
+                                          still_press(ideal_reading(targets[t]), 12, origin_pen_up),
+                                          targets, t));
     ASSERT_TRUE(output_holds(run, "}\n"));
     tap();
     ASSERT_TRUE(wait_for_exit(run));
@@ -424,7 +454,16 @@ const command_line_case command_line_cases[] = {
      {"--target-seconds=0"},
      status_usage,
      "",
-     "touchtargets: --target-seconds takes a number of seconds from 0.1 to 3600, not '0'\n"},
+     "touchtargets: --target-seconds takes a number of seconds from 1 to 3600, not '0': each "
+     "cross must leave time to reach it, hold the pen still for 10 records and lift it\n"},
+    // The least is 1 s: just under it is refused (1 s itself runs the
+    // dead-corner and silent-panel runs).
+    {"just_under_the_least_seconds",
+     {"--target-seconds", "0.999"},
+     status_usage,
+     "",
+     "touchtargets: --target-seconds takes a number of seconds from 1 to 3600, not '0.999': "
+     "each cross must leave time to reach it, hold the pen still for 10 records and lift it\n"},
     {"error_not_a_number",
      {"--max-error-px", "eight"},
      status_usage,
