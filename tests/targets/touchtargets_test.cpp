@@ -3,8 +3,10 @@
 // cross; what it shows (the cross's pixels exactly, the text by its
 // rendering), what it writes and how it ends.
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <functional>
 #include <nlohmann/json.hpp>
 
@@ -500,6 +502,75 @@ TEST_P(command_line, speaks_the_usual_conventions)
 
 INSTANTIATE_TEST_SUITE_P(cases, command_line, testing::ValuesIn(command_line_cases),
                          case_name<command_line_case>{&command_line_case::what});
+
+// The start script, copied beside a stand-in touchtargets that prints its
+// arguments a line each, and started from another folder as a launcher
+// would: the files the caller names are the caller's.
+struct script_case {
+    const char *what;
+    std::vector<std::string> arguments;
+    std::string passed; // what the program gets, CALLER for the caller's folder
+};
+
+void PrintTo(const script_case &c, std::ostream *out)
+{
+    *out << c.what;
+}
+
+const script_case script_cases[] = {
+    {"a_relative_output",
+     {"--output", "run.tps", "--targets", "9"},
+     "--output\nCALLER/run.tps\n--targets\n9\n"},
+    {"a_relative_output_joined", {"--output=sub/run.tps"}, "--output=CALLER/sub/run.tps\n"},
+    {"standard_output_and_absolute_names_stay",
+     {"--output", "-", "--output=/tmp/x.tps"},
+     "--output\n-\n--output=/tmp/x.tps\n"},
+    {"a_calibration_file",
+     {"--calibration", "tslib=pointercal"},
+     "--calibration\ntslib=CALLER/pointercal\n"},
+    {"a_calibration_file_joined",
+     {"--calibration=xorg=conf/touch.conf"},
+     "--calibration=xorg=CALLER/conf/touch.conf\n"},
+    {"a_calibration_without_a_file",
+     {"--calibration", "libinput", "--json"},
+     "--calibration\nlibinput\n--json\n"},
+    {"a_name_with_a_space", {"--output", "my run.tps"}, "--output\nCALLER/my run.tps\n"},
+};
+
+class start_script : public testing::TestWithParam<script_case>
+{
+};
+
+TEST_P(start_script, takes_the_callers_files_from_the_callers_folder)
+{
+    const script_case &c = GetParam();
+    char folder[] = "/tmp/touchtargets-script-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string top = folder, program = top + "/program", caller = top + "/caller";
+    ASSERT_EQ(mkdir(program.c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(caller.c_str(), 0755), 0);
+    command_result copied =
+        run_command({"cp", TOUCHTEST_SOURCE_DIR "/packaging/run-touchtargets.sh", program});
+    ASSERT_EQ(copied.status, 0) << copied.errors;
+    {
+        std::ofstream stub(program + "/touchtargets");
+        stub << "#!/bin/sh\nfor a; do printf '%s\\n' \"$a\"; done\n";
+    }
+    ASSERT_EQ(chmod((program + "/touchtargets").c_str(), 0755), 0);
+    std::vector<std::string> words = {"sh", "-c",   "cd \"$1\" && shift && exec \"$@\"",
+                                      "sh", caller, program + "/run-touchtargets.sh"};
+    words.insert(words.end(), c.arguments.begin(), c.arguments.end());
+    command_result result = run_command(words);
+    std::string expected = c.passed;
+    for (size_t at; (at = expected.find("CALLER")) != std::string::npos;)
+        expected.replace(at, 6, caller);
+    EXPECT_EQ(result.status, 0) << result.errors;
+    EXPECT_EQ(result.output, expected);
+    run_command({"rm", "-rf", top});
+}
+
+INSTANTIATE_TEST_SUITE_P(cases, start_script, testing::ValuesIn(script_cases),
+                         case_name<script_case>{&script_case::what});
 
 } // namespace
 
