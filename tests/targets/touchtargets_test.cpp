@@ -721,6 +721,63 @@ TEST_P(guided_recordings, are_judged_again_by_touchpanel_check_as_on_the_device)
 INSTANTIATE_TEST_SUITE_P(panels, guided_recordings, testing::ValuesIn(guided_cases),
                          case_name<guided_case>{&guided_case::what});
 
+// A kept run judged at a desk: check --json gives the very object
+// touchtargets --json printed, and --strict fails a run that passed with a
+// marginal finding (a pen-up at raw (0, 0): every press 5 px off, all of
+// it the pen-up's) and passes one without.
+struct strict_case {
+    const char *what;
+    raw_point pen_up;
+    int strict_status;
+};
+
+void PrintTo(const strict_case &c, std::ostream *out)
+{
+    *out << c.what;
+}
+
+const strict_case strict_cases[] = {
+    {"no_finding_passes_strict", origin_pen_up, status_pass},
+    {"a_marginal_finding_fails_strict", {0, 0}, status_fail},
+};
+
+class kept_json_runs : public touchtargets, public testing::WithParamInterface<strict_case>
+{
+};
+
+TEST_P(kept_json_runs, are_checked_again_as_the_same_object_and_strictly)
+{
+    const strict_case &c = GetParam();
+    const std::string file = devices.directory + "/run.tps";
+    ASSERT_NO_FATAL_FAILURE(with_display());
+    ASSERT_NO_FATAL_FAILURE(start_targets({"--json", "--output", file}));
+    std::vector<screen_point> targets = target_layout(5);
+    for (size_t t = 0; t < targets.size(); ++t)
+        ASSERT_TRUE(press_taken_on_screen(xvfb.display, devices,
+                                          still_press(ideal_reading(targets[t]), 14, c.pen_up),
+                                          targets, t));
+    ASSERT_TRUE(output_holds(run, "}\n"));
+    tap();
+    ASSERT_TRUE(wait_for_exit(run));
+    EXPECT_EQ(run.exit_status, status_pass);
+    command_result checked = run_command({touchpanel, "check", "--json", file});
+    EXPECT_EQ(checked.status, status_pass) << checked.errors;
+    EXPECT_EQ(checked.output, standard_output(run));
+    EXPECT_EQ(checked.errors, "");
+    command_result strict = run_command({touchpanel, "check", "--strict", file});
+    EXPECT_EQ(strict.status, c.strict_status) << strict.output;
+    // A panel's recording has no such object: said, and status 1.
+    const std::string text = devices.directory + "/run.txt";
+    write_whole_file(text, run_command({touchpanel, "dump", file}).output);
+    command_result plain = run_command({touchpanel, "check", "--json", text});
+    EXPECT_EQ(plain.status, 1);
+    EXPECT_NE(plain.errors.find("touchpanel stats --json gives its figures"), std::string::npos)
+        << plain.errors;
+}
+
+INSTANTIATE_TEST_SUITE_P(pen_ups, kept_json_runs, testing::ValuesIn(strict_cases),
+                         case_name<strict_case>{&strict_case::what});
+
 TEST_F(touchtargets, keeps_what_was_recorded_when_the_run_ends_early)
 {
     const std::string file = devices.directory + "/early.tps";
