@@ -383,11 +383,8 @@ static bool take_format(recording_reader &reader, std::string &error)
         error = reader.name + " is empty: no record in it (a recording holds 16-byte records)";
         return false;
     }
-    std::string foreign = describe_foreign_content(head, reader.name);
-    if (!foreign.empty()) {
-        error = reader.name + " is " + foreign + (evdev_form_of(head) ? "" : ", not a recording");
-        return false;
-    }
+    // A recording's header first: its binary entries may hold, by chance,
+    // a line that reads as another tool's (a line "# EVEMU ...").
     if (head.size() >= 16 && head.compare(0, 16, recording_magic, 16) == 0) {
         reader.format = recording_timed;
         reader.taken = reader.offset = 16;
@@ -399,6 +396,11 @@ static bool take_format(recording_reader &reader, std::string &error)
         reader.guided_state = std::make_shared<guided_reading>();
         reader.taken = reader.offset = 16;
         return true;
+    }
+    std::string foreign = describe_foreign_content(head, reader.name);
+    if (!foreign.empty()) {
+        error = reader.name + " is " + foreign + (evdev_form_of(head) ? "" : ", not a recording");
+        return false;
     }
     if (head.size() >= 16 && head.compare(0, 14, recording_magic, 14) == 0) {
         error = reader.name + " starts with the header of another kind of timed recording ('" +
