@@ -30,6 +30,9 @@
 #include "text_format.h"
 #include "touch_sample.h"
 
+namespace touchtargets
+{
+
 namespace
 {
 
@@ -411,8 +414,11 @@ int targets_taken(const target_run &run)
 
 } // namespace
 
+} // namespace touchtargets
+
 int main(int argc, char **argv)
 {
+    using namespace touchtargets;
     settings chosen;
     int status = read_command_line(argc, argv, chosen);
     if (status >= 0)

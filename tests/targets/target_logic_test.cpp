@@ -284,7 +284,7 @@ std::string codes_of(const std::vector<finding> &findings)
 {
     std::string codes;
     for (const finding &f : findings)
-        codes += f.code + " (" + f.severity + "): " + f.message + "\n";
+        codes += f.code + " (" + severity_name(f.level) + "): " + f.message + "\n";
     return codes;
 }
 
@@ -356,7 +356,7 @@ TEST(panel_faults, the_scale_finding_says_where_the_raw_range_runs)
     EXPECT_NE(scale->message.find("raw x runs from about 950 at the left to 3200 at the right"),
               std::string::npos)
         << scale->message;
-    EXPECT_EQ(scale->severity, "fail");
+    EXPECT_EQ(scale->level, severity_fail);
 }
 
 // --- The fit ----------------------------------------------------------------

@@ -342,7 +342,7 @@ TEST_P(touchpanel_command_line, ends_as_expected_and_leaves_only_what_was_asked_
 {
     const command_line_case &c = GetParam();
     feed(c.records_fed, rising_y);
-    std::vector<std::string> words = {touchpanel};
+    std::vector<std::string> words = {touchpanel_binary};
     for (const std::string &word : c.words)
         words.push_back(filled_in(word, folder));
     if (c.standard_input != nullptr) {

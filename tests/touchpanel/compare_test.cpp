@@ -9,6 +9,8 @@
 #include "test_records.h"
 #include "touchpanel_program.h"
 
+using namespace touchpanel;
+
 namespace
 {
 
@@ -54,7 +56,7 @@ TEST_F(compare_command, exits_3_only_when_b_is_worse_by_verdict)
         {failing, marginal, 0, "better"},
     };
     for (const auto &c : cases) {
-        command_result compared = run_command({touchpanel, "compare", c.a, c.b});
+        command_result compared = run_command({touchpanel_binary, "compare", c.a, c.b});
         EXPECT_EQ(compared.status, c.status) << c.a << " " << c.b << compared.errors;
         EXPECT_EQ(compared.errors, "");
         EXPECT_NE(compared.output.find(std::string(" ") + c.change + "\n"), std::string::npos)
@@ -65,7 +67,7 @@ TEST_F(compare_command, exits_3_only_when_b_is_worse_by_verdict)
 TEST_F(compare_command, shows_each_figure_of_both_with_its_change_and_both_verdicts)
 {
     const std::string good = folder + "/good.tps";
-    command_result compared = run_command({touchpanel, "compare", good, failing});
+    command_result compared = run_command({touchpanel_binary, "compare", good, failing});
     recording a = load(good), b = load(failing);
     recording_stats sa = figures_of(a.records, recording_timed, figure_settings());
     recording_stats sb = figures_of(b.records, recording_timed, figure_settings());
@@ -99,7 +101,7 @@ TEST_F(compare_command, says_what_is_wrong)
          "--plot reads each recording twice"},
     };
     for (const auto &c : cases) {
-        std::vector<std::string> words = {touchpanel};
+        std::vector<std::string> words = {touchpanel_binary};
         words.insert(words.end(), c.words.begin(), c.words.end());
         command_result result = run_command(words);
         EXPECT_EQ(result.status, c.status) << result.errors;
@@ -112,19 +114,21 @@ TEST_F(compare_command, says_what_is_wrong)
 TEST_F(compare_command, draws_both_into_a_picture_and_keeps_an_existing_one)
 {
     const std::string good = folder + "/good.tps", picture = folder + "/both.png";
-    command_result drawn = run_command({touchpanel, "compare", "--plot", picture, good, failing});
+    command_result drawn =
+        run_command({touchpanel_binary, "compare", "--plot", picture, good, failing});
     EXPECT_EQ(drawn.status, 3) << drawn.errors;
     std::string png = read_whole_file(picture);
     ASSERT_GT(png.size(), 8u);
     EXPECT_EQ(png.substr(1, 3), "PNG");
 
-    command_result again = run_command({touchpanel, "compare", "--plot", picture, good, failing});
+    command_result again =
+        run_command({touchpanel_binary, "compare", "--plot", picture, good, failing});
     EXPECT_EQ(again.status, 1);
     EXPECT_NE(again.errors.find("--force"), std::string::npos) << again.errors;
     EXPECT_EQ(again.output, "") << "nothing compared when the picture cannot be written";
     EXPECT_EQ(read_whole_file(picture), png);
     command_result forced =
-        run_command({touchpanel, "compare", "--force", "--plot", picture, failing, good});
+        run_command({touchpanel_binary, "compare", "--force", "--plot", picture, failing, good});
     EXPECT_EQ(forced.status, 0) << forced.errors;
 }
 

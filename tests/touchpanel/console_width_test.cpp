@@ -66,7 +66,7 @@ class console_width : public testing::Test
     command_result run_here(const std::vector<std::string> &words)
     {
         std::vector<std::string> command = {"sh", "-c", "cd \"$0\" && exec \"$@\"", folder,
-                                            touchpanel};
+                                            touchpanel_binary};
         command.insert(command.end(), words.begin(), words.end());
         return run_command(command);
     }

@@ -5,6 +5,8 @@
 #include "device_events.h"
 #include "recording.h"
 
+using namespace touchpanel;
+
 namespace
 {
 

@@ -126,8 +126,8 @@ TEST_P(touchpanel_record_fault, keeps_the_records_that_came_and_says_where)
     std::vector<std::string> environment = {"LD_PRELOAD=" TOUCHPANEL_FAILING_CALLS};
     environment.insert(environment.end(), c.environment.begin(), c.environment.end());
     const std::string target = folder + "/s.tps";
-    command_result result =
-        run_command({touchpanel, "record", "--records", "10", fifo, target}, 30000, environment);
+    command_result result = run_command(
+        {touchpanel_binary, "record", "--records", "10", fifo, target}, 30000, environment);
     ASSERT_TRUE(result.finished);
     EXPECT_EQ(result.status, 1) << result.errors;
     for (const char *said : c.said)
@@ -197,7 +197,8 @@ TEST_P(touchpanel_full, record_keeps_the_whole_records_that_fit)
         // Past the limit a write fails with EFBIG, once SIGXFSZ is ignored.
         words.push_back("trap '' XFSZ; cat \"$0\" | exec prlimit --fsize=65536 \"$@\"");
     }
-    words.insert(words.end(), {folder + "/many.raw", touchpanel, "record", "-", where + "/s.tps"});
+    words.insert(words.end(),
+                 {folder + "/many.raw", touchpanel_binary, "record", "-", where + "/s.tps"});
     command_result result = run_command(words);
     ASSERT_TRUE(result.finished);
     EXPECT_EQ(result.status, 1) << result.errors;
@@ -246,7 +247,7 @@ TEST_P(touchpanel_clash, a_file_that_appeared_meanwhile_stays_as_it_is)
 {
     const clash_case &c = GetParam();
     feed(5, counted);
-    std::vector<std::string> words = {touchpanel};
+    std::vector<std::string> words = {touchpanel_binary};
     for (const std::string &word : c.words)
         words.push_back(filled_in(word, folder, fifo));
     running_command running;
@@ -291,7 +292,7 @@ TEST_F(touchpanel_faults, a_signal_at_any_moment_leaves_no_temporary)
 {
     const std::string target = folder + "/out.txt";
     const std::string old_text = "the only copy\n";
-    const std::string dumped = run_command({touchpanel, "dump", kept_recording}).output;
+    const std::string dumped = run_command({touchpanel_binary, "dump", kept_recording}).output;
     ASSERT_FALSE(dumped.empty());
     const int signals[] = {SIGINT, SIGTERM, SIGHUP};
     int left_old = 0, left_new = 0;
@@ -299,8 +300,8 @@ TEST_F(touchpanel_faults, a_signal_at_any_moment_leaves_no_temporary)
         write_whole_file(target, old_text);
         running_command dump;
         std::string error;
-        ASSERT_TRUE(
-            start_command({touchpanel, "dump", "--force", kept_recording, target}, dump, error))
+        ASSERT_TRUE(start_command({touchpanel_binary, "dump", "--force", kept_recording, target},
+                                  dump, error))
             << error;
         pause_ns((round % 100) * 30000LL);
         kill(dump.pid, signals[round % 3]);
@@ -353,7 +354,8 @@ TEST_P(touchpanel_through, force_writes_what_the_name_leads_to_and_keeps_the_lin
     const std::string output = filled_in(c.output, folder, fifo);
     struct stat before;
     ASSERT_EQ(lstat(output.c_str(), &before), 0);
-    command_result result = run_command({touchpanel, "dump", "--force", kept_recording, output});
+    command_result result =
+        run_command({touchpanel_binary, "dump", "--force", kept_recording, output});
     ASSERT_TRUE(result.finished);
     EXPECT_EQ(result.status, 0) << result.errors;
     const std::string text =
@@ -382,7 +384,8 @@ TEST_F(touchpanel_faults, binary_data_never_reaches_a_terminal_under_any_name)
     char name[256];
     ASSERT_EQ(openpty(&controller, &terminal, name, nullptr, nullptr), 0) << strerror(errno);
     feed(3, counted);
-    command_result recorded = run_command({touchpanel, "record", "--records", "3", fifo, name});
+    command_result recorded =
+        run_command({touchpanel_binary, "record", "--records", "3", fifo, name});
     EXPECT_EQ(recorded.status, 1) << recorded.errors;
     EXPECT_NE(recorded.errors.find(std::string("touchpanel record: ") + name +
                                    " is a terminal, which is no place for binary data"),
@@ -390,7 +393,7 @@ TEST_F(touchpanel_faults, binary_data_never_reaches_a_terminal_under_any_name)
         << recorded.errors;
     // A few lines, which the terminal holds while nobody reads it.
     write_whole_file(folder + "/s.txt", "0 0 0 0 0\n10 400 2075 2075 0\n");
-    command_result dumped = run_command({touchpanel, "dump", folder + "/s.txt", name});
+    command_result dumped = run_command({touchpanel_binary, "dump", folder + "/s.txt", name});
     EXPECT_EQ(dumped.status, 0) << dumped.errors;
     char got[64] = {};
     EXPECT_GT(read(controller, got, sizeof got - 1), 0) << "the text reached the terminal";
@@ -420,8 +423,8 @@ TEST_F(touchpanel_faults, a_slow_reader_keeps_the_player_going_to_the_end)
             pause_ms(20);
         }
     });
-    command_result played = run_command({touchpanel, "play", "--rate", "100000", "--stall-timeout",
-                                         "1", fifo, folder + "/many.raw"},
+    command_result played = run_command({touchpanel_binary, "play", "--rate", "100000",
+                                         "--stall-timeout", "1", fifo, folder + "/many.raw"},
                                         60000);
     done = true;
     reader.join();
@@ -436,7 +439,8 @@ TEST_F(touchpanel_faults, a_slow_reader_keeps_the_player_going_to_the_end)
 // leaves nothing that reads as a recording, also where it writes in place.
 TEST_F(touchpanel_faults, a_recorder_that_got_no_record_writes_nothing)
 {
-    command_result result = run_command({touchpanel, "record", "--seconds", "0.2", fifo, "-"});
+    command_result result =
+        run_command({touchpanel_binary, "record", "--seconds", "0.2", fifo, "-"});
     ASSERT_TRUE(result.finished);
     EXPECT_EQ(result.status, 1) << result.errors;
     EXPECT_NE(result.errors.find("no record came from " + fifo), std::string::npos)
@@ -475,10 +479,11 @@ class touchpanel_piped : public panel_fifo_test, public testing::WithParamInterf
 TEST_P(touchpanel_piped, record_copies_a_recording_with_its_own_times)
 {
     const piped_case &c = GetParam();
-    ASSERT_TRUE(run_command({touchpanel, "dump", kept_recording, folder + "/s.txt"}).status == 0);
+    ASSERT_TRUE(
+        run_command({touchpanel_binary, "dump", kept_recording, folder + "/s.txt"}).status == 0);
     std::string source = source_of(c);
-    command_result result = run_command({"sh", "-c", "cat \"$0\" | exec \"$@\"", source, touchpanel,
-                                         "record", "-", folder + "/copy.tps"});
+    command_result result = run_command({"sh", "-c", "cat \"$0\" | exec \"$@\"", source,
+                                         touchpanel_binary, "record", "-", folder + "/copy.tps"});
     ASSERT_TRUE(result.finished);
     EXPECT_EQ(result.status, 0) << result.errors;
     EXPECT_EQ(result.errors.rfind(c.said, 0), 0u) << result.errors;
@@ -499,12 +504,13 @@ INSTANTIATE_TEST_SUITE_P(touchpanel, touchpanel_piped, testing::ValuesIn(pipeds)
 // a timed recording piped in shows what the file shows.
 TEST_P(touchpanel_piped, watch_of_it_on_a_stream_shows_what_the_file_shows)
 {
-    ASSERT_TRUE(run_command({touchpanel, "dump", kept_recording, folder + "/s.txt"}).status == 0);
+    ASSERT_TRUE(
+        run_command({touchpanel_binary, "dump", kept_recording, folder + "/s.txt"}).status == 0);
     std::string source = source_of(GetParam());
-    command_result of_file = run_command({touchpanel, "watch", kept_recording});
+    command_result of_file = run_command({touchpanel_binary, "watch", kept_recording});
     ASSERT_EQ(of_file.status, 0) << of_file.errors;
-    command_result piped =
-        run_command({"sh", "-c", "cat \"$0\" | exec \"$@\"", source, touchpanel, "watch", "-"});
+    command_result piped = run_command(
+        {"sh", "-c", "cat \"$0\" | exec \"$@\"", source, touchpanel_binary, "watch", "-"});
     ASSERT_TRUE(piped.finished);
     EXPECT_EQ(piped.status, 0) << piped.errors;
     EXPECT_TRUE(piped.output == of_file.output) << "watch - of " << source << ":\n"
@@ -521,7 +527,8 @@ TEST_F(touchpanel_faults, a_hold_in_a_plain_copy_is_given_no_timing)
         data.append((const char *)bytes, 16);
     }
     write_whole_file(folder + "/hold.raw", data);
-    command_result watched = run_command({touchpanel, "watch", "--hold", folder + "/hold.raw"});
+    command_result watched =
+        run_command({touchpanel_binary, "watch", "--hold", folder + "/hold.raw"});
     EXPECT_EQ(watched.status, 0) << watched.errors;
     EXPECT_NE(watched.output.find("hold 1 ended: 12 records, no timing, jitter 0.0 px"),
               std::string::npos)
@@ -566,9 +573,10 @@ TEST_P(touchpanel_round_trip, dump_writes_what_is_read_back_the_same)
         records.push_back(record);
     }
     write_whole_file(folder + "/s.tps", encode_recording(records, recording_timed));
-    command_result dumped = run_command({touchpanel, "dump", folder + "/s.tps", folder + "/s.txt"});
+    command_result dumped =
+        run_command({touchpanel_binary, "dump", folder + "/s.tps", folder + "/s.txt"});
     ASSERT_EQ(dumped.status, 0) << dumped.errors;
-    command_result again = run_command({touchpanel, "dump", folder + "/s.txt"});
+    command_result again = run_command({touchpanel_binary, "dump", folder + "/s.txt"});
     EXPECT_EQ(again.status, 0) << again.errors;
     recording read_back = load(folder + "/s.txt");
     ASSERT_EQ(read_back.records.size(), records.size());
@@ -611,7 +619,7 @@ TEST_P(touchpanel_memory, too_little_memory_is_a_message)
     ASSERT_GE(fd, 0);
     ASSERT_EQ(ftruncate(fd, 1LL << 32), 0) << strerror(errno);
     close(fd);
-    std::vector<std::string> words = {"prlimit", "--as=1073741824", touchpanel};
+    std::vector<std::string> words = {"prlimit", "--as=1073741824", touchpanel_binary};
     for (const std::string &word : GetParam().words)
         words.push_back(filled_in(word, folder, fifo));
     command_result result = run_command(words, 60000);
@@ -639,7 +647,7 @@ TEST_F(panel_fifo_test, plot_and_stats_stream_a_recording_larger_than_their_memo
     for (std::vector<std::string> words :
          {std::vector<std::string>{"plot", folder + "/huge.raw", folder + "/huge.png"},
           std::vector<std::string>{"stats", folder + "/huge.raw"}}) {
-        words.insert(words.begin(), {"prlimit", "--as=536870912", touchpanel});
+        words.insert(words.begin(), {"prlimit", "--as=536870912", touchpanel_binary});
         command_result result = run_command(words, 120000);
         ASSERT_TRUE(result.finished) << words[3];
         EXPECT_EQ(result.status, 0) << words[3] << ": " << result.errors;
@@ -661,7 +669,8 @@ TEST_F(touchpanel_faults, a_replaced_file_keeps_its_owner)
     write_whole_file(target, "the old text\n");
     ASSERT_EQ(chown(target.c_str(), 1000, 1000), 0);
     ASSERT_EQ(chmod(target.c_str(), 0600), 0);
-    command_result result = run_command({touchpanel, "dump", "--force", kept_recording, target});
+    command_result result =
+        run_command({touchpanel_binary, "dump", "--force", kept_recording, target});
     EXPECT_EQ(result.status, 0) << result.errors;
     struct stat about;
     ASSERT_EQ(stat(target.c_str(), &about), 0);
@@ -686,8 +695,8 @@ TEST_F(touchpanel_faults, another_users_file_in_a_sticky_folder_is_refused_at_th
     ASSERT_EQ(chmod(target.c_str(), 0666), 0);
     feed(5, counted);
     command_result result =
-        run_command({"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", touchpanel,
-                     "record", "--force", "--records", "5", fifo, target});
+        run_command({"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
+                     touchpanel_binary, "record", "--force", "--records", "5", fifo, target});
     ASSERT_TRUE(result.finished);
     EXPECT_EQ(result.status, 1) << result.errors;
     EXPECT_EQ(result.errors.rfind("touchpanel record: cannot replace " + target +

@@ -81,7 +81,7 @@ TEST_F(touchpanel_feedback, record_on_a_terminal_shows_a_live_line_then_a_summar
     bool fed = false;
     int status = -1;
     std::string shown =
-        run_on_a_terminal({touchpanel, "record", "--records", "20", fifo, folder + "/s.tps"},
+        run_on_a_terminal({touchpanel_binary, "record", "--records", "20", fifo, folder + "/s.tps"},
                           status, [&](const std::string &so_far) {
                               if (!fed && so_far.find("      5 records ") != std::string::npos) {
                                   fed = true;
@@ -117,7 +117,7 @@ TEST_F(touchpanel_feedback, record_elsewhere_says_only_the_summary_and_with_quie
 {
     feed(20, centre_touch);
     command_result recorded =
-        run_command({touchpanel, "record", "--records", "10", fifo, folder + "/s.tps"});
+        run_command({touchpanel_binary, "record", "--records", "10", fifo, folder + "/s.tps"});
     EXPECT_EQ(recorded.status, 0) << recorded.errors;
     EXPECT_EQ(recorded.errors.rfind("touchpanel record: 10 records in ", 0), 0u) << recorded.errors;
     EXPECT_EQ(std::count(recorded.errors.begin(), recorded.errors.end(), '\n'), 1)
@@ -125,7 +125,7 @@ TEST_F(touchpanel_feedback, record_elsewhere_says_only_the_summary_and_with_quie
     EXPECT_EQ(recorded.errors.find('\r'), std::string::npos) << "no live line off a terminal";
 
     command_result quiet = run_command(
-        {touchpanel, "record", "--quiet", "--records", "10", fifo, folder + "/quiet.tps"});
+        {touchpanel_binary, "record", "--quiet", "--records", "10", fifo, folder + "/quiet.tps"});
     EXPECT_EQ(quiet.status, 0) << quiet.errors;
     EXPECT_EQ(quiet.errors, "");
     EXPECT_TRUE(file_exists(folder + "/quiet.tps"));
@@ -138,7 +138,7 @@ TEST_F(touchpanel_feedback, play_says_what_it_played)
     for (bool quiet : {false, true}) {
         running_command play;
         std::string error;
-        std::vector<std::string> words = {touchpanel, "play", fifo, folder + "/tap.txt"};
+        std::vector<std::string> words = {touchpanel_binary, "play", fifo, folder + "/tap.txt"};
         if (quiet)
             words.insert(words.begin() + 2, "-q");
         ASSERT_TRUE(start_command(words, play, error)) << error;
@@ -199,7 +199,7 @@ TEST_P(touchpanel_binary_to_terminal, is_refused)
 {
     write_whole_file(folder + "/s.tps", read_whole_file(kept_recording));
     write_whole_file(folder + "/tap.txt", "0 0 0 0 0\n");
-    std::vector<std::string> words = {touchpanel};
+    std::vector<std::string> words = {touchpanel_binary};
     for (std::string word : GetParam().words) {
         if (word.rfind("{dir}", 0) == 0)
             word = folder + word.substr(5);

@@ -116,7 +116,7 @@ class touchpanel_import : public testing::TestWithParam<import_case>
 TEST_P(touchpanel_import, writes_one_record_a_frame_with_the_state_at_its_end)
 {
     const import_case &c = GetParam();
-    std::vector<std::string> words = {touchpanel, "import"};
+    std::vector<std::string> words = {touchpanel_binary, "import"};
     words.insert(words.end(), c.options.begin(), c.options.end());
     words.push_back(imports + "/" + c.file);
     words.push_back(folder + "/out.tps");
@@ -149,7 +149,7 @@ TEST(touchpanel_import, reads_standard_input_and_writes_standard_output)
     std::string folder = make_scratch_folder("import");
     ASSERT_FALSE(folder.empty());
     command_result done =
-        run_command({"sh", "-c", "\"$0\" import - - < \"$1\" > \"$2\"", touchpanel,
+        run_command({"sh", "-c", "\"$0\" import - - < \"$1\" > \"$2\"", touchpanel_binary,
                      imports + "/pressure.evtest", folder + "/out.tps"});
     ASSERT_EQ(done.status, 0) << done.errors;
     recording imported;
@@ -230,7 +230,7 @@ TEST_P(touchpanel_refusal, says_what_the_file_is_and_writes_nothing)
     const refusal_case &c = GetParam();
     std::string folder = make_scratch_folder("import");
     ASSERT_FALSE(folder.empty());
-    std::vector<std::string> words = {touchpanel};
+    std::vector<std::string> words = {touchpanel_binary};
     for (std::string word : c.words) {
         if (word.compare(0, 9, "{imports}") == 0)
             word = imports + word.substr(9);
@@ -255,13 +255,13 @@ TEST(touchpanel_text, a_bad_line_after_records_is_named_with_its_place)
     ASSERT_FALSE(folder.empty());
     write_whole_file(folder + "/mixed.txt", "# a script\n0 0 200 200 0\nten 400 2075 2075 0\n");
     write_whole_file(folder + "/late.txt", "a note first\n0 0 200 200 0\n");
-    command_result mixed = run_command({touchpanel, "stats", folder + "/mixed.txt"});
+    command_result mixed = run_command({touchpanel_binary, "stats", folder + "/mixed.txt"});
     EXPECT_EQ(mixed.status, 1);
     EXPECT_NE(mixed.errors.find("mixed.txt:3: bad delay_ms in 'ten 400 2075 2075 0'"),
               std::string::npos)
         << mixed.errors;
     // A line that reads further on: the first line is a damaged one.
-    command_result late = run_command({touchpanel, "stats", folder + "/late.txt"});
+    command_result late = run_command({touchpanel_binary, "stats", folder + "/late.txt"});
     EXPECT_EQ(late.status, 1);
     EXPECT_NE(late.errors.find("late.txt:1: bad delay_ms in 'a note first'"), std::string::npos)
         << late.errors;
@@ -293,12 +293,12 @@ class touchpanel_help : public testing::TestWithParam<help_case>
 TEST_P(touchpanel_help, is_the_same_as_the_help_option)
 {
     const help_case &c = GetParam();
-    std::vector<std::string> words = {touchpanel};
+    std::vector<std::string> words = {touchpanel_binary};
     words.insert(words.end(), c.words.begin(), c.words.end());
     command_result asked = run_command(words);
     ASSERT_EQ(asked.status, 0) << asked.errors;
     EXPECT_EQ(asked.output.substr(0, asked.output.find('\n')), c.first_line);
-    std::vector<std::string> option_words = {touchpanel};
+    std::vector<std::string> option_words = {touchpanel_binary};
     if (c.words.size() > 1)
         option_words.push_back(c.words[1]);
     option_words.push_back("--help");

@@ -66,7 +66,8 @@ TEST_P(touchpanel_interrupted, record_ends_and_keeps_the_records_that_came)
     feed(10, counted);
     running_command recorder;
     std::string error;
-    ASSERT_TRUE(start_command({touchpanel, "record", fifo, output}, recorder, error)) << error;
+    ASSERT_TRUE(start_command({touchpanel_binary, "record", fifo, output}, recorder, error))
+        << error;
     ASSERT_TRUE(all_read());
     EXPECT_FALSE(file_exists(output)) << "the recording is there only once it is complete";
     EXPECT_EQ(temporaries("s.tps").size(), 1u) << "it grows beside its name meanwhile";
@@ -92,8 +93,8 @@ TEST_P(touchpanel_interrupted, dump_into_a_file_leaves_neither_the_file_nor_a_te
     feed(20, counted);
     running_command dump;
     std::string error;
-    ASSERT_TRUE(
-        start_command({touchpanel, "dump", "--force", fifo, folder + "/out.txt"}, dump, error))
+    ASSERT_TRUE(start_command({touchpanel_binary, "dump", "--force", fifo, folder + "/out.txt"},
+                              dump, error))
         << error;
     ASSERT_TRUE(all_read());
     long long deadline = now_ms() + 10000;
@@ -113,7 +114,7 @@ TEST_P(touchpanel_interrupted, dump_to_standard_output_has_shown_the_records_rea
     feed(20, counted);
     running_command dump;
     std::string error;
-    ASSERT_TRUE(start_command({touchpanel, "dump", fifo}, dump, error)) << error;
+    ASSERT_TRUE(start_command({touchpanel_binary, "dump", fifo}, dump, error)) << error;
     ASSERT_TRUE(all_read());
     // The lines come out as the records come in, before the next ones.
     long long deadline = now_ms() + 10000;

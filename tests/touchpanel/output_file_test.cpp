@@ -10,6 +10,8 @@
 #include "command_runner.h"
 #include "io.h"
 
+using namespace touchpanel;
+
 namespace
 {
 

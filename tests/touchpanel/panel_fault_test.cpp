@@ -8,6 +8,8 @@
 #include "recording.h"
 #include "window.h"
 
+using namespace touchpanel;
+
 namespace
 {
 

@@ -37,7 +37,7 @@ class touchpanel_window : public e2e_test
         ASSERT_TRUE(start_xvfb(panel_screen, error)) << error;
         // At one window pixel a screen pixel unless a test says otherwise,
         // so that xdotool's coordinates are the screen's.
-        std::vector<std::string> words = {touchpanel,           "window",  "--buttons",
+        std::vector<std::string> words = {touchpanel_binary,    "window",  "--buttons",
                                           devices.buttons.path, "--scale", "1"};
         words.insert(words.end(), panel_options.begin(), panel_options.end());
         words.push_back(devices.touch.path);
@@ -294,7 +294,8 @@ INSTANTIATE_TEST_SUITE_P(counts, touchpanel_window_targets, testing::Values(5, 9
 
 TEST(touchpanel_window_options, targets_takes_5_or_9)
 {
-    command_result refused = run_command({touchpanel, "window", "--targets", "7", "/tmp/panel"});
+    command_result refused =
+        run_command({touchpanel_binary, "window", "--targets", "7", "/tmp/panel"});
     EXPECT_EQ(refused.status, 2);
     EXPECT_NE(refused.errors.find("--targets takes 5 or 9"), std::string::npos) << refused.errors;
 }

@@ -10,6 +10,8 @@
 #include "recording.h"
 #include "test_records.h"
 
+using namespace touchpanel;
+
 namespace
 {
 

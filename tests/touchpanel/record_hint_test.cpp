@@ -19,7 +19,7 @@ namespace
 
 command_result record_briefly(const std::string &device, const std::string &output)
 {
-    return run_command({touchpanel, "record", "--seconds", "0.3", device, output});
+    return run_command({touchpanel_binary, "record", "--seconds", "0.3", device, output});
 }
 
 TEST(touchpanel_record_hint, a_silent_fifo_asks_for_a_writer)

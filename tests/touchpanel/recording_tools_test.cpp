@@ -52,12 +52,13 @@ void record_a_playing(const std::string &fifo, const std::string &source,
 {
     running_command recorder;
     std::string error;
-    std::vector<std::string> words = {touchpanel, "record", "--records", std::to_string(records)};
+    std::vector<std::string> words = {touchpanel_binary, "record", "--records",
+                                      std::to_string(records)};
     words.insert(words.end(), record_options.begin(), record_options.end());
     words.insert(words.end(), {fifo, output});
     ASSERT_TRUE(start_command(words, recorder, error)) << error;
     ASSERT_TRUE(has_open(recorder.pid, fifo));
-    words = {touchpanel, "play"};
+    words = {touchpanel_binary, "play"};
     words.insert(words.end(), play_options.begin(), play_options.end());
     words.insert(words.end(), {fifo, source});
     command_result played = run_command(words);
@@ -84,7 +85,7 @@ TEST_F(touchpanel_recordings, timed_record_dump_play_record_gives_the_same_recor
                 second = folder + "/second.tps";
 
     record_a_playing(fifo, kept_recording, {"--speed", "8"}, {}, count, first);
-    command_result dumped = run_command({touchpanel, "dump", first, text});
+    command_result dumped = run_command({touchpanel_binary, "dump", first, text});
     ASSERT_EQ(dumped.status, 0) << dumped.errors;
     record_a_playing(fifo, text, {}, {}, count, second);
 
@@ -106,7 +107,7 @@ TEST_F(touchpanel_recordings, plain_record_dump_play_record_gives_the_same_bytes
                 second = folder + "/second.raw";
 
     record_a_playing(fifo, kept_recording, {"--speed", "8"}, {"--plain"}, count, first);
-    command_result dumped = run_command({touchpanel, "dump", first, text});
+    command_result dumped = run_command({touchpanel_binary, "dump", first, text});
     ASSERT_EQ(dumped.status, 0) << dumped.errors;
     record_a_playing(fifo, text, {"--speed", "8"}, {"--plain"}, count, second);
 
@@ -122,10 +123,11 @@ TEST_F(touchpanel_recordings, recording_stops_at_the_end_of_the_stream_and_keeps
     let_go();
     running_command recorder;
     std::string error, output = folder + "/s.tps";
-    ASSERT_TRUE(start_command({touchpanel, "record", fifo, output}, recorder, error)) << error;
+    ASSERT_TRUE(start_command({touchpanel_binary, "record", fifo, output}, recorder, error))
+        << error;
     ASSERT_TRUE(has_open(recorder.pid, fifo));
     command_result played =
-        run_command({touchpanel, "play", "--speed", "50", fifo, kept_recording});
+        run_command({touchpanel_binary, "play", "--speed", "50", fifo, kept_recording});
     EXPECT_EQ(played.status, 0) << played.errors;
     ASSERT_TRUE(wait_command(recorder, 20000)) << "waited 20 s for the recorder to see EOF";
     EXPECT_EQ(recorder.status, 0) << command_errors(recorder);
@@ -141,7 +143,7 @@ TEST(touchpanel_plot, the_kept_recordings_picture_in_the_docs_is_up_to_date)
     // carries the path).
     command_result plotted =
         run_command({"sh", "-c", "cd \"$0\" && exec \"$1\" plot data/recording.tps \"$2\"",
-                     TOUCHTEST_SOURCE_DIR, touchpanel, folder + "/recording.png"});
+                     TOUCHTEST_SOURCE_DIR, touchpanel_binary, folder + "/recording.png"});
     ASSERT_EQ(plotted.status, 0) << plotted.errors;
     rgb_image fresh, kept;
     std::string error;
@@ -251,7 +253,7 @@ TEST_P(touchpanel_bad_input, fails_with_the_place_and_leaves_no_recording_behind
     if (!c.reader)
         let_go();
     feed(c.records_fed, pressed);
-    std::vector<std::string> words = {touchpanel};
+    std::vector<std::string> words = {touchpanel_binary};
     for (const std::string &word : c.words)
         words.push_back(filled_in(word, folder, fifo));
 

@@ -18,6 +18,8 @@
 #include "test_records.h"
 #include "touchpanel_program.h"
 
+using namespace touchpanel;
+
 namespace
 {
 
@@ -338,14 +340,14 @@ TEST_F(stats_command, warns_that_a_write_script_is_no_recording_and_not_of_a_dum
 {
     const std::string script = folder + "/script.txt", dumped = folder + "/dumped.txt";
     write_whole_file(script, "0 0 200 200 0\n10 400 2000 2000 0\n500 400 2000 2000 0\n");
-    command_result of_script = run_command({touchpanel, "stats", script});
+    command_result of_script = run_command({touchpanel_binary, "stats", script});
     EXPECT_EQ(of_script.status, 0) << of_script.errors;
     EXPECT_NE(of_script.errors.find("is text that touchpanel dump did not write"),
               std::string::npos)
         << of_script.errors;
-    command_result dump = run_command({touchpanel, "dump", script, dumped});
+    command_result dump = run_command({touchpanel_binary, "dump", script, dumped});
     ASSERT_EQ(dump.status, 0) << dump.errors;
-    command_result of_dump = run_command({touchpanel, "stats", dumped});
+    command_result of_dump = run_command({touchpanel_binary, "stats", dumped});
     EXPECT_EQ(of_dump.status, 0) << of_dump.errors;
     EXPECT_EQ(of_dump.errors, "");
     EXPECT_EQ(of_dump.output.substr(of_dump.output.find('\n')),
@@ -357,7 +359,7 @@ TEST_F(stats_command, prints_the_json_of_a_file_and_of_standard_input_alike)
 {
     std::string path = fixtures + "/gap.txt";
     std::string expected = report_of(path, true);
-    command_result from_file = run_command({touchpanel, "stats", "--json", path});
+    command_result from_file = run_command({touchpanel_binary, "stats", "--json", path});
     ASSERT_EQ(from_file.status, 0) << from_file.errors;
     EXPECT_EQ(from_file.output, expected);
     EXPECT_EQ(from_file.errors, "");
@@ -367,18 +369,18 @@ TEST_F(stats_command, prints_the_json_of_a_file_and_of_standard_input_alike)
     std::string timed = folder + "/gap.tps";
     write_whole_file(timed, encode_recording(played.records, recording_timed));
     command_result piped =
-        run_command({"sh", "-c", "exec \"$0\" stats --json - < \"$1\"", touchpanel, timed});
+        run_command({"sh", "-c", "exec \"$0\" stats --json - < \"$1\"", touchpanel_binary, timed});
     ASSERT_EQ(piped.status, 0) << piped.errors;
     json from_pipe = parsed(piped.output), from_text = parsed(expected);
     from_text["format"] = "timed";
     EXPECT_EQ(from_pipe, from_text);
 
-    command_result table = run_command({touchpanel, "stats", path});
+    command_result table = run_command({touchpanel_binary, "stats", path});
     ASSERT_EQ(table.status, 0) << table.errors;
     EXPECT_EQ(table.output, report_of(path, false));
 
     command_result closer = run_command(
-        {touchpanel, "stats", "--json", "--outlier-px", "0.5", fixtures + "/no_pen_up.txt"});
+        {touchpanel_binary, "stats", "--json", "--outlier-px", "0.5", fixtures + "/no_pen_up.txt"});
     ASSERT_EQ(closer.status, 0) << closer.errors;
     EXPECT_EQ(parsed(closer.output)["holds"][0]["outliers"], 2);
 }
@@ -403,7 +405,7 @@ TEST_F(stats_command, says_what_is_wrong_with_its_command_line_or_its_recording)
         {{"stats", folder}, 1, "touchpanel stats: " + folder + " is a folder, not a recording"},
     };
     for (const failing &c : cases) {
-        std::vector<std::string> words = {touchpanel};
+        std::vector<std::string> words = {touchpanel_binary};
         words.insert(words.end(), c.words.begin(), c.words.end());
         command_result result = run_command(words);
         EXPECT_EQ(result.status, c.status) << c.words[c.words.size() - 1] << ": " << result.errors;
@@ -452,7 +454,7 @@ TEST_F(check_command, prints_a_verdict_a_recording_and_exits_by_the_worst)
         {{"--ruler", bowed}, 3, bowed + ": FAIL: hold 1 not straight (2.8 %)\n"},
     };
     for (const checked &c : cases) {
-        std::vector<std::string> words = {touchpanel, "check"};
+        std::vector<std::string> words = {touchpanel_binary, "check"};
         words.insert(words.end(), c.words.begin(), c.words.end());
         command_result result = run_command(words);
         EXPECT_EQ(result.status, c.status) << result.output << result.errors;
@@ -464,16 +466,16 @@ TEST_F(check_command, prints_a_verdict_a_recording_and_exits_by_the_worst)
 TEST_F(check_command, exits_1_for_a_recording_it_cannot_read_and_2_for_a_bad_command_line)
 {
     std::string missing = folder + "/missing.tps";
-    command_result result = run_command({touchpanel, "check", kept_recording, missing});
+    command_result result = run_command({touchpanel_binary, "check", kept_recording, missing});
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.output, kept_recording + ": PASS\n");
     EXPECT_EQ(
         result.errors.rfind("touchpanel check: " + missing + ": cannot open the recording", 0), 0u)
         << result.errors;
-    result = run_command({touchpanel, "check"});
+    result = run_command({touchpanel_binary, "check"});
     EXPECT_EQ(result.status, 2);
     EXPECT_EQ(result.errors.rfind("touchpanel check: too few arguments", 0), 0u) << result.errors;
-    result = run_command({touchpanel, "check", "--json", kept_recording});
+    result = run_command({touchpanel_binary, "check", "--json", kept_recording});
     EXPECT_EQ(result.status, 2) << result.errors;
 }
 

@@ -6,7 +6,7 @@
 
 #include <string>
 
-const std::string touchpanel = TOUCHPANEL_BINARY;
+const std::string touchpanel_binary = TOUCHPANEL_BINARY;
 const std::string kept_recording = TOUCHTEST_SOURCE_DIR "/data/recording.tps";
 
 #endif

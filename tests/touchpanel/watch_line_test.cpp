@@ -12,6 +12,8 @@
 #include "test_records.h"
 #include "watch.h"
 
+using namespace touchpanel;
+
 namespace
 {
 

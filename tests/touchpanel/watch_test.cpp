@@ -19,6 +19,8 @@
 #include "touchpanel_program.h"
 #include "watch.h"
 
+using namespace touchpanel;
+
 namespace
 {
 
@@ -89,7 +91,8 @@ TEST_F(watch_command, shows_each_record_from_the_panel_as_it_arrives_and_ends_wi
     recording played = load(fixtures + "/low_pressure_jump.txt");
     running_command watcher;
     std::string error;
-    ASSERT_TRUE(start_command({touchpanel, "watch", "--hold", fifo}, watcher, error)) << error;
+    ASSERT_TRUE(start_command({touchpanel_binary, "watch", "--hold", fifo}, watcher, error))
+        << error;
     open_writer();
     for (const timed_record &record : played.records) {
         ASSERT_EQ(write(panel.fd, record.bytes, 16), 16);
@@ -120,7 +123,7 @@ TEST_F(watch_command, ends_on_sigint_while_it_waits_for_records)
 {
     running_command watcher;
     std::string error;
-    ASSERT_TRUE(start_command({touchpanel, "watch", fifo}, watcher, error)) << error;
+    ASSERT_TRUE(start_command({touchpanel_binary, "watch", fifo}, watcher, error)) << error;
     open_writer();
     kill(watcher.pid, SIGINT);
     ASSERT_TRUE(wait_command(watcher, 10000)) << "watch did not end within 10 s of SIGINT";
@@ -132,7 +135,8 @@ TEST_F(watch_command, stops_after_its_seconds_even_when_no_record_comes)
 {
     running_command watcher;
     std::string error;
-    ASSERT_TRUE(start_command({touchpanel, "watch", "--seconds", "0.2", fifo}, watcher, error))
+    ASSERT_TRUE(
+        start_command({touchpanel_binary, "watch", "--seconds", "0.2", fifo}, watcher, error))
         << error;
     open_writer(); // a writer that sends nothing
     ASSERT_TRUE(wait_command(watcher, 10000)) << "watch --seconds 0.2 still ran after 10 s";
@@ -153,47 +157,47 @@ TEST_F(watch_command, reads_the_node_or_a_timed_recording_from_standard_input_an
 
     // A timed recording through a pipe keeps its own times.
     command_result piped =
-        run_command({"sh", "-c", "cat \"$1\" | \"$0\" watch -", touchpanel, timed});
+        run_command({"sh", "-c", "cat \"$1\" | \"$0\" watch -", touchpanel_binary, timed});
     EXPECT_EQ(piped.status, 0) << piped.errors;
     EXPECT_EQ(piped.output, whole);
     // So do the files, in every form, also as standard input.
     for (const std::string &file : {fixtures + "/gap.txt", timed}) {
-        command_result watched = run_command({touchpanel, "watch", file});
+        command_result watched = run_command({touchpanel_binary, "watch", file});
         EXPECT_EQ(watched.status, 0) << watched.errors;
         EXPECT_EQ(watched.output, whole) << file;
     }
     command_result redirected =
-        run_command({"sh", "-c", "exec \"$0\" watch - < \"$1\"", touchpanel, timed});
+        run_command({"sh", "-c", "exec \"$0\" watch - < \"$1\"", touchpanel_binary, timed});
     EXPECT_EQ(redirected.output, whole) << redirected.errors;
     // The node's bare records through a pipe, stopped after three.
-    command_result three =
-        run_command({"sh", "-c", "cat \"$1\" | \"$0\" watch --records 3 -", touchpanel, plain});
+    command_result three = run_command(
+        {"sh", "-c", "cat \"$1\" | \"$0\" watch --records 3 -", touchpanel_binary, plain});
     EXPECT_EQ(three.status, 0) << three.errors;
     std::vector<std::string> got = record_lines(three.output), want = record_lines(whole);
     ASSERT_EQ(got.size(), 3u) << three.output;
     for (size_t i = 0; i < got.size(); ++i)
         EXPECT_EQ(untimed(got[i]), untimed(want[i])) << "line " << i;
     // A file's own time limit: the records of its first 40 ms.
-    command_result early = run_command({touchpanel, "watch", "--seconds", "0.04", timed});
+    command_result early = run_command({touchpanel_binary, "watch", "--seconds", "0.04", timed});
     EXPECT_EQ(record_lines(early.output).size(), 5u) << early.output;
 }
 
 TEST_F(watch_command, says_what_is_wrong)
 {
-    command_result missing = run_command({touchpanel, "watch", folder + "/nothing"});
+    command_result missing = run_command({touchpanel_binary, "watch", folder + "/nothing"});
     EXPECT_EQ(missing.status, 1);
     EXPECT_EQ(missing.errors.rfind("touchpanel watch: cannot open " + folder + "/nothing", 0), 0u)
         << missing.errors;
-    command_result two = run_command({touchpanel, "watch", fifo, fifo});
+    command_result two = run_command({touchpanel_binary, "watch", fifo, fifo});
     EXPECT_EQ(two.status, 2) << two.errors;
-    command_result bad = run_command({touchpanel, "watch", "--records", "x", fifo});
+    command_result bad = run_command({touchpanel_binary, "watch", "--records", "x", fifo});
     EXPECT_EQ(bad.status, 2) << bad.errors;
 }
 
 TEST_F(watch_command, says_on_a_device_that_it_watches_and_on_silence_what_it_means)
 {
     // /dev/zero is a character device that delivers all-zero records.
-    command_result zeros = run_command({touchpanel, "watch", "--records", "2", "/dev/zero"});
+    command_result zeros = run_command({touchpanel_binary, "watch", "--records", "2", "/dev/zero"});
     EXPECT_EQ(zeros.status, 0) << zeros.errors;
     EXPECT_EQ(zeros.errors, "touchpanel watch: watching /dev/zero (Ctrl-C ends)\n");
     EXPECT_EQ(record_lines(zeros.output).size(), 2u) << zeros.output;
@@ -201,7 +205,7 @@ TEST_F(watch_command, says_on_a_device_that_it_watches_and_on_silence_what_it_me
     // A FIFO with a writer that sends nothing for over 5 s.
     running_command watcher;
     std::string error;
-    ASSERT_TRUE(start_command({touchpanel, "watch", "--seconds", "6", fifo}, watcher, error))
+    ASSERT_TRUE(start_command({touchpanel_binary, "watch", "--seconds", "6", fifo}, watcher, error))
         << error;
     open_writer();
     ASSERT_TRUE(wait_command(watcher, 20000)) << "watch --seconds 6 still ran after 20 s";

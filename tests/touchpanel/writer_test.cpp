@@ -38,7 +38,7 @@ TEST_P(touchpanel_writer, fills_the_time_between_scripted_records_at_its_rate)
     std::string folder = make_scratch_folder();
     ASSERT_FALSE(folder.empty());
     write_whole_file(folder + "/tap.txt", "0 400 2075 2075 7\n200 0 0 0 0\n");
-    std::vector<std::string> words = {touchpanel, "write", "--once"};
+    std::vector<std::string> words = {touchpanel_binary, "write", "--once"};
     words.insert(words.end(), GetParam().options.begin(), GetParam().options.end());
     words.insert(words.end(), {"-", folder + "/tap.txt"});
     command_result written = run_command(words);

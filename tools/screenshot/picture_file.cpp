@@ -4,6 +4,8 @@
 #include "io.h"
 #include "rgb_image.h"
 
+using namespace touchpanel;
+
 bool write_png(const std::string &path, const rgb_image &image, std::string &error)
 {
     // Through touchpanel's output files, which keep a half-written picture

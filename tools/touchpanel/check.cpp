@@ -10,6 +10,9 @@
 #include "options.h"
 #include "recording.h"
 
+namespace touchpanel
+{
+
 // A recording that fails, or is marginal under --strict.
 static const int status_failed_check = 3;
 
@@ -75,3 +78,5 @@ const command check_command = {
     },
     run_check,
 };
+
+} // namespace touchpanel

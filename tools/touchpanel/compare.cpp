@@ -12,6 +12,9 @@
 #include "options.h"
 #include "recording.h"
 
+namespace touchpanel
+{
+
 // B is worse than A by verdict.
 static const int status_worse = 3;
 
@@ -223,3 +226,5 @@ const command compare_command = {
     },
     run_compare,
 };
+
+} // namespace touchpanel

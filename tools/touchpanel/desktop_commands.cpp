@@ -2,6 +2,9 @@
 // or libpng, which touchpanel loads only when one of them is asked for.
 #include "options.h"
 
+namespace touchpanel
+{
+
 extern "C" {
 extern const command *const touchpanel_desktop_commands[];
 const command *const touchpanel_desktop_commands[] = {
@@ -13,3 +16,5 @@ const command *const touchpanel_desktop_commands[] = {
 #endif
     nullptr};
 }
+
+} // namespace touchpanel

@@ -11,6 +11,9 @@
 
 #include "options.h"
 
+namespace touchpanel
+{
+
 static const char desktop_module_name[] = "touchpanel-desktop.so";
 static const char *const desktop_module_folders[] = {".", TOUCHPANEL_MODULE_FOLDER};
 
@@ -57,3 +60,5 @@ void *desktop_function(const char *name, std::string &error)
         error = std::string("the desktop module has no ") + name;
     return found;
 }
+
+} // namespace touchpanel

@@ -12,6 +12,9 @@
 #include "options.h"
 #include "recording.h"
 
+namespace touchpanel
+{
+
 static bool put(FILE *stream, const std::string &text)
 {
     return fwrite(text.data(), 1, text.size(), stream) == text.size();
@@ -96,3 +99,5 @@ const command dump_command = {
     },
     run_dump,
 };
+
+} // namespace touchpanel

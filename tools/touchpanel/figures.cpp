@@ -6,6 +6,9 @@
 
 #include "recording.h"
 
+namespace touchpanel
+{
+
 // The median of `values` (reordered); for an even count the mean of the two
 // middle ones.
 template <typename number> static double median_of(std::vector<number> &values)
@@ -768,3 +771,5 @@ bool read_figures(recording_reader &reader, const figure_settings &settings, rec
     stats = state.stats;
     return true;
 }
+
+} // namespace touchpanel

@@ -20,9 +20,8 @@
 
 #include "recording.h"
 
-// The raw span that the utility maps onto the screen, on both axes.
-const int assumed_raw_min = 200;
-const int assumed_raw_max = 3950;
+namespace touchpanel
+{
 
 // An interval this many times the usual one is a gap in the rate.
 const double long_gap_factor = 3;
@@ -41,9 +40,6 @@ const double jitter_marginal_px = 2;
 // are reached within 15, cannot be reached.
 const int edge_reached_px = 15;
 const int edge_short_px = 30;
-// An offset that moves every press further than this misses a 16 px
-// button by half.
-const double large_offset_px = 8;
 // With a ruler, a stroke at least this long that strays more than this
 // percent of its length from its straight line is not straight.
 const double ruler_length_px = 50;
@@ -259,5 +255,7 @@ bool read_figures(recording_reader &reader, const figure_settings &settings, rec
 // `marks` gets 1 for a jump and 2 for the ghost. For watch and the tests.
 hold_stats hold_figures_of(const std::vector<hold_reading> &readings, double outlier_px,
                            std::vector<char> &marks);
+
+} // namespace touchpanel
 
 #endif

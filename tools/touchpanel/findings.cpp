@@ -6,23 +6,8 @@
 
 #include "text_format.h"
 
-const char *verdict_name(severity verdict)
+namespace touchpanel
 {
-    return verdict == severity_fail ? "fail" : verdict == severity_marginal ? "marginal" : "pass";
-}
-
-const char *severity_name(severity level)
-{
-    return level == severity_fail ? "fail" : level == severity_marginal ? "marginal" : "info";
-}
-
-std::string in_capitals(std::string name)
-{
-    for (char &c : name)
-        if (c >= 'a' && c <= 'z')
-            c = (char)(c - 'a' + 'A');
-    return name;
-}
 
 std::string verdict_line(const judgement &judged)
 {
@@ -238,8 +223,8 @@ static void edge_findings(judgement &judged, const recording_stats &stats)
                         "The panel's range there is narrower than the span %d to %d the utility "
                         "assumes: a worn or cracked layer along that edge, or a panel of another "
                         "range.",
-                        edge_names[short_edge], how.c_str(), edge_reached_px, assumed_raw_min,
-                        assumed_raw_max));
+                        edge_names[short_edge], how.c_str(), edge_reached_px, panel_raw_low,
+                        panel_raw_high));
         return;
     }
     std::string near;
@@ -254,24 +239,24 @@ static void span_findings(judgement &judged, const recording_stats &stats)
 {
     if (!stats.has_extent)
         return;
-    const int span = assumed_raw_max - assumed_raw_min;
+    const int span = panel_raw_high - panel_raw_low;
     const char axes[2] = {'x', 'y'};
     const int lows[2] = {stats.x_min, stats.y_min}, highs[2] = {stats.x_max, stats.y_max};
     for (int a = 0; a < 2; ++a) {
-        if (highs[a] > assumed_raw_max + span / 10)
+        if (highs[a] > panel_raw_high + span / 10)
             add(judged, "out_of_span", severity_fail, 0, false, 0,
                 format_text("%c readings reach %d", axes[a], highs[a]),
                 format_text("%c readings reach %d, far beyond the assumed span %d to %d: the "
                             "utility shows those presses far off the screen. A working panel does "
                             "not read that; look for a loose contact or a driver that reports "
                             "nonsense as the pen lifts.",
-                            axes[a], highs[a], assumed_raw_min, assumed_raw_max));
-        else if (lows[a] < assumed_raw_min || highs[a] > assumed_raw_max)
+                            axes[a], highs[a], panel_raw_low, panel_raw_high));
+        else if (lows[a] < panel_raw_low || highs[a] > panel_raw_high)
             add(judged, "out_of_span", severity_info, 0, false, 0,
                 format_text("%c readings just beyond the span", axes[a]),
                 format_text("Some %c readings lie beyond the assumed span %d to %d (%d to %d): "
                             "those presses are shown just off the screen.",
-                            axes[a], assumed_raw_min, assumed_raw_max, lows[a], highs[a]));
+                            axes[a], panel_raw_low, panel_raw_high, lows[a], highs[a]));
     }
 }
 
@@ -381,3 +366,5 @@ std::string verdict_reasons(const judgement &judged)
             reasons += (reasons.empty() ? "" : "; ") + found.summary;
     return reasons;
 }
+
+} // namespace touchpanel

@@ -5,6 +5,9 @@
 #include "target_report.h"
 #include "target_result.h"
 
+namespace touchpanel
+{
+
 int check_guided(recording_reader &reader, const std::string &name)
 {
     timed_record record;
@@ -64,3 +67,5 @@ std::vector<guided_target_shown> guided_targets_shown(const recording_reader &re
                                             r.error_px});
     return shown;
 }
+
+} // namespace touchpanel

@@ -10,6 +10,9 @@
 
 #include "recording.h"
 
+namespace touchpanel
+{
+
 // Reads the rest of the guided recording `reader` (`name` as the user gave
 // it) through the test's rules and prints the result as touchtargets
 // printed it. Returns 0 for pass, 3 for fail, 1 when it cannot be judged
@@ -29,5 +32,7 @@ struct guided_target_shown {
     double error_px;
 };
 std::vector<guided_target_shown> guided_targets_shown(const recording_reader &reader);
+
+} // namespace touchpanel
 
 #endif

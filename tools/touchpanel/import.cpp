@@ -24,6 +24,9 @@
 #include "options.h"
 #include "recording.h"
 
+namespace touchpanel
+{
+
 // The event types and codes that matter here (linux/input-event-codes.h).
 static const int ev_syn = 0, ev_key = 1, ev_abs = 3;
 static const int syn_report = 0;
@@ -503,3 +506,5 @@ const command import_command = {
     },
     run_import,
 };
+
+} // namespace touchpanel

@@ -1,4 +1,4 @@
-// What touchpanel reads and writes outside itself: the clock, the devices it
+// What touchpanel reads and writes outside itself: the devices it
 // reads records from and writes them into, the device's buttons, and the
 // files it writes, kept safe.
 #ifndef TOUCHPANEL_IO_H
@@ -14,18 +14,10 @@
 
 #include "device_events.h"
 
-// Time for the stand-in panel: one monotonic clock in microseconds, and
-// waiting until a moment on it (so that records keep a steady rate however
-// long each write took).
-// Microseconds on the monotonic clock.
-int64_t now_us();
+#include "clock.h"
 
-// Sleeps until `moment_us` on that clock (returns at once when it has passed).
-void sleep_until_us(int64_t moment_us);
-
-// The same, but a signal handler that sets `stop` ends the wait early.
-// Returns false when it did.
-bool sleep_until_us_unless(int64_t moment_us, const volatile sig_atomic_t &stop);
+namespace touchpanel
+{
 
 // Reading records from a touch device: the panel's node, the stand-in's
 // FIFO, or standard input ("-", e.g. from ssh DEVICE cat NODE). A regular
@@ -161,5 +153,7 @@ void remove_temporary_on_signals();
 void remove_temporary_now();
 extern volatile sig_atomic_t stop_requested;
 void stop_on_signals();
+
+} // namespace touchpanel
 
 #endif

@@ -9,6 +9,9 @@
 
 #include "recording.h"
 
+namespace touchpanel
+{
+
 static std::string name = "touchpanel";
 
 void set_command_name(const char *command)
@@ -363,3 +366,5 @@ uint16_t point_y_of(const option_values &values, option_id id)
     const char *comma = strchr(default_of(id), ',');
     return comma != nullptr ? (uint16_t)strtoul(comma + 1, nullptr, 10) : 0;
 }
+
+} // namespace touchpanel

@@ -14,6 +14,9 @@
 
 #include "text_format.h"
 
+namespace touchpanel
+{
+
 // Messages to the person at the terminal: every one on standard error,
 // starting with the program's name and the command's ("touchpanel record: "),
 // so that in a pipeline or a script's log it is clear who speaks.
@@ -191,5 +194,7 @@ std::string fitted(double value, int width, int decimals = 0);
 // with the module; null with `error` when this build or installation has
 // no module, or the module has no such function.
 void *desktop_function(const char *name, std::string &error);
+
+} // namespace touchpanel
 
 #endif

@@ -8,6 +8,9 @@
 #include "options.h"
 #include "recording.h"
 
+namespace touchpanel
+{
+
 static int run_play(const option_values &values)
 {
     const double speed = number_of(values, opt_speed);
@@ -117,3 +120,5 @@ const command play_command = {
     },
     run_play,
 };
+
+} // namespace touchpanel

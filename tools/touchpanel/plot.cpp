@@ -14,6 +14,9 @@
 #include "options.h"
 #include "touch_sample.h"
 
+namespace touchpanel
+{
+
 struct colour {
     uint8_t r, g, b;
 };
@@ -976,3 +979,5 @@ const command plot_command = {
     },
     run_plot,
 };
+
+} // namespace touchpanel

@@ -21,6 +21,9 @@
 #include "recording.h"
 #include "rgb_image.h"
 
+namespace touchpanel
+{
+
 struct plot_settings {
     int scale = 2;          // picture pixels per screen pixel
     int margin = 24;        // screen pixels shown around the screen
@@ -59,5 +62,7 @@ struct plot_facts {
 bool plot_recording(recording_reader &reader, const std::string &name,
                     const plot_settings &settings, rgb_image &picture, plot_facts &facts,
                     std::string &warning, std::string &error);
+
+} // namespace touchpanel
 
 #endif

@@ -16,6 +16,9 @@
 #include "options.h"
 #include "recording.h"
 
+namespace touchpanel
+{
+
 // What has come so far, for the live line and the summary.
 struct record_progress {
     size_t records = 0;
@@ -232,3 +235,5 @@ const command record_command = {
     },
     run_record,
 };
+
+} // namespace touchpanel

@@ -7,6 +7,9 @@
 #include "findings.h"
 #include "options.h"
 
+namespace touchpanel
+{
+
 // At most `decimals` decimals, without trailing zeros: 99.5, 10, 0.125.
 // Rounded as printf rounds, the same on every machine, so the device
 // and the desk print the same object.
@@ -288,11 +291,11 @@ static std::string table_head(const recording_stats &stats, const judgement &jud
     else
         text += key_line("calibration", "none: no record has pressure 0");
     if (stats.has_extent) {
-        const double span = assumed_raw_max - assumed_raw_min;
+        const double span = panel_raw_high - panel_raw_low;
         text += key_line("raw x, pressed",
                          format_text("%d to %d, %.0f %% of the assumed span %d to %d", stats.x_min,
                                      stats.x_max, 100 * (stats.x_max - stats.x_min) / span,
-                                     assumed_raw_min, assumed_raw_max));
+                                     panel_raw_low, panel_raw_high));
         text += key_line("raw y, pressed",
                          format_text("%d to %d, %.0f %% of it", stats.y_min, stats.y_max,
                                      100 * (stats.y_max - stats.y_min) / span));
@@ -455,3 +458,5 @@ const command stats_command = {
     },
     run_stats,
 };
+
+} // namespace touchpanel

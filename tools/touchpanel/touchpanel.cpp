@@ -19,6 +19,9 @@
 #include "io.h"
 #include "options.h"
 
+namespace touchpanel
+{
+
 // Why this touchpanel has no window or plot, once asked for.
 static std::string desktop_module_error;
 
@@ -125,8 +128,11 @@ static void print_help()
            "check and compare: 3 for a recording that fails, or a B that is worse.\n");
 }
 
+} // namespace touchpanel
+
 int main(int argc, char **argv)
 {
+    using namespace touchpanel;
     const char *first = argc > 1 ? argv[1] : nullptr;
     if (first == nullptr)
         usage_error("give a command (" + command_names() + ")");

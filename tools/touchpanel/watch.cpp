@@ -20,6 +20,9 @@
 #include "options.h"
 #include "recording.h"
 
+namespace touchpanel
+{
+
 static const char default_device[] = "/dev/touchscreen/wm97xx";
 
 // Nothing from a device for this long is worth a word.
@@ -497,3 +500,5 @@ const command watch_command = {
     },
     run_watch,
 };
+
+} // namespace touchpanel

@@ -14,6 +14,9 @@
 #include "figures.h"
 #include "recording.h"
 
+namespace touchpanel
+{
+
 // Which records get a line: every one; every pressed one and the first
 // pen-up of each run, the rest of the run folded into one line that counts
 // them (the default on a terminal, where a panel's stream of pen-ups would
@@ -60,5 +63,7 @@ std::string watch_end(watch_state &state);
 // What watch says when nothing came for a while from `name`, a character
 // device (the driver's node) or a FIFO (the stand-in's).
 std::string silence_hint(const std::string &name, bool character_device);
+
+} // namespace touchpanel
 
 #endif

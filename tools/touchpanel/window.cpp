@@ -14,6 +14,9 @@
 #include "recording.h"
 #include "target_test.h"
 
+namespace touchpanel
+{
+
 static int run_window(const option_values &values)
 {
     window_settings settings;
@@ -625,3 +628,5 @@ bool check_display(std::string &error)
     XCloseDisplay(connection);
     return true;
 }
+
+} // namespace touchpanel

@@ -5,6 +5,9 @@
 #include <stdint.h>
 #include <string>
 
+namespace touchpanel
+{
+
 // A faulty panel, for training and as a stand-in for the tests of the
 // tools that judge one: each fault is a small transformation of the records
 // the window sends, record for record, with what it needs to remember.
@@ -76,5 +79,7 @@ int run_panel_window(const window_settings &settings);
 // that the X display of DISPLAY opens. Another driver, set on purpose, is
 // left to SDL. Returns false with `error` saying what to do.
 bool check_display(std::string &error);
+
+} // namespace touchpanel
 
 #endif

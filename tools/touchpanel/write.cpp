@@ -10,6 +10,9 @@
 #include "options.h"
 #include "recording.h"
 
+namespace touchpanel
+{
+
 static device_output device;
 
 static void write_record(const script_record &record)
@@ -118,3 +121,5 @@ const command write_command = {
     },
     run_write,
 };
+
+} // namespace touchpanel

@@ -142,8 +142,9 @@ std::string result_table(const test_result &result)
     else
         table += "findings:\n";
     for (const finding &f : result.findings)
-        table += wrap_text("  " + f.severity + " " + f.code + ": " + f.message, console_columns,
-                           "      ");
+        table +=
+            wrap_text("  " + std::string(severity_name(f.level)) + " " + f.code + ": " + f.message,
+                      console_columns, "      ");
     table += result.pass ? "verdict: PASS\n" : "verdict: FAIL\n";
     return table;
 }
@@ -179,7 +180,7 @@ std::string result_json(const test_result &result)
         const finding &found = result.findings[f];
         json += f == 0 ? "" : ", ";
         json += "{\"code\": " + json_string(found.code) +
-                ", \"severity\": " + json_string(found.severity) + ", \"target\": " +
+                ", \"severity\": " + json_string(severity_name(found.level)) + ", \"target\": " +
                 (found.target > 0 ? format_text("%d", found.target) : std::string("null")) +
                 ", \"message\": " + json_string(found.message) + "}";
     }

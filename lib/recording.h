@@ -13,60 +13,17 @@
 #include <memory>
 
 #include "device_events.h"
+#include "file_kind.h"
+#include "panel_geometry.h"
+#include "script.h"
 
 struct guided_reading; // guided_recording.h
-
-// What a file holds, told from its first bytes, for the message that refuses
-// a file that is not what the command reads: a program, a compressed file or
-// a picture given by mistake is named as such.
-// "an ELF program", "gzip-compressed data (unpack it first: ...)", ... or ""
-// when `head` starts as none of the kinds known here.
-std::string describe_foreign_content(const std::string &head, const std::string &name);
-
-// Recordings of evdev events that other tools make, which `touchpanel
-// import` converts: evemu-record's files, libinput record's (YAML) and
-// evtest's output. Told from the first lines of `head`.
-enum evdev_form { evdev_none, evdev_evemu, evdev_libinput, evdev_evtest };
-evdev_form evdev_form_of(const std::string &head);
-// "an evemu recording", "a libinput record file", "evtest output".
-const char *evdev_form_name(evdev_form form);
-
-// The text form of a touch record stream: one record a line,
-//
-//     delay_ms pressure x y pad [rest]
-//
-// where delay_ms is how long to wait before the record goes out and the next
-// four are the record's unsigned 16-bit fields. `rest`, when there, is the
-// record's last 8 bytes as 16 hexadecimal digits, in the order they come
-// (a driver may fill them); without it they are zero. '#' starts a comment;
-// blank lines are ignored.
-struct script_record {
-    uint64_t delay_ms;
-    uint16_t pressure;
-    uint16_t x;
-    uint16_t y;
-    uint16_t pad;
-    uint8_t rest[8];
-};
 
 // The latest time a recording holds, in milliseconds from its first record
 // (some 146,000 years), so that every time of every form fits any other
 // form and the clock: a timed recording's times, a text's delays and their
 // sum are refused past it.
 const int64_t recording_longest_ms = 4611686018427387;
-
-// The record a script line stands for.
-void encode_script_record(const script_record &line, uint8_t bytes[16]);
-
-// Parses a whole script. On success fills `records` and returns true; on the
-// first malformed line returns false with `error` saying which line of
-// `name` is wrong and why, and leaves `records` empty.
-bool parse_script(const std::string &text, const std::string &name,
-                  std::vector<script_record> &records, std::string &error);
-
-// Reads and parses the script file `path` ("-" is standard input). A
-// folder, an empty file and one that is not text are refused.
-bool load_script(const std::string &path, std::vector<script_record> &records, std::string &error);
 
 // A recording: the records a touch panel's device node delivered, in order,
 // with the time each one arrived.
@@ -263,28 +220,5 @@ std::string dump_ending(size_t records);
 
 // All of it at once.
 std::string dump_recording(const recording &played, const std::string &name);
-
-// The panel's geometry as the utility expects it: raw x runs from 200 to
-// 3950 across the 320 columns of the screen, raw y from 3950 down to 200
-// over the 240 rows (the vertical axis is inverted).
-//
-// A press on window pixel (column, row) reads as the raw value at the edge
-// of that pixel's span that the utility's truncating mapping takes back to
-// the same pixel: with offsets (0, 0), that is with a pen-up reading of
-// (200, 200), it is shown at exactly (column, row).
-const int panel_width = 320;
-const int panel_height = 240;
-
-// Raw readings for a press at a window pixel (clamped to the window).
-uint16_t raw_x_of_column(int column);
-uint16_t raw_y_of_row(int row);
-
-// The window pixel that a raw reading stands for (the inverse of the above,
-// without any calibration offsets; may lie outside the window).
-int column_of_raw_x(int raw_x);
-int row_of_raw_y(int raw_y);
-
-// A reading moved by up to `jitter` units either way, kept within 16 bits.
-uint16_t jittered(uint16_t raw, int jitter, int random_value);
 
 #endif

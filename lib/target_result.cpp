@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "panel_geometry.h"
 #include "text_format.h"
 
 namespace
@@ -14,8 +15,6 @@ namespace
 // it: what an error of scale grows to at the outer targets.
 const double centre_x = 160, centre_y = 120;
 const double edge_reach_x = 140, edge_reach_y = 100;
-// The span of raw readings that the utility maps onto the screen.
-const int span_low = 200, span_high = 3950;
 // Corners whose readings differ by less than this share of what the
 // utility's span gives them say nothing about the axes' direction.
 const double least_corner_step = 0.1;
@@ -23,11 +22,11 @@ const double least_corner_step = 0.1;
 // direction leave the affine fit undetermined.
 const double least_fit_spread_raw = 20;
 
-finding make_finding(const char *code, const char *severity, int target, const std::string &message)
+finding make_finding(const char *code, severity level, int target, const std::string &message)
 {
     finding f;
     f.code = code;
-    f.severity = severity;
+    f.level = level;
     f.target = target;
     f.message = message;
     return f;
@@ -107,7 +106,7 @@ orientation corner_orientation(const std::vector<target_result> &results)
         o.down[axis] /= down_count;
     }
     // What the utility's span gives between the corners' columns and rows.
-    const double span = span_high - span_low;
+    const double span = panel_raw_high - panel_raw_low;
     double across_expected = (299 - 20) * span / 320, down_expected = (219 - 20) * span / 240;
     double across_size = std::max(fabs(o.across[0]), fabs(o.across[1]));
     double down_size = std::max(fabs(o.down[0]), fabs(o.down[1]));
@@ -132,7 +131,7 @@ void add_orientation_findings(const orientation &o, std::vector<finding> &findin
 {
     if (o.swapped)
         findings.push_back(make_finding(
-            "axes_swapped", "fail", 0,
+            "axes_swapped", severity_fail, 0,
             format_text(
                 "raw x and y are exchanged: from the left corners to the right ones raw y "
                 "changes by %.0f and raw x by %.0f, from the top to the bottom raw x by %.0f "
@@ -143,7 +142,7 @@ void add_orientation_findings(const orientation &o, std::vector<finding> &findin
     const char *along_y = o.swapped ? "raw x (which goes with y, the axes being swapped)" : "raw y";
     if (o.x_inverted)
         findings.push_back(make_finding(
-            "x_inverted", "fail", 0,
+            "x_inverted", severity_fail, 0,
             format_text(
                 "%s falls by %.0f from the left corners to the right ones, where it should "
                 "rise: presses are shown mirrored left to right. The two wires of that axis "
@@ -151,7 +150,7 @@ void add_orientation_findings(const orientation &o, std::vector<finding> &findin
                 along_x, -(o.swapped ? o.across[1] : o.across[0]))));
     if (o.y_inverted)
         findings.push_back(make_finding(
-            "y_inverted", "fail", 0,
+            "y_inverted", severity_fail, 0,
             format_text(
                 "%s rises by %.0f from the top corners to the bottom ones, where it should "
                 "fall: presses are shown mirrored top to bottom. The two wires of that axis "
@@ -159,9 +158,9 @@ void add_orientation_findings(const orientation &o, std::vector<finding> &findin
                 along_y, o.swapped ? o.down[0] : o.down[1])));
 }
 
-const char *size_severity(double size, double max_error_px)
+severity size_severity(double size, double max_error_px)
 {
-    return size > max_error_px ? "fail" : "marginal";
+    return size > max_error_px ? severity_fail : severity_marginal;
 }
 
 // offset and scale from straight lines through the shown positions.
@@ -222,8 +221,9 @@ void add_offset_and_scale(const std::vector<target_result> &results, double max_
                                 "where the utility expects %d to %d",
                                 axis == 0 ? "x" : "y", shown_fit[axis].slope * 100, edge_of[axis],
                                 axis == 0 ? "x" : "y", from, axis == 0 ? "left" : "top", to,
-                                axis == 0 ? "right" : "bottom", axis == 0 ? span_low : span_high,
-                                axis == 0 ? span_high : span_low);
+                                axis == 0 ? "right" : "bottom",
+                                axis == 0 ? panel_raw_low : panel_raw_high,
+                                axis == 0 ? panel_raw_high : panel_raw_low);
         }
         findings.push_back(make_finding(
             "scale", size_severity(edge, max_error_px), 0,
@@ -276,7 +276,7 @@ std::vector<finding> find_faults(const std::vector<target_result> &results,
     double offset = hypot(offsets.x, offsets.y);
     if (offsets.taken && offset > large_offset_px)
         findings.push_back(make_finding(
-            "large_offset", "fail", 0,
+            "large_offset", severity_fail, 0,
             format_text("the first pen-up (raw %d, %d) made the utility take offsets (%d, %d): it "
                         "shows every press %.1f px away, %d px %s and %d px %s. A pen-up record "
                         "should carry no position far from raw (200, 200); look at the driver's "
@@ -289,20 +289,20 @@ std::vector<finding> find_faults(const std::vector<target_result> &results,
         int number = (int)t + 1;
         if (!r.reached && r.presses_refused == 0)
             findings.push_back(make_finding(
-                "not_reached", "fail", number,
+                "not_reached", severity_fail, number,
                 format_text("target %d at (%d, %d) got no press in its time: a dead area of the "
                             "panel there, or a break in one of its wires or its cable.",
                             number, r.target.x, r.target.y)));
         else if (!r.reached)
             findings.push_back(make_finding(
-                "not_reached", "fail", number,
+                "not_reached", severity_fail, number,
                 format_text("target %d at (%d, %d) got %d presses in its time, but none held still "
                             "for %d records: readings that wander there, a worn spot or a loose "
                             "contact.",
                             number, r.target.x, r.target.y, r.presses_refused, press_min_records)));
         else if (r.error_px > max_error_px)
             findings.push_back(make_finding(
-                "too_far", "fail", number,
+                "too_far", severity_fail, number,
                 format_text(
                     "target %d at (%d, %d) is shown at (%d, %d), %.1f px off, more than %g.",
                     number, r.target.x, r.target.y, r.shown.x, r.shown.y, r.error_px,

@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "finding.h"
+#include "panel_geometry.h"
 #include "target_test.h"
 
 // The default largest error, in px, that a target may have and pass.
 const double default_max_error_px = 8;
-// The offsets the first pen-up may take before they are a finding, in px.
-const double large_offset_px = 8;
 
 struct target_result {
     screen_point target;
@@ -25,14 +25,6 @@ struct target_result {
     // and without them.
     screen_point shown = {0, 0}, shown_without_offsets = {0, 0};
     double error_px = 0, error_px_without_offsets = 0;
-};
-
-struct finding {
-    std::string code;     // axes_swapped, x_inverted, y_inverted, offset, scale,
-                          // not_reached, too_far, large_offset
-    std::string severity; // "marginal" or "fail"
-    int target = 0;       // 1-based target it concerns, 0 for none
-    std::string message;
 };
 
 // x = a * raw_x + b * raw_y + c and y = d * raw_x + e * raw_y + f, by least
