@@ -112,18 +112,18 @@ std::string check_import(const std::string &file)
         perror("import check: cannot write the input");
         abort();
     }
-    std::string in = place.input, out = "-", command = import_command.name;
+    std::string in = place.input, out = "-", command = touchpanel::import_command.name;
     char *argv[] = {&command[0], &in[0], &out[0], nullptr};
-    set_command_name(import_command.name);
-    option_values values;
-    parse_command_line(import_command, 3, argv, values);
+    touchpanel::set_command_name(touchpanel::import_command.name);
+    touchpanel::option_values values;
+    touchpanel::parse_command_line(touchpanel::import_command, 3, argv, values);
 
     fflush(stdout);
     fflush(stderr);
     dup2(place.out, STDOUT_FILENO);
     dup2(place.err, STDERR_FILENO);
     clearerr(stdout);
-    int status = import_command.run(values);
+    int status = touchpanel::import_command.run(values);
     fflush(stdout);
     fflush(stderr);
     dup2(place.saved_out, STDOUT_FILENO);
@@ -134,7 +134,7 @@ std::string check_import(const std::string &file)
     if (has_control_byte(messages))
         return "a message carries a control byte: '" + messages + "'";
     if (status == 1) {
-        const std::string prefix = message_prefix() + ": ";
+        const std::string prefix = touchpanel::message_prefix() + ": ";
         if (messages.compare(0, prefix.size(), prefix) != 0)
             return "a refusal does not start with '" + prefix + "': '" + messages + "'";
         if (messages.find(place.input) == std::string::npos)
