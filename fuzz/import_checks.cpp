@@ -33,6 +33,8 @@ struct import_run {
     int saved_out = -1, saved_err = -1;
 };
 
+void remove_run_place();
+
 import_run &run_place()
 {
     static import_run place;
@@ -55,7 +57,16 @@ import_run &run_place()
     }
     if (__sanitizer_set_report_fd != nullptr)
         __sanitizer_set_report_fd((void *)(intptr_t)place.saved_err);
+    atexit(remove_run_place);
     return place;
+}
+
+// Nothing of the checks is left in /tmp once the process ends.
+void remove_run_place()
+{
+    import_run &place = run_place();
+    unlink(place.input.c_str());
+    rmdir(place.folder.c_str());
 }
 
 bool write_file(const std::string &path, const std::string &data)
