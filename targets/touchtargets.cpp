@@ -10,11 +10,9 @@
 #include <SDL.h>
 #include <SDL_ttf.h>
 #include <errno.h>
-#include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -23,6 +21,8 @@
 #include "device_events.h"
 #include "draw_text.h"
 #include "guided_recording.h"
+#include "output_file.h"
+#include "process.h"
 #include "quit_event.h"
 #include "target_report.h"
 #include "target_result.h"
@@ -53,16 +53,21 @@ const char usage_text[] =
     "                        instead of a line per cross and the table\n"
     "  --output FILE         keep the run in FILE, every record read with its\n"
     "                        time and each cross with when it was shown, for\n"
-    "                        'touchpanel check FILE' to judge again at a desk\n"
+    "                        'touchpanel check FILE' to judge again at a desk;\n"
+    "                        - is standard output (the lines and the result\n"
+    "                        then go to standard error)\n"
     "  -f, --force           replace FILE if it exists\n"
     "  -h, --help            this text\n"
     "  -V, --version         the version\n"
     "\n"
     "Run it from its folder (it opens ./arial.ttf). A tap on the result screen,\n"
-    "button 8, SIGINT or SIGTERM ends it.\n"
+    "button 8, SIGINT, SIGTERM, SIGHUP, SIGQUIT or SIGPIPE ends it; FILE keeps\n"
+    "what was recorded. FILE is written as touchpanel writes its files (see\n"
+    "touchpanel --help).\n"
     "\n"
-    "Exit status: 0 pass, 3 fail, 1 ended before every cross had its turn or\n"
-    "cannot start, 2 bad command line.\n";
+    "Exit status: 0 pass, 3 fail, 1 ended before every cross had its turn,\n"
+    "cannot start, or could not write standard output or FILE whole, 2 bad\n"
+    "command line.\n";
 
 const int status_pass = 0, status_fail = 3, status_early = 1, status_usage = 2;
 
@@ -171,36 +176,82 @@ long long clock_us()
 
 // --- The guided recording -----------------------------------------------------
 
-// Written under FILE.partial-XXXXXX beside FILE and renamed at the end, also
-// when the run ends early (what was recorded is kept), so that FILE is never
-// half written; a start that fails removes it.
-FILE *recording_file = NULL;
-std::string recording_name, recording_partial;
+// Written as touchpanel writes its files (output_file.h): under a temporary
+// name beside FILE and put in place as soon as the run is judged, or when
+// it ends early (what was recorded is kept), so that FILE is never half
+// written; a start that fails removes it.
+output_file recording;
+bool recording_open = false;
+uint64_t recording_whole_bytes = 0; // the header and the entries gone out whole
+size_t recording_entries = 0;
+// What the run could not write whole (the recording, standard output): it
+// ends with status 1, whatever the verdict.
+bool output_failed = false;
 
-void stop_recording()
+// Where the report (the lines and the result) goes: standard output, unless
+// the recording takes it.
+FILE *report_stream = stdout;
+
+std::string recording_kept_text()
 {
-    if (recording_file != NULL)
-        fclose(recording_file);
-    recording_file = NULL;
-    if (!recording_partial.empty())
-        unlink(recording_partial.c_str());
-    recording_partial.clear();
+    if (recording.path == "-")
+        return "the run is written to standard output";
+    return "the run is kept in " + recording.path + " (touchpanel check " + recording.path +
+           " judges it again)";
 }
 
-bool write_entry(const uint8_t (&entry)[guided_entry_size])
+// Puts what was written whole in place, and says where.
+void finish_recording()
 {
-    if (recording_file == NULL)
-        return false;
+    if (!recording_open)
+        return;
+    recording_open = false;
+    std::string error;
+    if (!finish_output(recording, error)) {
+        complain(error);
+        output_failed = true;
+        return;
+    }
+    complain(recording_kept_text());
+}
+
+void abandon_recording()
+{
+    if (recording_open)
+        abandon_output(recording);
+    recording_open = false;
+}
+
+void write_entry(const uint8_t (&entry)[guided_entry_size])
+{
+    if (!recording_open)
+        return;
     // Each entry goes out as it comes, so that a run cut short by a crash
     // leaves its temporary file whole up to there.
-    if (fwrite(entry, 1, sizeof entry, recording_file) != sizeof entry ||
-        fflush(recording_file) != 0) {
-        complain("cannot write the recording " + recording_name + ": " + strerror(errno) +
-                 "; the test goes on without it");
-        stop_recording();
-        return false;
+    if (fwrite(entry, 1, sizeof entry, recording.stream) == sizeof entry &&
+        fflush(recording.stream) == 0) {
+        recording_whole_bytes += sizeof entry;
+        ++recording_entries;
+        return;
     }
-    return true;
+    // A full disk: the entries before are kept, the part of one cut off. In
+    // place (standard output, a FIFO) what went out has gone.
+    std::string failed =
+        "cannot write the recording " + output_name(recording) + ": " + strerror(errno) + "; ";
+    const bool in_place = recording.temporary.empty();
+    std::string error;
+    recording_open = false;
+    output_failed = true;
+    if (!finish_output_cut(recording, recording_whole_bytes, error))
+        complain(failed + error + "; the test goes on without recording");
+    else if (in_place)
+        complain(failed + "the test goes on without recording");
+    else
+        complain(failed +
+                 format_text("the %d entries before are kept, and the test goes on "
+                             "without recording: ",
+                             (int)recording_entries) +
+                 recording_kept_text());
 }
 
 void record_mark(const guided_mark &mark)
@@ -217,64 +268,46 @@ void record_record(long long time_us, const touch_sample &record)
     write_entry(entry);
 }
 
-// Refuses an existing FILE unless --force (and a folder always), and opens
-// the temporary file with the header. False with the reason said.
+// Opens FILE by touchpanel's rules, refusing at once what would fail only at
+// the end, and writes the header. False with the reason said.
 bool start_recording(const settings &chosen)
 {
-    recording_name = chosen.output;
-    struct stat about;
-    if (lstat(recording_name.c_str(), &about) == 0) {
-        if (S_ISDIR(about.st_mode)) {
-            complain(recording_name + " is a folder: give --output a file name");
-            return false;
-        }
-        if (!chosen.force) {
-            complain(recording_name + " exists: give another name, or --force to replace it");
-            return false;
-        }
-    }
-    std::string partial = recording_name + ".partial-XXXXXX";
-    std::vector<char> name(partial.begin(), partial.end());
-    name.push_back('\0');
-    int fd = mkstemp(name.data());
-    if (fd < 0) {
-        complain("cannot write the recording beside " + recording_name + ": " + strerror(errno));
+    std::string error;
+    if (!open_output(chosen.output, {}, chosen.force, output_binary, recording, error)) {
+        complain(error);
         return false;
     }
-    recording_partial = name.data();
-    fchmod(fd, 0644);
-    recording_file = fdopen(fd, "wb");
-    if (recording_file == NULL) {
-        close(fd);
-        stop_recording();
-        complain("cannot write the recording " + recording_name + ": " + strerror(errno));
+    recording_open = true;
+    if (fwrite(guided_recording_magic, 1, guided_header_size, recording.stream) !=
+            guided_header_size ||
+        fflush(recording.stream) != 0) {
+        complain("cannot write the recording " + output_name(recording) + ": " + strerror(errno));
+        abandon_recording();
         return false;
     }
-    if (fwrite(guided_recording_magic, 1, guided_header_size, recording_file) !=
-        guided_header_size) {
-        complain("cannot write the recording " + recording_name + ": " + strerror(errno));
-        stop_recording();
-        return false;
-    }
+    recording_whole_bytes = guided_header_size;
+    if (chosen.output == "-")
+        report_stream = stderr;
     return true;
 }
 
-// Puts the recording under its name; says so on standard error.
-void finish_recording()
+// Set when standard output could not take the report (its reader gone, a
+// full disk): said once, and the run then ends as on a signal.
+bool report_failed = false;
+
+void put_report(const std::string &text)
 {
-    if (recording_file == NULL)
+    if (report_failed)
         return;
-    bool written = fflush(recording_file) == 0 && fsync(fileno(recording_file)) == 0;
-    written = fclose(recording_file) == 0 && written;
-    recording_file = NULL;
-    if (!written || rename(recording_partial.c_str(), recording_name.c_str()) != 0) {
-        complain("cannot write the recording " + recording_name + ": " + strerror(errno));
-        stop_recording();
-        return;
+    fputs(text.c_str(), report_stream);
+    std::string error;
+    if (report_stream != stdout) {
+        fflush(report_stream);
+    } else if (!flush_standard_output(error)) {
+        complain(error);
+        report_failed = true;
+        output_failed = true;
     }
-    recording_partial.clear();
-    complain("the run is kept in " + recording_name + " (touchpanel check " + recording_name +
-             " judges it again)");
 }
 
 // --- The screen ---------------------------------------------------------------
@@ -346,10 +379,12 @@ void paint_result(const test_result &result)
 }
 
 // Ends the process after releasing what start-up took; `screen` and the
-// fonts may be missing.
+// fonts may be missing. What was recorded is put in place first.
 [[noreturn]] void shut_down(int status)
 {
     finish_recording();
+    if (output_failed && status != status_usage)
+        status = status_early;
     SDL_FreeSurface(screen);
     if (font != NULL)
         TTF_CloseFont(font);
@@ -362,7 +397,7 @@ void paint_result(const test_result &result)
 [[noreturn]] void fail_to_start(const std::string &message)
 {
     complain(message);
-    stop_recording();
+    abandon_recording();
     shut_down(status_early);
 }
 
@@ -392,8 +427,9 @@ std::string quit_reason(const SDL_Event &event)
 {
     if (event.type == SDL_JOYBUTTONDOWN && event.jbutton.button == quit_button)
         return "button 8";
+    // The signals are the process's own (process.h): SDL leaves them alone.
     if (event.type == SDL_QUIT)
-        return "a signal or the window's close";
+        return "the window's close";
     return "";
 }
 
@@ -403,8 +439,7 @@ void report_step(const settings &chosen, const target_run &run, const step_repor
     std::string line = step_line(run, step, chosen.target_seconds);
     if (chosen.json || line.empty())
         return;
-    printf("%s\n", line.c_str());
-    fflush(stdout);
+    put_report(line + "\n");
 }
 
 int targets_taken(const target_run &run)
@@ -419,11 +454,21 @@ int targets_taken(const target_run &run)
 int main(int argc, char **argv)
 {
     using namespace touchtargets;
+    // Before anything is opened: no file takes descriptor 1 (process.h).
+    open_standard_descriptors();
     settings chosen;
     int status = read_command_line(argc, argv, chosen);
-    if (status >= 0)
-        return status;
+    if (status >= 0) {
+        std::string error;
+        if (flush_standard_output(error))
+            return status;
+        complain(error);
+        return status_early;
+    }
 
+    // Set before SDL starts, which then leaves SIGINT and SIGTERM to them:
+    // every ending signal ends the run in order, keeping what it recorded.
+    stop_on_signals();
     if (!chosen.output.empty() && !start_recording(chosen))
         return status_early;
     start_screen();
@@ -448,7 +493,7 @@ int main(int argc, char **argv)
     touch_sample sample = {};
     SDL_Event event;
 
-    while (!quit_requested && !tapped) {
+    while (!quit_requested && !stop_requested && !report_failed && !tapped) {
         while (SDL_PollEvent(&event)) {
             if (!quit_requested)
                 ended_by = quit_reason(event);
@@ -456,7 +501,7 @@ int main(int argc, char **argv)
             if (event.type == SDL_VIDEOEXPOSE || event.type == SDL_ACTIVEEVENT)
                 repaint = true;
         }
-        if (quit_requested)
+        if (quit_requested || stop_requested)
             break;
 
         uint8_t bytes[sizeof(touch_sample)];
@@ -503,8 +548,9 @@ int main(int argc, char **argv)
             result = judge_run(run, chosen.max_error_px);
             judged = true;
             record_mark(guided_judged_mark(pass_us, result.pass));
-            fputs(chosen.json ? result_json(result).c_str() : result_table(result).c_str(), stdout);
-            fflush(stdout);
+            // The run is whole: it has its name before the result screen.
+            finish_recording();
+            put_report(chosen.json ? result_json(result) : result_table(result));
         }
         if (repaint) {
             if (judged)
@@ -517,6 +563,10 @@ int main(int argc, char **argv)
         }
     }
 
+    if (report_failed)
+        ended_by = "the failure of standard output";
+    else if (stop_requested)
+        ended_by = signal_name(stop_requested);
     if (!judged) {
         complain(format_text("ended by %s after %d of %d targets, before the test was done",
                              ended_by.empty() ? "a quit" : ended_by.c_str(), targets_taken(run),

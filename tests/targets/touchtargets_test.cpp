@@ -208,24 +208,30 @@ struct quit_way {
     const char *named; // how the early end names it
 };
 
+// A signal, sent as a launcher, a console or a closed pipe sends it; the
+// early end names it.
+quit_way signal_quit(const char *what, int number, const char *named)
+{
+    return {what,
+            [number](stand_in_devices &, utility_run &run, const std::string &) {
+                ASSERT_EQ(kill(run.utility_pid, number), 0);
+            },
+            named};
+}
+
 const quit_way quit_ways[] = {
-    {"sigterm",
-     [](stand_in_devices &, utility_run &run, const std::string &) {
-         ASSERT_EQ(kill(run.utility_pid, SIGTERM), 0);
-     },
-     "a signal or the window's close"},
-    {"sigint",
-     [](stand_in_devices &, utility_run &run, const std::string &) {
-         ASSERT_EQ(kill(run.utility_pid, SIGINT), 0);
-     },
-     "a signal or the window's close"},
+    signal_quit("sigterm", SIGTERM, "SIGTERM"),
+    signal_quit("sigint", SIGINT, "SIGINT"),
+    signal_quit("sighup", SIGHUP, "SIGHUP"),
+    signal_quit("sigquit", SIGQUIT, "SIGQUIT"),
+    signal_quit("sigpipe", SIGPIPE, "SIGPIPE"),
     {"window_close",
      [](stand_in_devices &, utility_run &, const std::string &display) {
          std::string error;
          ASSERT_GE(close_windows(display, error), 1)
              << "no window offered WM_DELETE_WINDOW " << error;
      },
-     "a signal or the window's close"},
+     "the window's close"},
     {"button_8",
      [](stand_in_devices &devices, utility_run &, const std::string &) {
          write_button(devices, 8, true);
@@ -611,16 +617,4 @@ TEST_F(touchtargets, keeps_what_was_recorded_when_the_run_ends_early)
     command_result dumped = run_command({touchpanel, "dump", file});
     EXPECT_EQ(dumped.status, 0) << dumped.errors;
     EXPECT_NE(dumped.output.find("target 2 shown at (299, 20)"), std::string::npos);
-}
-
-TEST_F(touchtargets, refuses_an_existing_output_unless_forced)
-{
-    const std::string file = devices.directory + "/kept.tps";
-    write_whole_file(file, "precious");
-    ASSERT_NO_FATAL_FAILURE(start_targets({"--output", file}));
-    ASSERT_TRUE(wait_for_exit(run));
-    EXPECT_EQ(run.exit_status, status_early);
-    EXPECT_EQ(standard_error(run),
-              "touchtargets: " + file + " exists: give another name, or --force to replace it\n");
-    EXPECT_EQ(read_whole_file(file), "precious");
 }

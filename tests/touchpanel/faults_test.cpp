@@ -12,6 +12,7 @@
 #include <string.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,6 +20,7 @@
 #include <thread>
 
 #include "case_name.h"
+#include "child_process.h"
 #include "command_runner.h"
 #include "panel_fifo.h"
 #include "recording.h"
@@ -284,6 +286,117 @@ TEST_P(touchpanel_clash, a_file_that_appeared_meanwhile_stays_as_it_is)
 INSTANTIATE_TEST_SUITE_P(touchpanel, touchpanel_clash, testing::ValuesIn(clashes),
                          case_name<clash_case>{&clash_case::name});
 
+// Standard output that cannot take what a command writes: a full disk, or a
+// pipe whose reader has gone (closed before the command starts, so that no
+// write can slip into the pipe first). A message and status 1, never a
+// success and never an end by SIGPIPE.
+struct standard_output_case {
+    const char *name;
+    std::vector<std::string> words; // after touchpanel; {rec}: the kept recording
+    const char *said;               // all of standard error; {why}: the reason
+};
+
+void PrintTo(const standard_output_case &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+const standard_output_case standard_output_cases[] = {
+    {"dump",
+     {"dump", "{rec}"},
+     "touchpanel dump: cannot write the text to standard output: {why}\n"},
+    {"dump_to_dash",
+     {"dump", "{rec}", "-"},
+     "touchpanel dump: cannot write the text to standard output: {why}\n"},
+    {"stats", {"stats", "{rec}"}, "touchpanel stats: cannot write the report: {why}\n"},
+    {"stats_json",
+     {"stats", "--json", "{rec}"},
+     "touchpanel stats: cannot write the report: {why}\n"},
+    {"check",
+     {"check", "{rec}"},
+     "touchpanel check: cannot write the verdicts to standard output\n"},
+    {"compare",
+     {"compare", "{rec}", "{rec}"},
+     "touchpanel compare: cannot write the comparison to standard output\n"},
+    {"help", {"--help"}, "touchpanel: cannot write to standard output: {why}\n"},
+};
+
+// Runs touchpanel with `words`, its standard output a pipe nobody reads, or
+// /dev/full.
+command_result run_with_standard_output(const std::vector<std::string> &words, bool full,
+                                        const std::string &errors_path)
+{
+    command_result result;
+    int ends[2];
+    if (pipe(ends) != 0)
+        return result;
+    close(ends[0]);
+    std::vector<char *> argv;
+    for (const std::string &word : words)
+        argv.push_back(const_cast<char *>(word.c_str()));
+    argv.push_back(nullptr);
+    child_status child;
+    child.pid = fork();
+    if (child.pid == 0) {
+        int out = full ? open("/dev/full", O_WRONLY) : ends[1];
+        int err = open(errors_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(out, 1);
+        dup2(err, 2);
+        signal(SIGPIPE, SIG_DFL);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    close(ends[1]);
+    result.finished = wait_child(child, 30000);
+    kill_child(child);
+    result.status = child.status;
+    result.errors = read_whole_file(errors_path);
+    return result;
+}
+
+class touchpanel_standard_output : public panel_fifo_test,
+                                   public testing::WithParamInterface<standard_output_case>
+{
+};
+
+TEST_P(touchpanel_standard_output, that_cannot_be_written_is_a_message_and_status_1)
+{
+    const standard_output_case &c = GetParam();
+    std::vector<std::string> words = {touchpanel_binary};
+    for (const std::string &word : c.words)
+        words.push_back(word == "{rec}" ? kept_recording : word);
+    for (bool full : {true, false}) {
+        command_result result = run_with_standard_output(words, full, folder + "/errors");
+        std::string said = c.said;
+        const std::string why = full ? "No space left on device" : "Broken pipe";
+        size_t at = said.find("{why}");
+        if (at != std::string::npos)
+            said.replace(at, 5,
+                         why + (!full && c.words[0] == "--help" ? " (its reader has gone)" : ""));
+        ASSERT_TRUE(result.finished);
+        EXPECT_EQ(result.status, 1) << why << ": " << describe_status(result.status);
+        EXPECT_EQ(result.errors, said) << why;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(touchpanel, touchpanel_standard_output,
+                         testing::ValuesIn(standard_output_cases),
+                         case_name<standard_output_case>{&standard_output_case::name});
+
+// A launcher may start it with descriptors 0 to 2 closed: a file it writes
+// never takes one of their numbers, so that nothing meant for standard output
+// or error lands in it.
+TEST_F(touchpanel_faults, closed_standard_descriptors_never_reach_the_output)
+{
+    const std::string target = folder + "/out.txt";
+    command_result result = run_command({"sh", "-c", "exec \"$@\" <&- >&-", "sh", touchpanel_binary,
+                                         "dump", kept_recording, target});
+    ASSERT_TRUE(result.finished);
+    EXPECT_EQ(result.status, 0) << result.errors;
+    const std::string dumped = run_command({touchpanel_binary, "dump", kept_recording}).output;
+    EXPECT_EQ(read_whole_file(target), dumped);
+}
+
 // The temporary file's name reaches the signal handler together with the
 // file: a signal at any moment of a dump leaves the old file or the new
 // one, and nothing beside it. The moments go from before the start to past
@@ -294,7 +407,7 @@ TEST_F(touchpanel_faults, a_signal_at_any_moment_leaves_no_temporary)
     const std::string old_text = "the only copy\n";
     const std::string dumped = run_command({touchpanel_binary, "dump", kept_recording}).output;
     ASSERT_FALSE(dumped.empty());
-    const int signals[] = {SIGINT, SIGTERM, SIGHUP};
+    const int signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
     int left_old = 0, left_new = 0;
     for (int round = 0; round < 300; ++round) {
         write_whole_file(target, old_text);
@@ -304,7 +417,7 @@ TEST_F(touchpanel_faults, a_signal_at_any_moment_leaves_no_temporary)
                                   dump, error))
             << error;
         pause_ns((round % 100) * 30000LL);
-        kill(dump.pid, signals[round % 3]);
+        kill(dump.pid, signals[round % 5]);
         ASSERT_TRUE(wait_command(dump, 10000)) << "round " << round;
         end_command(dump);
         std::vector<std::string> names = folder_entries(folder);

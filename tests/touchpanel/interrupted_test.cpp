@@ -28,7 +28,12 @@ void PrintTo(const signal_case &c, std::ostream *out)
     *out << c.name;
 }
 
-const signal_case signal_cases[] = {{"sigint", SIGINT}, {"sigterm", SIGTERM}, {"sighup", SIGHUP}};
+// The five that end a run (process.h), each the same way.
+const signal_case signal_cases[] = {{"sigint", SIGINT},
+                                    {"sigterm", SIGTERM},
+                                    {"sighup", SIGHUP},
+                                    {"sigquit", SIGQUIT},
+                                    {"sigpipe", SIGPIPE}};
 
 // Pen-ups every third record; y counts up from 300, so that every record
 // can be told apart.

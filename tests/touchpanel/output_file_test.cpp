@@ -8,9 +8,7 @@
 #include <unistd.h>
 
 #include "command_runner.h"
-#include "io.h"
-
-using namespace touchpanel;
+#include "output_file.h"
 
 namespace
 {

@@ -1,14 +1,12 @@
 // A picture saved as a file, by the screenshot tool and the tests.
 #include <string>
 
-#include "io.h"
+#include "output_file.h"
 #include "rgb_image.h"
-
-using namespace touchpanel;
 
 bool write_png(const std::string &path, const rgb_image &image, std::string &error)
 {
-    // Through touchpanel's output files, which keep a half-written picture
+    // Through the shared output files (output_file.h), which keep a half-written picture
     // from ever standing under the wanted name. A picture that is there is
     // replaced: a test run or a screenshot makes it again each time.
     output_file output;

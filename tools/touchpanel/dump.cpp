@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "guided.h"
-#include "io.h"
 #include "options.h"
+#include "output_file.h"
 #include "recording.h"
 
 namespace touchpanel

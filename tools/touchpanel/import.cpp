@@ -20,8 +20,8 @@
 #include <string>
 #include <vector>
 
-#include "io.h"
 #include "options.h"
+#include "output_file.h"
 #include "recording.h"
 
 namespace touchpanel

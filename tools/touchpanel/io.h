@@ -1,16 +1,13 @@
-// What touchpanel reads and writes outside itself: the devices it
-// reads records from and writes them into, the device's buttons, and the
-// files it writes, kept safe.
+// What touchpanel reads and writes outside itself: the devices it reads
+// records from and writes them into, and the device's buttons. The files it
+// writes are output_file.h's, its signals process.h's (lib/).
 #ifndef TOUCHPANEL_IO_H
 #define TOUCHPANEL_IO_H
 
 #include <signal.h>
 #include <stddef.h>
 #include <stdint.h>
-#include <stdio.h>
 #include <string>
-#include <sys/types.h>
-#include <vector>
 
 #include "device_events.h"
 
@@ -67,92 +64,6 @@ void close_device_output(device_output &output);
 // into the FIFO that SDL's joystick driver reads.
 // Writes one press or release of `button` to `buttons`.
 bool send_button(device_output &buttons, uint8_t button, bool pressed, std::string &error);
-
-// The files that touchpanel writes (a recording, a dump, a picture), kept
-// safe: a recording from the field may be the only one there is.
-//
-//   - "-" is standard output;
-//   - an output that is the same file as one of the command's inputs is
-//     always refused, an existing regular file is replaced only when asked
-//     (--force), a folder never;
-//   - a new or replaced file is written under a temporary name beside it and
-//     renamed over the target only once it is complete; on a failure, and
-//     on SIGINT, SIGTERM or SIGHUP, the temporary file is removed, so that
-//     no half-written file is ever left under the target's name;
-//   - an existing FIFO or character device is written in place.
-// Which file a path or a descriptor is, to tell when two are the same.
-struct file_identity {
-    dev_t device = 0;
-    ino_t inode = 0;
-    std::string name; // as the person gave it
-};
-
-// False when `path` (or `fd`) cannot be looked at.
-bool identify_path(const std::string &path, file_identity &identity);
-bool identify_fd(int fd, const std::string &name, file_identity &identity);
-
-struct output_file {
-    std::string path;         // as given; "-" for standard output
-    std::string target;       // the file it names, through a symbolic link
-    std::string temporary;    // being written, renamed to `target` at the end; empty: in place
-    bool may_replace = false; // --force: the end may replace a file there
-    FILE *stream = nullptr;
-};
-
-// What kind of thing is written, for the refusal of a terminal.
-enum output_content { output_text, output_binary };
-
-// Checks `path` against the rules above and opens it for writing. Returns
-// false with `error` saying what to do instead; then nothing is created.
-//
-// What is checked is what was opened: a name that leads to a terminal, a
-// FIFO or a device (/dev/stdout, /dev/tty, /proc/self/fd/N) is written
-// through, and a terminal takes no binary data; a symbolic link to a
-// regular file leads to that file, and it is replaced beside it. A file
-// that belongs to another user in a sticky folder, or a folder that may not
-// be written, is refused here rather than at the end.
-bool open_output(const std::string &path, const std::vector<file_identity> &inputs, bool force,
-                 output_content content, output_file &output, std::string &error);
-
-// Flushes, syncs and puts the file in place. Without --force a file that
-// appeared under the name meanwhile is never replaced. False with `error`
-// when that failed: when the data could not all be written the temporary
-// file is removed; when only the last step failed (sync, close, putting in
-// place) the complete file is kept under its temporary name, which `error`
-// names.
-bool finish_output(output_file &output, std::string &error);
-
-// The same for an output whose writing failed part of the way: the first
-// `whole_bytes` are kept (the rest of what went out is cut off) and put in
-// place. In place (standard output, a FIFO) nothing can be cut back.
-bool finish_output_cut(output_file &output, uint64_t whole_bytes, std::string &error);
-
-// Closes and removes the temporary file: the target stays as it was.
-void abandon_output(output_file &output);
-
-// The end of a command's output: finish_output() when everything was
-// `written`, else abandon_output() and false with `error` as the command set
-// it (what failed).
-bool end_output(output_file &output, bool written, std::string &error);
-
-// What messages call the output: its path, or "standard output".
-std::string output_name(const output_file &output);
-// Where a summary says it went: "saved in PATH" or "written to standard output".
-std::string where_saved(const output_file &output);
-
-// SIGINT, SIGTERM and SIGHUP, the same for every command. At first they
-// remove the temporary file of the output in progress, if there is one, and
-// end the process by the signal (opening an output sets this up). A command
-// that ends in order on them (record keeps what it has, play and watch say
-// what they did) calls stop_on_signals(): from then on they set
-// `stop_requested` and cut a wait short (poll, a sleep), and the command
-// looks at it between records.
-void remove_temporary_on_signals();
-// Removes the temporary file of the output in progress, if there is one (a
-// command that ends in a way it could not clean up after).
-void remove_temporary_now();
-extern volatile sig_atomic_t stop_requested;
-void stop_on_signals();
 
 } // namespace touchpanel
 

@@ -190,10 +190,22 @@ std::string fixed(double value, int decimals);
 // its place however large the numbers grow.
 std::string fitted(double value, int width, int decimals = 0);
 
-// A function that the desktop module exports (compare's picture), loaded
-// with the module; null with `error` when this build or installation has
-// no module, or the module has no such function.
+// The commands whose run is in the desktop module (window, plot), those
+// this build has, ending in a null: their entries are here, so that the
+// help and the command table need no module.
+extern const command *const desktop_commands[];
+
+// A function that the desktop module exports (a desktop command's run,
+// compare's picture), loaded with the module; null with `error` saying what
+// failed and what to try when the module cannot be found, is of another
+// build, or has no such function.
 void *desktop_function(const char *name, std::string &error);
+
+// What passes between touchpanel and its module (the functions it exports,
+// option_values, the command entries) changes with this number: a module
+// is used only when its touchpanel_module_version is TOUCHPANEL_VERSION and
+// its touchpanel_module_interface this.
+const int desktop_module_interface = 1;
 
 } // namespace touchpanel
 

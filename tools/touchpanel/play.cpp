@@ -6,6 +6,7 @@
 
 #include "io.h"
 #include "options.h"
+#include "process.h"
 #include "recording.h"
 
 namespace touchpanel
@@ -106,8 +107,8 @@ const command play_command = {
     "reads standard input) to DEVICE (a FIFO, a character device, or - for standard\n"
     "output) at the times they were recorded, and nothing else: the pen-up records\n"
     "are those of the recording. Ends after the last record (closing DEVICE, so\n"
-    "that a recorder on it ends too), or on SIGINT, SIGTERM or SIGHUP, and says\n"
-    "what it played.",
+    "that a recorder on it ends too), or on a signal (SIGINT, SIGTERM, SIGHUP,\n"
+    "SIGQUIT or SIGPIPE), and says what it played.",
     {
         {opt_speed, "F times as fast (0.5: half as fast)"},
         {opt_loop, "again and again, the next round one record interval after "

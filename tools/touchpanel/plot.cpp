@@ -10,8 +10,8 @@
 
 #include "findings.h"
 #include "guided.h"
-#include "io.h"
 #include "options.h"
+#include "output_file.h"
 #include "touch_sample.h"
 
 namespace touchpanel
@@ -908,7 +908,9 @@ extern "C" int touchpanel_plot_comparison(const option_values &values)
 
 // --- the command ---
 
-static int run_plot(const option_values &values)
+// The run of touchpanel plot, which the portable part calls by name.
+extern "C" int touchpanel_run_plot(const option_values &values);
+extern "C" int touchpanel_run_plot(const option_values &values)
 {
     plot_settings settings;
     settings.font_path = text_of(values, opt_font);
@@ -947,37 +949,5 @@ static int run_plot(const option_values &values)
         report(warning);
     return save_picture(output, picture, target);
 }
-
-const command plot_command = {
-    "plot",
-    "RECORDING PICTURE.png",
-    2,
-    2,
-    "give the recording and the picture to write",
-    "draw a recording as a PNG picture",
-    "Draws RECORDING (timed, a plain copy of the node, or text; - reads standard\n"
-    "input) as the utility maps it, a picture to go with a repair report: the\n"
-    "screen with a margin around it, axes in screen pixels (top, left) and raw\n"
-    "units (bottom, right, as the panel reads them), the pen's path one screen\n"
-    "pixel wide with pen-ups as gaps and the pressure as its colour, the start\n"
-    "(green ring) and end (square) of each stroke, the records of a still hold as\n"
-    "dots, jumps and release ghosts ringed in orange, the raw extent of the\n"
-    "pressed records (before any offset) as a box, the calibration point (where\n"
-    "the first pen-up record lands) as a red cross and its offset as an arrow,\n"
-    "the cells of the screen no press reached hatched (tinted where reached only\n"
-    "lightly), the holds numbered, and beside it the main figures and the verdict\n"
-    "of touchpanel stats. Readings off the picture are cut off at its edge and\n"
-    "counted in the caption. PICTURE.png may be - for standard output.",
-    {
-        {opt_scale, "picture pixels per screen pixel"},
-        {opt_font, "font for the labels (default: the font the build gives the "
-                   "utility, Liberation Sans)"},
-        {opt_rate, "records a second of a plain copy", 1},
-        {opt_outlier_px, "as for touchpanel stats"},
-        {opt_ruler, "as for touchpanel stats"},
-        {opt_force, "replace PICTURE.png if it exists"},
-    },
-    run_plot,
-};
 
 } // namespace touchpanel

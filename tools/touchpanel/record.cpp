@@ -14,6 +14,8 @@
 
 #include "io.h"
 #include "options.h"
+#include "output_file.h"
+#include "process.h"
 #include "recording.h"
 
 namespace touchpanel
@@ -219,12 +221,13 @@ const command record_command = {
     "keep what a device delivers, with timing",
     "Reads 16-byte records from DEVICE (the panel's node, the stand-in's FIFO, or -\n"
     "for standard input, e.g. from ssh HOST cat /dev/touchscreen/wm97xx) until it\n"
-    "ends (EOF: the last writer has gone), SIGINT, SIGTERM or SIGHUP arrives, or a\n"
-    "limit is reached, and saves them with the time of each one in RECORDING (- for\n"
-    "standard output). The file appears under its name only once the recording is\n"
-    "complete; until then it grows beside it as RECORDING.partial-XXXXXX. On a\n"
-    "terminal a line shows the records so far, their rate and the last one, raw and\n"
-    "where the utility shows it; at the end a line sums the recording up.",
+    "ends (EOF: the last writer has gone), a signal arrives (SIGINT, SIGTERM,\n"
+    "SIGHUP, SIGQUIT or SIGPIPE), or a limit is reached, and saves them with the\n"
+    "time of each one in RECORDING (- for standard output). The file appears under\n"
+    "its name only once the recording is complete; until then it grows beside it as\n"
+    "RECORDING.partial-XXXXXX. On a terminal a line shows the records so far, their\n"
+    "rate and the last one, raw and where the utility shows it; at the end a line\n"
+    "sums the recording up.",
     {
         {opt_plain, "no timing: the bytes as the node gave them, the same as "
                     "'cat DEVICE > RECORDING' on the device"},

@@ -5,9 +5,8 @@
 // The desktop commands (window, plot) need SDL, X11 and libpng, which cost a
 // command that needs no display some 10 ms and four dozen libraries to load
 // before it reads a byte, and which a device does not have. They live in a
-// module of their own, loaded only when one of them is asked for (or the
-// help that lists them).
-#include <errno.h>
+// module of their own, loaded only when one of them runs; their help is
+// the portable part's (desktop_module.cpp).
 #include <stdio.h>
 #include <string.h>
 
@@ -16,16 +15,13 @@
 #include <string>
 #include <vector>
 
-#include "io.h"
 #include "options.h"
+#include "process.h"
 
 namespace touchpanel
 {
 
-// Why this touchpanel has no window or plot, once asked for.
-static std::string desktop_module_error;
-
-// The commands of this binary; the desktop module adds its own.
+// The commands run by this binary; desktop_commands are run by the module.
 static const command *const portable_commands[] = {
     &write_command, &record_command,  &dump_command,  &play_command,   &stats_command,
     &check_command, &compare_command, &watch_command, &import_command,
@@ -40,15 +36,6 @@ static const command *find_command(const char *name)
     for (const command *each : portable_commands)
         if (strcmp(each->name, name) == 0)
             return each;
-    if (strcmp(name, "window") != 0 && strcmp(name, "plot") != 0)
-        return nullptr;
-    std::string error;
-    const command *const *desktop_commands =
-        (const command *const *)desktop_function("touchpanel_desktop_commands", error);
-    if (desktop_commands == nullptr) {
-        desktop_module_error = error;
-        return nullptr;
-    }
     for (const command *const *each = desktop_commands; *each != nullptr; ++each)
         if (strcmp((*each)->name, name) == 0)
             return *each;
@@ -128,21 +115,37 @@ static void print_help()
            "check and compare: 3 for a recording that fails, or a B that is worse.\n");
 }
 
+// The end of every command: what standard output could not take is a
+// message and status 1, unless the command has failed already and said why.
+static int ended(int status)
+{
+    std::string error;
+    if (!flush_standard_output(error) && status == 0) {
+        report(error);
+        return 1;
+    }
+    return status;
+}
+
 } // namespace touchpanel
 
 int main(int argc, char **argv)
 {
     using namespace touchpanel;
+    // Before anything is opened: the process's descriptors and signals
+    // (process.h), the same for every command.
+    open_standard_descriptors();
+    remove_temporary_on_signals();
     const char *first = argc > 1 ? argv[1] : nullptr;
     if (first == nullptr)
         usage_error("give a command (" + command_names() + ")");
     if (strcmp(first, "--help") == 0 || strcmp(first, "-h") == 0) {
         print_help();
-        return 0;
+        return ended(0);
     }
     if (strcmp(first, "--version") == 0 || strcmp(first, "-V") == 0) {
         print_version();
-        return 0;
+        return ended(0);
     }
     // "touchpanel help" and "touchpanel help COMMAND", as git takes them.
     if (strcmp(first, "help") == 0) {
@@ -150,19 +153,19 @@ int main(int argc, char **argv)
             usage_error("give at most one command to tell about");
         if (argc == 2) {
             print_help();
-            return 0;
+            return ended(0);
         }
         first = argv[2];
         if (const command *asked = find_command(first)) {
             print_command_help(*asked);
-            return 0;
+            return ended(0);
         }
     }
     const command *which = find_command(first);
     if (which == nullptr && (strcmp(first, "window") == 0 || strcmp(first, "plot") == 0)) {
         report(std::string("this build has no ") + first +
-               " command (a build for the device leaves out what needs SDL, X11 or libpng; " +
-               desktop_module_error + "): copy the recording to a desktop and run it there");
+               " command (a build for the device leaves out what needs SDL, X11 or libpng): "
+               "copy the recording to a desktop and run it there");
         return 1;
     }
     if (which == nullptr) {
@@ -198,9 +201,5 @@ int main(int argc, char **argv)
                "or run it where there is more memory");
         return 1;
     }
-    if (fflush(stdout) != 0) {
-        report(std::string("cannot write to standard output: ") + strerror(errno));
-        return 1;
-    }
-    return status;
+    return ended(status);
 }

@@ -18,6 +18,7 @@
 
 #include "io.h"
 #include "options.h"
+#include "process.h"
 #include "recording.h"
 
 namespace touchpanel

@@ -17,7 +17,9 @@
 namespace touchpanel
 {
 
-static int run_window(const option_values &values)
+// The run of touchpanel window, which the portable part calls by name.
+extern "C" int touchpanel_run_window(const option_values &values);
+extern "C" int touchpanel_run_window(const option_values &values)
 {
     window_settings settings;
     settings.device = values.arguments[0];
@@ -44,47 +46,6 @@ static int run_window(const option_values &values)
     }
     return run_panel_window(settings);
 }
-
-const command window_command = {
-    "window",
-    "DEVICE",
-    1,
-    1,
-    "give the stand-in panel's device (its FIFO)",
-    "be the panel in a window, touched by the mouse",
-    "A 320 x 240 window standing for the touch panel over the device's screen.\n"
-    "Hold the left mouse button to touch it and move to drag; the wheel changes the\n"
-    "pressure. Raw x runs 200..3950 across, raw y 3950..200 down. Records go to\n"
-    "DEVICE (a FIFO, a character device, or - for standard output) at a steady\n"
-    "rate, pen-up records while the button is up. The readout shows the last\n"
-    "record and where the utility shows it, with this run's offsets (from the\n"
-    "window's first pen-up). Keys: Return (or Space) presses\n"
-    "the device's button 8, which ends the utility; 0-9 press buttons 0-9 (the\n"
-    "events go to the --buttons FIFO). It needs an X display (DISPLAY).",
-    {
-        {opt_buttons, "the button stand-in (touchtest-sandbox --buttons FIFO)"},
-        {opt_rate, "records a second", 1},
-        {opt_pen_up, "raw x and y of a pen-up record"},
-        {opt_pressure, "pressure of a press"},
-        {opt_jitter, "move each reading by up to N raw units"},
-        {opt_scale, "window pixels per screen pixel"},
-        {opt_fault, "be a faulty panel: bounce, release-jump, jitter=N, "
-                    "dead-zone=X,Y,W,H (screen pixels), swap-xy, invert-x, invert-y, "
-                    "pen-up-at=X,Y (raw)"},
-        {opt_demo, "play RECORDING (a script, or a recording) in a loop until "
-                   "the mouse is first pressed; its pen stays down between its "
-                   "records until one of pressure 0 lifts it"},
-        {opt_seconds, "close after S seconds (0: when closed)"},
-        {opt_font, "font for the hints (default: the font the build gives the "
-                   "utility, Liberation Sans)"},
-        {opt_stall_timeout, "give up when nobody has read DEVICE for S seconds while it "
-                            "is full (0 waits for ever)"},
-        {opt_make_fifo, "make DEVICE and the --buttons FIFO when they are not there"},
-        {opt_targets, "draw touchtargets' N crosses (5 or 9), the one it shows now in "
-                      "black, to try the guided test by mouse"},
-    },
-    run_window,
-};
 
 // What the window knows between two records.
 static device_output panel, buttons;
