@@ -42,12 +42,17 @@ if(TOUCHTEST_SANITIZE OR TOUCHTEST_FUZZ)
     # The normal build keeps the warning.
     add_compile_options(-Wno-maybe-uninitialized)
   endif()
+endif()
 
+if(TOUCHTEST_SANITIZE)
   # The runtime's defaults, built into every program so that a plain ctest
   # run (or the utility started by hand) uses them without any environment:
   # halt on the first error, check for leaks at exit with the suppressions of
   # tests/sanitizers, and allow preload libraries (the joystick stub, the
-  # fault interposers) ahead of the runtime.
+  # fault interposers) ahead of the runtime. The fuzz build keeps
+  # libFuzzer's: the full unwinding at every allocation that libX11's leak
+  # needs here (fast_unwind_on_malloc=0) slows the fuzz targets down
+  # FUZZ_SLOWDOWN.
   set(TOUCHTEST_LSAN_SUPPRESSIONS ${CMAKE_CURRENT_LIST_DIR}/../tests/sanitizers/lsan.supp)
   get_filename_component(TOUCHTEST_LSAN_SUPPRESSIONS ${TOUCHTEST_LSAN_SUPPRESSIONS} ABSOLUTE)
   configure_file(${CMAKE_CURRENT_LIST_DIR}/../tests/sanitizers/default_options.c.in
