@@ -1,8 +1,8 @@
 #include "guided_recording.h"
 
+#include <stdarg.h>
+#include <stdio.h>
 #include <string.h>
-
-#include "text_format.h"
 
 const char guided_recording_magic[17] = "touchpanel-ses2\n";
 
@@ -32,6 +32,18 @@ guided_mark blank_mark(int kind, long long time_us)
     return mark;
 }
 
+// printf into a string, for the few words of a mark.
+std::string words(const char *format, ...) __attribute__((format(printf, 1, 2)));
+std::string words(const char *format, ...)
+{
+    char text[200];
+    va_list each;
+    va_start(each, format);
+    vsnprintf(text, sizeof text, format, each);
+    va_end(each);
+    return text;
+}
+
 } // namespace
 
 guided_mark guided_run_mark(long long time_us, int targets, long long target_ms,
@@ -44,11 +56,12 @@ guided_mark guided_run_mark(long long time_us, int targets, long long target_ms,
     return mark;
 }
 
-guided_mark guided_target_mark(long long time_us, int target, screen_point at)
+guided_mark guided_target_mark(long long time_us, int target, int x, int y)
 {
     guided_mark mark = blank_mark(guided_mark_target, time_us);
     mark.target = target;
-    mark.at = at;
+    mark.x = x;
+    mark.y = y;
     return mark;
 }
 
@@ -71,6 +84,8 @@ void encode_guided_record(long long time_us, const touch_sample &record,
 //   target: target (16), x (16, signed), y (16, signed)
 //   judged: 1 for pass, 0 for fail (16)
 // the rest zero; every field little-endian.
+static const int mark_used_bytes[4] = {0, 16, 8, 4};
+
 void encode_guided_mark(const guided_mark &mark, uint8_t out[guided_entry_size])
 {
     memset(out, 0, guided_entry_size);
@@ -85,110 +100,122 @@ void encode_guided_mark(const guided_mark &mark, uint8_t out[guided_entry_size])
         put_word(bits, bytes + 8, 8);
     } else if (mark.kind == guided_mark_target) {
         put_word((uint64_t)mark.target, bytes + 2, 2);
-        put_word((uint64_t)(uint16_t)(int16_t)mark.at.x, bytes + 4, 2);
-        put_word((uint64_t)(uint16_t)(int16_t)mark.at.y, bytes + 6, 2);
+        put_word((uint64_t)(uint16_t)(int16_t)mark.x, bytes + 4, 2);
+        put_word((uint64_t)(uint16_t)(int16_t)mark.y, bytes + 6, 2);
     } else if (mark.kind == guided_mark_judged) {
         put_word(mark.pass ? 1 : 0, bytes + 2, 2);
     }
 }
 
-bool decode_guided_mark(const uint8_t bytes[16], long long time_us, guided_mark &mark)
+// What is wrong with a mark's own fields, or "".
+static std::string field_fault(const guided_mark &mark, unsigned pass_field)
 {
-    int kind = (int)get_word(bytes, 2);
+    if (mark.kind == guided_mark_run) {
+        if (mark.targets != 5 && mark.targets != 9)
+            return words("its run has %d targets, not 5 or 9", mark.targets);
+        if (mark.target_ms < guided_least_target_ms || mark.target_ms > guided_most_target_ms)
+            return words("its run gives each target %lld ms, not %lld to %lld", mark.target_ms,
+                         guided_least_target_ms, guided_most_target_ms);
+        if (!(mark.max_error_px >= 0 && mark.max_error_px <= guided_most_max_error_px))
+            return words("its run's largest error that passes is %g px, not 0 to %g",
+                         mark.max_error_px, guided_most_max_error_px);
+        if (mark.time_us != 0)
+            return words("the run's mark is at %lld us, not at the start (0)", mark.time_us);
+    } else if (mark.kind == guided_mark_target) {
+        if (mark.x < 0 || mark.x >= 320 || mark.y < 0 || mark.y >= 240)
+            return words("target %d is marked at (%d, %d), off the 320 x 240 screen", mark.target,
+                         mark.x, mark.y);
+        if (mark.target == 1 && mark.time_us != 0)
+            return words("target 1 is marked at %lld us, not with the run's mark (0)",
+                         mark.time_us);
+    } else if (pass_field > 1) {
+        return words("its verdict is %u, not 1 (pass) or 0 (fail)", pass_field);
+    }
+    return "";
+}
+
+// What is wrong with a mark where it comes after `seen`, or "".
+static std::string order_fault(const guided_mark &mark, const guided_marks_seen &seen)
+{
+    const char *kind = mark.kind == guided_mark_run      ? "the run's"
+                       : mark.kind == guided_mark_target ? "a target's"
+                                                         : "the judged";
+    if (seen.judged)
+        return words("%s mark comes after the judged mark, after which touchtargets writes only "
+                     "records",
+                     kind);
+    if (mark.kind == guided_mark_run)
+        return seen.targets != 0 ? "a second run's mark" : "";
+    if (seen.targets == 0)
+        return words("%s mark comes before the run's", kind);
+    if (mark.kind == guided_mark_target && mark.target > seen.targets)
+        return words("target %d is marked, in a run of %d targets", mark.target, seen.targets);
+    if (mark.kind == guided_mark_target && mark.target != seen.shown + 1)
+        return mark.target == seen.shown
+                   ? words("target %d is marked twice", mark.target)
+                   : words("target %d is marked after target %d: touchtargets shows them in "
+                           "turn, 1 to %d",
+                           mark.target, seen.shown, seen.targets);
+    if (mark.kind == guided_mark_judged && seen.shown != seen.targets)
+        return words("the judged mark comes after target %d of %d", seen.shown, seen.targets);
+    return "";
+}
+
+bool take_guided_mark(const uint8_t bytes[16], long long time_us, guided_marks_seen &seen,
+                      guided_mark &mark, std::string &reason)
+{
+    const int kind = (int)get_word(bytes, 2);
+    if (kind < guided_mark_run || kind > guided_mark_judged) {
+        reason = words("a mark of a kind (%d) this touchpanel does not know: a newer touchtargets "
+                       "wrote it; judge it with a touchpanel as new",
+                       kind);
+        return false;
+    }
     mark = blank_mark(kind, time_us);
+    unsigned pass_field = 0;
     if (kind == guided_mark_run) {
         mark.targets = (int)get_word(bytes + 2, 2);
         mark.target_ms = (long long)get_word(bytes + 4, 4);
         uint64_t bits = get_word(bytes + 8, 8);
         memcpy(&mark.max_error_px, &bits, sizeof bits);
-        return true;
-    }
-    if (kind == guided_mark_target) {
+    } else if (kind == guided_mark_target) {
         mark.target = (int)get_word(bytes + 2, 2);
-        mark.at.x = (int16_t)(uint16_t)get_word(bytes + 4, 2);
-        mark.at.y = (int16_t)(uint16_t)get_word(bytes + 6, 2);
-        return true;
+        mark.x = (int16_t)(uint16_t)get_word(bytes + 4, 2);
+        mark.y = (int16_t)(uint16_t)get_word(bytes + 6, 2);
+    } else {
+        pass_field = (unsigned)get_word(bytes + 2, 2);
+        mark.pass = pass_field == 1;
     }
-    if (kind == guided_mark_judged) {
-        mark.pass = get_word(bytes + 2, 2) != 0;
-        return true;
-    }
-    return false;
+    for (int b = mark_used_bytes[kind]; b < 16; ++b)
+        if (bytes[b] != 0) {
+            reason = words("byte %d of the mark is %d, where touchtargets writes 0", b, bytes[b]);
+            return false;
+        }
+    reason = order_fault(mark, seen);
+    if (reason.empty())
+        reason = field_fault(mark, pass_field);
+    if (!reason.empty())
+        return false;
+    if (kind == guided_mark_run)
+        seen.targets = mark.targets;
+    else if (kind == guided_mark_target)
+        seen.shown = mark.target;
+    else
+        seen.judged = true;
+    return true;
 }
 
 std::string guided_mark_words(const guided_mark &mark)
 {
     if (mark.kind == guided_mark_run)
-        return format_text("guided test: %d targets, %g s each, at most %g px off to pass",
-                           mark.targets, (double)mark.target_ms / 1000, mark.max_error_px);
+        return words("guided test: %d targets, %g s each, at most %g px off to pass", mark.targets,
+                     (double)mark.target_ms / 1000, mark.max_error_px);
     if (mark.kind == guided_mark_target)
-        return format_text("target %d shown at (%d, %d)", mark.target, mark.at.x, mark.at.y);
-    return format_text("every target had its turn: %s on the device", mark.pass ? "PASS" : "FAIL");
+        return words("target %d shown at (%d, %d)", mark.target, mark.x, mark.y);
+    return words("every target had its turn: %s on the device", mark.pass ? "PASS" : "FAIL");
 }
 
 long long guided_run_ms(long long time_us)
 {
     return time_us / 1000;
-}
-
-// Gives targets up, as the device's loop did when their time ran out, until
-// target `next` (0-based; the count: none) is the one shown at `now_ms`.
-static void catch_up(guided_replay &replay, size_t next, long long now_ms)
-{
-    target_run &run = replay.run;
-    while (!target_run_done(run) && run.current < next)
-        if (check_target_time(run, now_ms).step == step_nothing)
-            break;
-    if (run.current != next && replay.problem.empty())
-        replay.problem =
-            format_text("target %d is marked as shown at %.3f s, but the rules show target %d then",
-                        (int)next + 1, (double)now_ms / 1000, (int)run.current + 1);
-}
-
-void replay_guided_mark(guided_replay &replay, const guided_mark &mark)
-{
-    const long long now_ms = guided_run_ms(mark.time_us);
-    if (mark.kind == guided_mark_run) {
-        std::vector<screen_point> targets = target_layout(mark.targets);
-        if (replay.started || targets.empty()) {
-            if (replay.problem.empty())
-                replay.problem = replay.started ? "a second run begins in it"
-                                                : format_text("its run has %d targets, not 5 or 9",
-                                                              mark.targets);
-            return;
-        }
-        replay.started = true;
-        replay.max_error_px = mark.max_error_px;
-        start_target_run(replay.run, targets, mark.target_ms, now_ms);
-        return;
-    }
-    if (!replay.started) {
-        if (replay.problem.empty())
-            replay.problem = "a target's mark comes before the run's";
-        return;
-    }
-    if (mark.kind == guided_mark_target) {
-        catch_up(replay, (size_t)(mark.target - 1), now_ms);
-        const std::vector<screen_point> &targets = replay.run.targets;
-        size_t t = (size_t)(mark.target - 1);
-        if (replay.problem.empty() &&
-            (t >= targets.size() || targets[t].x != mark.at.x || targets[t].y != mark.at.y))
-            replay.problem =
-                format_text("target %d is marked at (%d, %d), not where the run has it",
-                            mark.target, mark.at.x, mark.at.y);
-    } else {
-        catch_up(replay, replay.run.targets.size(), now_ms);
-        replay.device_judged = true;
-        replay.device_pass = mark.pass;
-    }
-}
-
-void replay_guided_record(guided_replay &replay, long long time_us, const touch_sample &record)
-{
-    if (!replay.started) {
-        if (replay.problem.empty())
-            replay.problem = "a record comes before the run's mark";
-        return;
-    }
-    take_target_pass(replay.run, &record, guided_run_ms(time_us));
 }

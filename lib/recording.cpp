@@ -82,31 +82,30 @@ static bool read_at_least(recording_reader &reader, size_t count, std::string &e
     return true;
 }
 
-// Tells the format from the first bytes, or refuses what is no recording.
-static bool take_format(recording_reader &reader, std::string &error)
+// Tells the form from `head`, the first bytes (up to 512) of what is not
+// yet taken: sets the reader's format and takes the header, or refuses with
+// `error` what is no recording. The file readers and the live ones alike.
+// `sample` (the head, or more of the file) tells text from records.
+static bool take_form(recording_reader &reader, const std::string &head, const std::string &sample,
+                      std::string &error)
 {
-    if (!read_at_least(reader, 16, error))
-        return false;
-    const std::string head = reader.pending.substr(0, 512);
     if (head.empty()) {
         error = reader.name + " is empty: no record in it (a recording holds 16-byte records)";
         return false;
     }
     // A recording's header first: its binary entries may hold, by chance,
     // a line that reads as another tool's (a line "# EVEMU ...").
-    if (head.size() >= 16 && head.compare(0, 16, recording_magic, 16) == 0) {
+    const bool timed = head.size() >= 16 && head.compare(0, 16, recording_magic, 16) == 0;
+    const bool guided = head.size() >= 16 && head.compare(0, 16, guided_recording_magic, 16) == 0;
+    if (timed || guided) {
         reader.format = recording_timed;
-        reader.taken = reader.offset = 16;
+        reader.guided = guided;
+        reader.taken += 16;
+        reader.offset += 16;
         return true;
     }
-    if (head.size() >= 16 && head.compare(0, 16, guided_recording_magic, 16) == 0) {
-        reader.format = recording_timed;
-        reader.guided = true;
-        reader.guided_state = std::make_shared<guided_reading>();
-        reader.taken = reader.offset = 16;
-        return true;
-    }
-    std::string foreign = describe_foreign_content(head, reader.name);
+    std::string foreign =
+        describe_foreign_content(head, reader.fd == STDIN_FILENO ? "-" : reader.name);
     if (!foreign.empty()) {
         error = reader.name + " is " + foreign + (evdev_form_of(head) ? "" : ", not a recording");
         return false;
@@ -125,11 +124,21 @@ static bool take_format(recording_reader &reader, std::string &error)
     }
     if (head.compare(0, 3, text_byte_order_mark) == 0) {
         reader.format = recording_text;
-        reader.taken = reader.offset = 3;
+        reader.taken += 3;
+        reader.offset += 3;
         return true;
     }
-    reader.format = looks_like_text(reader.pending) ? recording_text : recording_plain;
+    reader.format = looks_like_text(sample) ? recording_text : recording_plain;
     return true;
+}
+
+// Tells the format of a file from its first bytes.
+static bool take_format(recording_reader &reader, std::string &error)
+{
+    if (!read_at_least(reader, 16, error))
+        return false;
+    // All that the first read brought tells text from records.
+    return take_form(reader, reader.pending.substr(0, 512), reader.pending, error);
 }
 
 bool open_recording(const std::string &path, int64_t plain_period_us, recording_reader &reader,
@@ -183,45 +192,54 @@ static uint64_t entry_time(const unsigned char *entry)
            (uint64_t)entry[6] << 48 | (uint64_t)entry[7] << 56;
 }
 
-// A guided recording's mark (its word's top bit set), taken into the
-// reader's replay and list: 1 when `entry` is one, 0 when it is a record,
-// -1 with `error` for a mark that goes back in time or is of an unknown kind.
-static int take_guided_mark(recording_reader &reader, const unsigned char *entry,
-                            std::string &error)
+// A guided recording's mark (its word's top bit set): checked against what
+// touchtargets writes and handed to whoever follows the run. 1 when `entry`
+// is one, 0 when it is a record, -1 with `error` (the file and the place)
+// for one that is not what touchtargets writes.
+static int take_guided_entry_mark(recording_reader &reader, const unsigned char *entry,
+                                  std::string &error)
 {
     uint64_t word = entry_time(entry);
     if ((word & guided_mark_bit) == 0)
         return 0;
     const int64_t time = (int64_t)(word & ~guided_mark_bit);
+    const std::string place =
+        reader.name + ": the mark at byte " + std::to_string(reader.offset) + " (entry " +
+        std::to_string((reader.offset - guided_header_size) / guided_entry_size + 1) + ")";
+    if (time > recording_longest_ms * 1000 || time < reader.last_time_us) {
+        error = place + " has a time before the entry ahead of it: the file is damaged";
+        if (time > recording_longest_ms * 1000)
+            error = place + " has a time of " + std::to_string(time) +
+                    " us, past any recording's: the file is damaged";
+        return -1;
+    }
     guided_mark mark;
-    if (!decode_guided_mark(entry + 8, time, mark)) {
-        error = reader.name + ": the entry at byte " + std::to_string(reader.offset) +
-                " is a mark of a kind this touchpanel does not know: a newer touchtargets "
-                "wrote it; judge it with a touchpanel as new";
+    std::string reason;
+    if (!take_guided_mark(entry + 8, time, reader.marks_seen, mark, reason)) {
+        error = place + ": " + reason;
         return -1;
     }
-    if (time > (int64_t)INT64_MAX / 2 || time < reader.last_time_us) {
-        error = reader.name + ": the mark at byte " + std::to_string(reader.offset) +
-                " has a time before the entry ahead of it: the file is damaged";
-        return -1;
-    }
+    if (reader.take_mark)
+        reader.take_mark(mark, reader.offset);
     reader.last_time_us = time;
-    replay_guided_mark(reader.guided_state->replay, mark);
-    reader.guided_state->marks.push_back(mark);
     reader.taken += guided_entry_size;
     reader.offset += guided_entry_size;
     return 1;
 }
 
-// 1: a record, 0: the end, -1: a fault. A guided recording's marks on the
-// way are taken. One function, with no call an entry: the calls were a
-// tenth of what stats spent.
+// 1: a record, 0: the end, -1: a fault, 2: a live stream has not brought
+// the whole entry yet. A guided recording's marks on the way are taken. One
+// function, with no call an entry: the calls were a tenth of what stats
+// spent.
 static int read_binary_record(recording_reader &reader, timed_record &record, std::string &error)
 {
     const bool timed = reader.format == recording_timed;
     const size_t entry_size = timed ? timed_entry_size : record_size;
     const unsigned char *entry;
     for (;;) {
+        // A live stream waits for the rest of an entry in read_live_record.
+        if (reader.live && available(reader) < entry_size)
+            return 2;
         if (available(reader) < entry_size && !read_at_least(reader, entry_size, error))
             return -1;
         size_t left = available(reader);
@@ -234,7 +252,7 @@ static int read_binary_record(recording_reader &reader, timed_record &record, st
         }
         entry = (const unsigned char *)reader.pending.data() + reader.taken;
         if (timed && reader.guided) {
-            int mark = take_guided_mark(reader, entry, error);
+            int mark = take_guided_entry_mark(reader, entry, error);
             if (mark < 0)
                 return -1;
             if (mark > 0)
@@ -251,10 +269,17 @@ static int read_binary_record(recording_reader &reader, timed_record &record, st
                     " s): the file is damaged";
             return -1;
         }
-        if (reader.records > 0 && (int64_t)time < reader.last_time_us) {
+        if (reader.guided && reader.marks_seen.shown == 0) {
             error = reader.name + ": record " + std::to_string(reader.records + 1) + " (at byte " +
                     std::to_string(reader.offset) +
-                    ") has a time before the record ahead of it: the file is damaged";
+                    "): a record comes before the marks of the run and its first target, which "
+                    "touchtargets writes first: the file is damaged";
+            return -1;
+        }
+        if ((reader.records > 0 || reader.guided) && (int64_t)time < reader.last_time_us) {
+            error = reader.name + ": record " + std::to_string(reader.records + 1) + " (at byte " +
+                    std::to_string(reader.offset) + ") has a time before the " +
+                    (reader.guided ? "entry" : "record") + " ahead of it: the file is damaged";
             return -1;
         }
         record.time_us = (int64_t)time;
@@ -267,8 +292,8 @@ static int read_binary_record(recording_reader &reader, timed_record &record, st
     reader.taken += entry_size;
     reader.offset += entry_size;
     ++reader.records;
-    if (reader.guided)
-        replay_guided_record(reader.guided_state->replay, record.time_us, record_sample(record));
+    if (reader.take_record)
+        reader.take_record(record);
     return 1;
 }
 
@@ -293,6 +318,10 @@ static bool any_record_line(recording_reader &reader)
 // told from a script written by hand: a script's delays are what its writer
 // asked for, not what a panel did.
 static const char text_recording_mark[] = "# touchpanel text recording: ";
+// How that line ends for a guided run's dump: its marks are comments, so the
+// text is judged as a panel's recording, no more by the guided test.
+static const char guided_text_mark[] =
+    "a guided run: as text its marks are comments, and it is judged as a panel's";
 
 static int read_text_record(recording_reader &reader, timed_record &record, std::string &error)
 {
@@ -320,8 +349,14 @@ static int read_text_record(recording_reader &reader, timed_record &record, std:
         reader.offset += used;
         script_record line;
         if (reader.line == 0 &&
-            text.compare(0, sizeof text_recording_mark - 1, text_recording_mark) == 0)
+            text.compare(0, sizeof text_recording_mark - 1, text_recording_mark) == 0) {
             reader.text_recording = true;
+            std::string heading = text.substr(0, text.find_last_not_of('\r') + 1);
+            const size_t length = sizeof guided_text_mark - 1;
+            reader.guided_text =
+                heading.size() >= length &&
+                heading.compare(heading.size() - length, length, guided_text_mark) == 0;
+        }
         int got = parse_script_line(text, reader.name, ++reader.line, line, error);
         if (got < 0 && reader.records == 0 && !any_record_line(reader))
             error = reader.name + " is text, but not a recording: no line of it reads as a " +
@@ -368,36 +403,49 @@ void open_live_recording(int fd, const std::string &name, recording_reader &read
     reader.live = true;
 }
 
-// Takes the form of a live stream from its first 16 bytes (or fewer, at its
-// end): a timed recording's header, text, else the records of a device.
-static void decide_live_format(recording_reader &reader)
+// Whether enough of a live stream has come to tell its form as a file's is
+// told: 16 bytes, which name a timed or guided recording, a compressed file
+// or a program, or the records of a device; for text, its first two lines
+// (a libinput record file is known by its second), or 512 bytes; or its end.
+static bool live_form_known(const recording_reader &reader)
 {
-    const std::string head = reader.pending.substr(reader.taken, 16);
+    if (reader.at_end)
+        return true;
+    if (available(reader) < record_size)
+        return false;
+    if (!looks_like_text(reader.pending.substr(reader.taken, record_size)))
+        return true;
+    size_t first = reader.pending.find('\n', reader.taken);
+    return available(reader) >= 512 || (first != std::string::npos &&
+                                        reader.pending.find('\n', first + 1) != std::string::npos);
+}
+
+// Takes the form of a live stream as a file's is taken: a timed or guided
+// recording's header, text, else the records of a device; what is none of
+// them (evdev text, a compressed file) is refused.
+static bool decide_live_format(recording_reader &reader, std::string &error)
+{
     reader.decided = true;
-    if (head.size() == 16 && head.compare(0, 16, recording_magic, 16) == 0) {
-        reader.format = recording_timed;
-        reader.taken += 16;
-        reader.offset += 16;
-    } else if (head.compare(0, 3, text_byte_order_mark) == 0) {
-        reader.format = recording_text;
-        reader.taken += 3;
-        reader.offset += 3;
-    } else if (!head.empty() && looks_like_text(head)) {
-        reader.format = recording_text;
-    }
+    const std::string head = reader.pending.substr(reader.taken, 512);
+    if (head.empty())
+        return true; // nothing came: the stream's end is told as such
+    return take_form(reader, head, head.substr(0, record_size), error);
 }
 
 int read_live_record(recording_reader &reader, int wait_ms, timed_record &record,
                      std::string &error)
 {
     for (;;) {
-        if (!reader.decided && (available(reader) >= record_size || reader.at_end))
-            decide_live_format(reader);
+        if (!reader.decided && live_form_known(reader) && !decide_live_format(reader, error))
+            return -1;
         if (reader.decided) {
             // (A stream that ends inside an entry leaves its bytes for
             // cut_record_bytes to tell of.)
-            if (reader.format == recording_timed && available(reader) >= timed_entry_size)
-                return read_binary_record(reader, record, error);
+            if (reader.format == recording_timed && available(reader) >= timed_entry_size) {
+                int got = read_binary_record(reader, record, error);
+                if (got != 2)
+                    return got;
+            }
             if (reader.format == recording_text &&
                 (reader.pending.find('\n', reader.taken) != std::string::npos || reader.at_end)) {
                 int got = read_text_record(reader, record, error);
@@ -425,10 +473,12 @@ int read_live_record(recording_reader &reader, int wait_ms, timed_record &record
             return 2;
         // A device's records: only what the record under way still lacks is
         // read, so that each record gets the time of its own arrival. A
-        // recording's have their own times.
+        // recording's have their own times; until the form is known, what
+        // tells it is read as it comes.
         char bytes[4096];
-        size_t wanted = reader.decided && reader.format != recording_plain
-                            ? sizeof bytes
+        size_t wanted = reader.decided && reader.format != recording_plain ? sizeof bytes
+                        : !reader.decided && available(reader) >= record_size
+                            ? 512 - available(reader)
                             : record_size - available(reader) % record_size;
         ssize_t got = read(reader.fd, bytes, wanted);
         if (got < 0 && (errno == EINTR || errno == EAGAIN))
@@ -447,8 +497,11 @@ int read_live_record(recording_reader &reader, int wait_ms, timed_record &record
         reader.first_arrival_us = arrived;
     record.time_us = arrived - reader.first_arrival_us;
     memcpy(record.bytes, reader.pending.data() + reader.taken, record_size);
-    reader.pending.clear();
-    reader.taken = 0;
+    reader.taken += record_size;
+    if (reader.taken == reader.pending.size()) {
+        reader.pending.clear();
+        reader.taken = 0;
+    }
     reader.offset += record_size;
     ++reader.records;
     return 1;
@@ -609,9 +662,27 @@ std::string where_shown(const mapped_record &shown)
     return std::string(text, (size_t)(put_where_shown(text, shown) - text));
 }
 
-std::string dump_heading(const std::string &name, recording_format format)
+std::string escaped_name(const std::string &name)
 {
-    return text_recording_mark + name + ", " + format_name(format) + "\n" +
+    std::string escaped;
+    for (unsigned char c : name) {
+        if (c == '\\') {
+            escaped += "\\\\";
+        } else if (c < 0x20 || c == 0x7f) {
+            char code[8];
+            snprintf(code, sizeof code, "\\x%02x", c);
+            escaped += code;
+        } else {
+            escaped += (char)c;
+        }
+    }
+    return escaped;
+}
+
+std::string dump_heading(const std::string &name, recording_format format, bool guided)
+{
+    return text_recording_mark + escaped_name(name) + ", " +
+           (guided ? guided_text_mark : format_name(format)) + "\n" +
            "# delay_ms pressure x y pad  # time in s; where the utility shows it\n";
 }
 

@@ -10,14 +10,13 @@
 #include <string>
 #include <vector>
 
-#include <memory>
+#include <functional>
 
 #include "device_events.h"
 #include "file_kind.h"
+#include "guided_recording.h"
 #include "panel_geometry.h"
 #include "script.h"
-
-struct guided_reading; // guided_recording.h
 
 // The latest time a recording holds, in milliseconds from its first record
 // (some 146,000 years), so that every time of every form fits any other
@@ -77,6 +76,9 @@ struct recording_reader {
     // Text that touchpanel dump wrote (its first line says so), rather than
     // a script for the record writer.
     bool text_recording = false;
+    // The text of a guided run (dump says so in that line): its marks are
+    // comments, and it is judged as a panel's recording.
+    bool guided_text = false;
     int64_t last_time_us = 0; // of the last record taken
     bool at_end = false;
     // A live device: each record gets the time its last byte arrived, from
@@ -87,10 +89,15 @@ struct recording_reader {
     bool decided = false;
     int64_t first_arrival_us = -1;
     // A guided recording (guided_recording.h, touchtargets --output) is read
-    // as a timed one; its marks and records are replayed through the test's
-    // rules as they come, and its marks kept for whoever shows them.
+    // as a timed one: its marks are taken apart from its records and checked
+    // against what touchtargets writes, and each is handed to `take_mark`
+    // (when set) as it comes, with the byte it starts at, each record to
+    // `take_record` before read_record returns it, so that whoever judges the
+    // run replays it as it streams.
     bool guided = false;
-    std::shared_ptr<guided_reading> guided_state;
+    guided_marks_seen marks_seen;
+    std::function<void(const guided_mark &mark, uint64_t offset)> take_mark;
+    std::function<void(const timed_record &record)> take_record;
 };
 
 // Whether the times of the records read are made up, not measured: a plain
@@ -204,8 +211,13 @@ char *put_fixed(char *at, double value, int decimals);
 // where_shown's text.
 char *put_where_shown(char *at, const mapped_record &shown);
 
-// The comment lines above the records; `name` is the recording's.
-std::string dump_heading(const std::string &name, recording_format format);
+// `name` as it may go into a line of text: a control byte as \xNN (a
+// newline in it would start a line of its own), a backslash as \\.
+std::string escaped_name(const std::string &name);
+
+// The comment lines above the records; `name` is the recording's, `guided`
+// whether it is a guided run (whose text is no more judged as one).
+std::string dump_heading(const std::string &name, recording_format format, bool guided = false);
 
 // Line by line, with the utility's own mapping started afresh as in a new
 // process (so the first pen-up record calibrates). `previous_ms` carries the

@@ -150,14 +150,15 @@ int read_command_line(int argc, char **argv, settings &chosen)
             }
             chosen.targets = atoi(value.c_str());
         } else if (word == "--target-seconds") {
-            if (!number_in(value.c_str(), 0.1, 3600, number)) {
+            if (!number_in(value.c_str(), guided_least_target_ms / 1000.0,
+                           guided_most_target_ms / 1000.0, number)) {
                 complain("--target-seconds takes a number of seconds from 0.1 to 3600, not '" +
                          value + "'");
                 return status_usage;
             }
             chosen.target_seconds = number;
         } else {
-            if (!number_in(value.c_str(), 0, 400, number)) {
+            if (!number_in(value.c_str(), 0, guided_most_max_error_px, number)) {
                 complain("--max-error-px takes a number of px from 0 to 400, not '" + value + "'");
                 return status_usage;
             }
@@ -485,7 +486,7 @@ int main(int argc, char **argv)
     target_run run;
     start_target_run(run, target_layout(chosen.targets), target_ms, 0);
     record_mark(guided_run_mark(0, chosen.targets, target_ms, chosen.max_error_px));
-    record_mark(guided_target_mark(0, 1, run.targets[0]));
+    record_mark(guided_target_mark(0, 1, run.targets[0].x, run.targets[0].y));
     test_result result;
     bool judged = false, repaint = true, tap_started = false, tapped = false;
     run_step last = step_nothing;
@@ -534,8 +535,9 @@ int main(int argc, char **argv)
         step_report step = take_target_pass(run, arrived ? &sample : NULL, guided_run_ms(pass_us));
         if (step.step == step_taken || step.step == step_not_reached) {
             if (!target_run_done(run))
-                record_mark(
-                    guided_target_mark(pass_us, (int)run.current + 1, run.targets[run.current]));
+                record_mark(guided_target_mark(pass_us, (int)run.current + 1,
+                                               run.targets[run.current].x,
+                                               run.targets[run.current].y));
         }
         if (step.step != step_nothing) {
             report_step(chosen, run, step);

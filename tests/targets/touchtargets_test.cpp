@@ -544,6 +544,18 @@ TEST_P(guided_recordings, are_judged_again_by_touchpanel_check_as_on_the_device)
     EXPECT_EQ(checked.output, file + ": a guided test of " + std::to_string(targets.size()) +
                                   " targets, judged again\n" + table);
     EXPECT_EQ(checked.errors, "");
+    // stats gives the same verdict, and says whose it is; compare orders
+    // the run by it.
+    command_result stats = run_command({touchpanel, "stats", "--json", file});
+    ASSERT_EQ(stats.status, 0) << stats.errors;
+    nlohmann::json object = nlohmann::json::parse(stats.output);
+    EXPECT_EQ(object["verdict"], c.status == status_pass ? "pass" : "fail");
+    EXPECT_EQ(object["judged_by"], "the guided test");
+    command_result compared = run_command({touchpanel, "compare", file, file});
+    EXPECT_NE(compared.output.find(file + ": " + (c.status == status_pass ? "PASS" : "FAIL") +
+                                   " by the guided test's rules"),
+              std::string::npos)
+        << compared.output;
 
     // The dump shows the run and each target as comments, and reads back as
     // a text recording of the same records.

@@ -30,7 +30,9 @@ static int run_check(const option_values &values)
         bool opened = open_recording(path, plain_period_us(values), reader, error);
         // A guided run is judged as touchtargets judged it.
         if (opened && reader.guided) {
-            int status = check_guided(reader, reader.name);
+            guided_run run;
+            follow_guided_run(reader, run);
+            int status = check_guided(reader, run);
             close_recording(reader);
             unreadable = unreadable || status == 1;
             failed = failed || status == status_failed_check;
@@ -44,7 +46,10 @@ static int run_check(const option_values &values)
             continue;
         }
         judgement judged = judge(stats);
-        printf("%s: %s\n", reader.name.c_str(), verdict_line(judged).c_str());
+        printf("%s: %s%s\n", reader.name.c_str(), verdict_line(judged).c_str(),
+               reader.guided_text ? " (as a panel's: in this text of a guided run its marks are "
+                                    "comments, so the guided test does not judge it)"
+                                  : "");
         if (judged.verdict == severity_fail || (strict && judged.verdict == severity_marginal))
             failed = true;
     }

@@ -11,6 +11,7 @@
 #include "findings.h"
 #include "options.h"
 #include "recording.h"
+#include "verdict.h"
 
 namespace touchpanel
 {
@@ -21,7 +22,8 @@ static const int status_worse = 3;
 struct compared {
     std::string name;
     recording_stats stats;
-    judgement judged;
+    judgement judged;         // the panel's
+    standing_verdict verdict; // what stands: a guided run's by its own rules
 };
 
 static size_t cells(const recording_stats &stats, cell_state state)
@@ -103,12 +105,12 @@ static std::string table_of(const compared &a, const compared &b)
     snprintf(line, sizeof line, "  %-*s %*s %*s %*s\n", name_width, "", value_width, "A",
              value_width, "B", change_width, "change");
     text += line;
-    const char *change = b.judged.verdict > a.judged.verdict   ? "worse"
-                         : b.judged.verdict < a.judged.verdict ? "better"
-                                                               : "same";
+    const char *change = b.verdict.level > a.verdict.level   ? "worse"
+                         : b.verdict.level < a.verdict.level ? "better"
+                                                             : "same";
     snprintf(line, sizeof line, "  %-*s %*s %*s %*s\n", name_width, "verdict", value_width,
-             in_capitals(verdict_name(a.judged.verdict)).c_str(), value_width,
-             in_capitals(verdict_name(b.judged.verdict)).c_str(), change_width, change);
+             in_capitals(verdict_name(a.verdict.level)).c_str(), value_width,
+             in_capitals(verdict_name(b.verdict.level)).c_str(), change_width, change);
     text += line;
     for (const figure_row &row : figure_rows) {
         double va = 0, vb = 0;
@@ -137,8 +139,8 @@ static std::string table_of(const compared &a, const compared &b)
     }
     text += "\n";
     for (const compared *each : {&a, &b}) {
-        std::string said = std::string(each == &a ? "A, " : "B, ") + each->name + ": " +
-                           verdict_line(each->judged);
+        std::string said =
+            std::string(each == &a ? "A, " : "B, ") + each->name + ": " + each->verdict.line;
         std::vector<std::string> lines = wrapped(said, console_columns - 4);
         for (size_t i = 0; i < lines.size(); ++i)
             text += (i == 0 ? "  " : "    ") + lines[i] + "\n";
@@ -180,8 +182,12 @@ static int run_compare(const option_values &values)
         const std::string &path = values.arguments[which];
         recording_reader reader;
         std::string error;
-        bool read = open_recording(path, period, reader, error) &&
-                    read_figures(reader, settings, both[which].stats, error);
+        // A guided run is judged as check judges it, as it is read.
+        guided_run guided;
+        bool opened = open_recording(path, period, reader, error);
+        if (opened && reader.guided)
+            follow_guided_run(reader, guided);
+        bool read = opened && read_figures(reader, settings, both[which].stats, error);
         close_recording(reader);
         if (!read) {
             report(error);
@@ -189,13 +195,15 @@ static int run_compare(const option_values &values)
         }
         both[which].name = reader.name;
         both[which].judged = judge(both[which].stats);
+        both[which].verdict =
+            standing_verdict_of(both[which].judged, reader.guided ? &guided : nullptr);
     }
     std::string text = table_of(both[0], both[1]);
     if (fwrite(text.data(), 1, text.size(), stdout) != text.size() || fflush(stdout) != 0) {
         report("cannot write the comparison to standard output");
         return 1;
     }
-    return both[1].judged.verdict > both[0].judged.verdict ? status_worse : 0;
+    return both[1].verdict.level > both[0].verdict.level ? status_worse : 0;
 }
 
 const command compare_command = {

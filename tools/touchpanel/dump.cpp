@@ -44,14 +44,18 @@ static int run_dump(const option_values &values)
     struct stat input;
     const bool live = fstat(reader.fd, &input) == 0 && !S_ISREG(input.st_mode);
 
-    bool write_failed = !put(output.stream, dump_heading(reader.name, reader.format));
+    // A guided recording's marks, as comments before the record after them.
+    guided_run run;
+    if (reader.guided)
+        follow_guided_run(reader, run);
+    bool write_failed =
+        !put(output.stream, dump_heading(reader.name, reader.format, reader.guided));
     start_dump();
     int64_t previous_ms = 0;
     timed_record record;
     int got = 0;
     while (!write_failed && (got = read_record(reader, record, error)) > 0) {
-        // A guided recording's marks, as comments before the record after them.
-        if (!put_guided_marks(output.stream, reader)) {
+        if (!put_guided_marks(output.stream, run)) {
             write_failed = true;
             break;
         }
@@ -63,7 +67,7 @@ static int run_dump(const option_values &values)
     }
     close_recording(reader);
     if (!write_failed && got == 0)
-        write_failed = !put_guided_marks(output.stream, reader) ||
+        write_failed = !put_guided_marks(output.stream, run) ||
                        !put(output.stream, dump_ending(reader.records));
     if (write_failed)
         error = "cannot write the text to " + output_name(output) + ": " + strerror(errno);

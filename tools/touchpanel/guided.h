@@ -1,5 +1,7 @@
-// A guided recording (touchtargets --output) in touchpanel: check judges the
-// run again by touchtargets' own rules, dump shows its marks as comments.
+// A guided recording (touchtargets --output) in touchpanel: its run replayed
+// by touchtargets' own rules as the recording library hands out its marks
+// and records, judged at its judged mark; check prints the result, stats,
+// compare and plot give its verdict, dump shows its marks as comments.
 #ifndef TOUCHPANEL_GUIDED_H
 #define TOUCHPANEL_GUIDED_H
 
@@ -8,22 +10,48 @@
 #include <string>
 #include <vector>
 
+#include <memory>
+
 #include "recording.h"
 
 namespace touchpanel
 {
 
-// Reads the rest of the guided recording `reader` (`name` as the user gave
-// it) through the test's rules and prints the result as touchtargets
-// printed it. Returns 0 for pass, 3 for fail, 1 when it cannot be judged
-// (the reason reported).
-int check_guided(recording_reader &reader, const std::string &name);
+// A guided run as it is read: the replay of the test's rules and the marks
+// taken and not yet shown (a run has at most 12), kept in guided.cpp, where
+// the replay is. The reader that it follows shares it.
+struct guided_replay;
+struct guided_run {
+    std::shared_ptr<guided_replay> replay;
+};
 
-// Writes the marks the reader has taken since the last call as comment
-// lines, and forgets them. False when the write failed.
-bool put_guided_marks(FILE *stream, recording_reader &reader);
+// Replays what `reader` (just opened, a guided recording) reads into `run`,
+// from here on.
+void follow_guided_run(recording_reader &reader, guided_run &run);
 
-// Each target of a guided recording read to its end, and where the utility
+// What a guided run read to its end comes to by the guided test's rules.
+struct guided_verdict {
+    bool given = false; // false: it has none, and `why` says why
+    std::string why;
+    bool pass = false;
+    std::string reasons; // the failing findings' codes: "too_far (target 3); large_offset"
+};
+guided_verdict judge_guided_run(const guided_run &run);
+
+// As stats, compare and plot say it: "FAIL by the guided test's rules:
+// too_far (target 3)".
+std::string guided_verdict_line(const guided_verdict &verdict);
+
+// Reads the rest of the guided recording `reader` through the test's rules
+// and prints the result as touchtargets printed it. Returns 0 for pass, 3
+// for fail, 1 when it cannot be judged (the reason reported).
+int check_guided(recording_reader &reader, guided_run &run);
+
+// Writes the marks taken since the last call as comment lines, and forgets
+// them. False when the write failed.
+bool put_guided_marks(FILE *stream, guided_run &run);
+
+// Each target of a guided run read to its end, and where the utility
 // showed the press taken for it (with the run's offsets), for plot.
 struct guided_target_shown {
     int x, y;
@@ -31,7 +59,7 @@ struct guided_target_shown {
     int shown_x, shown_y;
     double error_px;
 };
-std::vector<guided_target_shown> guided_targets_shown(const recording_reader &reader);
+std::vector<guided_target_shown> guided_targets_shown(const guided_run &run);
 
 } // namespace touchpanel
 

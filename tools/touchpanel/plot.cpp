@@ -13,6 +13,7 @@
 #include "options.h"
 #include "output_file.h"
 #include "touch_sample.h"
+#include "verdict.h"
 
 namespace touchpanel
 {
@@ -402,9 +403,9 @@ static void arrow(double x0, double y0, double x1, double y1, double width, colo
 // A guided recording's targets (touchtargets --output), drawn once over the
 // records: an arrow from each target to where the utility showed its press,
 // and the target's cross (17 px, as on the device) with its number and error.
-static void draw_guided_targets(const recording_reader &reader, int s)
+static void draw_guided_targets(const guided_run &guided, int s)
 {
-    std::vector<guided_target_shown> targets = guided_targets_shown(reader);
+    std::vector<guided_target_shown> targets = guided_targets_shown(guided);
     for (size_t t = 0; t < targets.size(); ++t) {
         const guided_target_shown &g = targets[t];
         const double x = at_x(g.x), y = at_y(g.y), arm = 8.0 * s;
@@ -546,7 +547,8 @@ static void draw_axes(int s)
 }
 
 // The figures of touchpanel stats, beside the picture.
-static void draw_panel(const recording_stats &stats, const judgement &judged, size_t outside, int s)
+static void draw_panel(const recording_stats &stats, const standing_verdict &judged, size_t outside,
+                       int s)
 {
     const int x = layout.panel_left, value_x = x + 50 * s, step = 8 * s;
     int y = layout.area_top;
@@ -556,7 +558,8 @@ static void draw_panel(const recording_stats &stats, const judgement &judged, si
         label(value, value_x, y, text_colour);
         y += step;
     };
-    row("verdict", verdict_name(judged.verdict));
+    row("verdict", std::string(verdict_name(judged.level)) +
+                       (judged.guided ? ", by the guided test's rules" : ""));
     snprintf(text, sizeof text, "%zu, %zu pressed", stats.records, stats.pressed_records);
     row("records", text);
     row("holds", std::to_string(stats.hold_count));
@@ -666,6 +669,10 @@ bool plot_recording(recording_reader &reader, const std::string &name,
     figures.outlier_px = settings.outlier_px;
     figures.ruler = settings.ruler;
     figures.holds_kept = 40; // as many as the panel has rows for
+    // A guided run is judged as check judges it, as it is read.
+    guided_run guided;
+    if (reader.guided)
+        follow_guided_run(reader, guided);
     figures_state state;
     start_figures(state, reader.format, figures);
     timed_record record;
@@ -693,7 +700,8 @@ bool plot_recording(recording_reader &reader, const std::string &name,
         return false;
     }
     const recording_stats &stats = state.stats;
-    judgement judged = judge(stats);
+    const standing_verdict judged =
+        standing_verdict_of(judge(stats), reader.guided ? &guided : nullptr);
     shade_coverage(stats);
     draw_boxes(stats, s);
     for (const hold_label &l : hold_labels)
@@ -720,7 +728,7 @@ bool plot_recording(recording_reader &reader, const std::string &name,
     }
 
     if (reader.guided)
-        draw_guided_targets(reader, s);
+        draw_guided_targets(guided, s);
 
     clip = {0, 0, canvas.width, canvas.height};
     draw_axes(s);
@@ -736,8 +744,9 @@ bool plot_recording(recording_reader &reader, const std::string &name,
     label(text, layout.area_left, 2 * s, text_colour);
 
     // The caption: the verdict and what could not be shown.
-    std::string verdict = verdict_name(judged.verdict), reasons = verdict_reasons(judged);
-    std::string caption = "verdict: " + verdict + (reasons.empty() ? "" : " (" + reasons + ")");
+    std::string caption = "verdict: " + std::string(verdict_name(judged.level)) +
+                          (judged.guided ? " by the guided test's rules" : "") +
+                          (judged.reasons.empty() ? "" : " (" + judged.reasons + ")");
     if (!stats.calibrated)
         caption += "; no pen-up record: the utility never calibrates";
     if (facts.outside > 0)
@@ -752,6 +761,7 @@ bool plot_recording(recording_reader &reader, const std::string &name,
     if (TTF_WasInit())
         TTF_Quit();
     facts.stats = stats;
+    facts.caption = caption;
     picture = rgb_image();
     std::swap(picture, canvas);
     return true;
@@ -764,8 +774,11 @@ static const colour compared_colours[2] = {{30, 90, 200}, {215, 60, 20}};
 // Draws the holds of the rest of `reader` in one colour: the path, and the
 // records of a still hold as dots. Its figures end in `stats`.
 static bool draw_compared(recording_reader &reader, const figure_settings &figures, colour c, int s,
-                          recording_stats &stats, std::string &error)
+                          recording_stats &stats, standing_verdict &verdict, std::string &error)
 {
+    guided_run guided;
+    if (reader.guided)
+        follow_guided_run(reader, guided);
     figures_state state;
     start_figures(state, reader.format, figures);
     timed_record record;
@@ -789,6 +802,7 @@ static bool draw_compared(recording_reader &reader, const figure_settings &figur
             break;
     }
     stats = state.stats;
+    verdict = standing_verdict_of(judge(stats), reader.guided ? &guided : nullptr);
     return true;
 }
 
@@ -855,11 +869,13 @@ extern "C" int touchpanel_plot_comparison(const option_values &values)
     clip = {layout.area_left, layout.area_top, layout.area_left + layout.area_width,
             layout.area_top + layout.area_height};
     recording_stats stats[2];
+    standing_verdict verdicts[2];
     bool drawn = true;
     for (int which = 0; which < 2 && drawn; ++which) {
         recording_reader reader;
         drawn = open_recording(values.arguments[which], period, reader, error) &&
-                draw_compared(reader, figures, compared_colours[which], s, stats[which], error);
+                draw_compared(reader, figures, compared_colours[which], s, stats[which],
+                              verdicts[which], error);
         close_recording(reader);
     }
     clip = {0, 0, canvas.width, canvas.height};
@@ -869,22 +885,23 @@ extern "C" int touchpanel_plot_comparison(const option_values &values)
         int y = layout.area_top;
         std::string caption;
         for (int which = 0; which < 2; ++which) {
-            judgement judged = judge(stats[which]);
+            const standing_verdict &judged = verdicts[which];
             const std::string &name = values.arguments[which];
             fill_rect(x, y + 2 * s, x + 6 * s, y + 5 * s, compared_colours[which]);
             label(std::string(which == 0 ? "A: " : "B: ") + name, x + 9 * s, y,
                   compared_colours[which]);
             y += step;
-            label("verdict " + std::string(verdict_name(judged.verdict)), x + 9 * s, y,
-                  text_colour);
+            label("verdict " + std::string(verdict_name(judged.level)) +
+                      (judged.guided ? ", guided test's" : ""),
+                  x + 9 * s, y, text_colour);
             y += step;
             label(std::to_string(stats[which].records) + " records, " +
                       std::to_string(stats[which].hold_count) + " holds",
                   x + 9 * s, y, text_colour);
             y += 2 * step;
-            std::string reasons = verdict_reasons(judged);
-            caption += std::string(which == 0 ? "A " : "; B ") + verdict_name(judged.verdict) +
-                       (reasons.empty() ? "" : " (" + reasons + ")");
+            caption += std::string(which == 0 ? "A " : "; B ") + verdict_name(judged.level) +
+                       (judged.guided ? " by the guided test's rules" : "") +
+                       (judged.reasons.empty() ? "" : " (" + judged.reasons + ")");
         }
         label(values.arguments[0] + " (A, blue) and " + values.arguments[1] + " (B, red)",
               layout.area_left, 2 * s, text_colour);

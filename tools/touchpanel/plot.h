@@ -54,6 +54,7 @@ void pressure_colour(int pressure, uint8_t rgb[3]);
 struct plot_facts {
     size_t outside = 0; // pressed records the utility shows beyond the picture's area
     recording_stats stats;
+    std::string caption; // the line under the picture: the verdict, and what it leaves out
 };
 
 // Draws the rest of `reader` (named `name` in the title) into `picture`.

@@ -140,8 +140,11 @@ static int run_record(const option_values &values)
             continue;
         if (progress.records == 0 && reader.format != recording_plain)
             report(device_name + " is " +
-                   (reader.format == recording_timed ? "a timed recording" : "a text recording") +
-                   ", not a device: its records are copied with the times they were recorded at");
+                   (reader.guided ? "a guided recording (touchtargets --output)"
+                    : reader.format == recording_timed ? "a timed recording"
+                                                       : "a text recording") +
+                   ", not a device: its records are copied with the times they were recorded at" +
+                   (reader.guided ? " (its marks are not: cp keeps the run whole)" : ""));
         progress.first_us = 0;
         std::string entry = encode_timed_record(record, format);
         if (progress.records == 0)

@@ -5,7 +5,9 @@
 #include <string.h>
 
 #include "findings.h"
+#include "guided.h"
 #include "options.h"
+#include "verdict.h"
 
 namespace touchpanel
 {
@@ -110,7 +112,8 @@ static std::string coverage_rows(const recording_stats &stats, const char *befor
     return text;
 }
 
-static std::string json_head(const recording_stats &stats, const judgement &judged)
+static std::string json_head(const recording_stats &stats, const judgement &judged,
+                             const standing_verdict &standing)
 {
     std::string text = "{\n";
     auto field = [&text](const char *name, const std::string &value) {
@@ -148,7 +151,9 @@ static std::string json_head(const recording_stats &stats, const judgement &judg
                           coverage_rows(stats, "\"", "\"", ", ") + "]}");
     field("outlier_px", number(stats.settings.outlier_px));
     field("ruler", stats.settings.ruler ? "true" : "false");
-    field("verdict", std::string("\"") + verdict_name(judged.verdict) + "\"");
+    field("verdict", std::string("\"") + verdict_name(standing.level) + "\"");
+    field("judged_by", std::string("\"") + judged_by(standing) + "\"");
+    field("panel_verdict", std::string("\"") + verdict_name(judged.verdict) + "\"");
     text += "  \"findings\": [";
     for (size_t i = 0; i < judged.findings.size(); ++i) {
         const finding &found = judged.findings[i];
@@ -247,15 +252,21 @@ static std::string lay_row(const hold_stats &hold)
 }
 
 static std::string table_head(const recording_stats &stats, const judgement &judged,
+                              const standing_verdict &standing, bool guided,
                               const std::string &name)
 {
-    const char *format = stats.format == recording_plain   ? "a plain copy of the node"
+    const char *format = guided                            ? "a guided run (touchtargets --output)"
+                         : stats.format == recording_plain ? "a plain copy of the node"
                          : stats.format == recording_timed ? "a timed recording"
                                                            : "a recording as text";
     std::string text;
     for (const std::string &line : wrapped(name + ": " + format, console_columns))
         text += line + "\n";
-    text += key_line("verdict", verdict_line(judged));
+    text += key_line("verdict", standing.line);
+    if (standing.guided)
+        text += key_line("panel verdict", verdict_line(judged));
+    if (!standing.guided_none.empty())
+        text += key_line("guided test", standing.guided_none);
     if (stats.records == 0)
         return text + "  no records: nothing to tell\n";
     text += key_line("records", format_text("%zu, %zu pressed, in %zu hold%s", stats.records,
@@ -358,6 +369,10 @@ bool write_stats(recording_reader &reader, const figure_settings &settings, bool
                 " (set TMPDIR to a folder that can be written)";
         return false;
     }
+    // A guided run is judged as check judges it, as it is read.
+    guided_run guided;
+    if (reader.guided)
+        follow_guided_run(reader, guided);
     figures_state state;
     start_figures(state, reader.format, settings);
     timed_record record;
@@ -384,8 +399,10 @@ bool write_stats(recording_reader &reader, const figure_settings &settings, bool
         row();
     const recording_stats &stats = state.stats;
     judgement judged = judge(stats);
-    written =
-        written && put(out, json ? json_head(stats, judged) : table_head(stats, judged, name));
+    const standing_verdict standing =
+        standing_verdict_of(judged, reader.guided ? &guided : nullptr);
+    written = written && put(out, json ? json_head(stats, judged, standing)
+                                       : table_head(stats, judged, standing, reader.guided, name));
     written = written && copy_rows(rows, out);
     fclose(rows);
     if (lay != nullptr) {
@@ -447,7 +464,9 @@ const command stats_command = {
     "pen stayed or its straight line where it moved; the coverage of the screen in\n"
     "40 px cells; and the findings in a technician's words. Positions are the\n"
     "utility's own, with the calibration in force at each record. --json gives it\n"
-    "all to a script. The rules are in docs/panel-judgement.md.",
+    "all to a script. The rules are in docs/panel-judgement.md. A guided run\n"
+    "(touchtargets --output) has the verdict check gives it, by the guided test's\n"
+    "rules, with the panel's beside it.",
     {
         {opt_json, "one JSON object instead of the table"},
         {opt_outlier_px, "a position further than PX screen pixels from\n"
