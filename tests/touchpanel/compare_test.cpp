@@ -64,6 +64,40 @@ TEST_F(compare_command, exits_3_only_when_b_is_worse_by_verdict)
     }
 }
 
+TEST_F(compare_command, a_failing_unit_much_worse_at_the_same_verdict_is_worse)
+{
+    // A: one hold with jumps. B: that hold 30 times over, 21 notes, the
+    // last counting 10 more holds: 30 failing notes, twice A's and 3 more.
+    // C: that hold 3 times: 3 notes, short of 3 more than A's 1.
+    std::vector<timed_record> one;
+    for (const fault_case &c : fault_cases)
+        if (std::string(c.fault) == "a_still_pen_with_two_spikes")
+            one = c.make();
+    ASSERT_FALSE(one.empty());
+    std::vector<timed_record> many, few;
+    for (int t = 0; t < 30; ++t)
+        for (const timed_record &r : one) {
+            timed_record moved = r;
+            moved.time_us += (int64_t)t * 10000000;
+            many.push_back(moved);
+            if (t < 3)
+                few.push_back(moved);
+        }
+    const std::string a = folder + "/one.tps", b = folder + "/many.tps", c = folder + "/few.tps";
+    write_whole_file(a, encode_recording(one, recording_timed));
+    write_whole_file(b, encode_recording(many, recording_timed));
+    write_whole_file(c, encode_recording(few, recording_timed));
+    command_result much = run_command({touchpanel_binary, "compare", a, b});
+    EXPECT_EQ(much.status, 3) << much.output << much.errors;
+    char line[160];
+    snprintf(line, sizeof line, "  %-18s %14s %14s %14s\n", "verdict", "FAIL", "FAIL", "worse");
+    EXPECT_NE(much.output.find(line), std::string::npos) << much.output;
+    snprintf(line, sizeof line, "  %-18s %14d %14d %14s\n", "failing notes", 1, 30, "+29");
+    EXPECT_NE(much.output.find(line), std::string::npos) << much.output;
+    command_result little = run_command({touchpanel_binary, "compare", a, c});
+    EXPECT_EQ(little.status, 0) << little.output << little.errors;
+}
+
 TEST_F(compare_command, shows_each_figure_of_both_with_its_change_and_both_verdicts)
 {
     const std::string good = folder + "/good.tps";

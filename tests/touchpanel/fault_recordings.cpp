@@ -148,6 +148,30 @@ std::vector<timed_record> bounce()
     return m.records;
 }
 
+// Five taps whose releases flick 25 px (the light last record) and then
+// chatter there in two one-record contacts 2 ms apart: still five presses
+// that bounce, not ten.
+std::vector<timed_record> bounce_at_release()
+{
+    maker tapped = started();
+    for (int press = 0; press < 5; ++press) {
+        int x = 40 + press * 50, y = 120;
+        for (int contact = 0; contact < 4; ++contact) {
+            press_at(tapped, 400, x, y, contact == 0 ? 300000 : 2000);
+            pen_up(tapped, 2000);
+        }
+        for (int i = 0; i < 20; ++i)
+            press_at(tapped, 400, x, y, 2000);
+        press_at(tapped, 60, x + 25, y);
+        for (int chatter = 0; chatter < 2; ++chatter) {
+            pen_up(tapped, 2000);
+            press_at(tapped, 60, x + 25, y, 2000);
+        }
+        pen_up(tapped);
+    }
+    return tapped.records;
+}
+
 // A pen held still whose readings step `by` px out and back, diagonally
 // (`both`) or across: RMS by/sqrt(2) times sqrt(2) or 1.
 std::vector<timed_record> wavering(int by, bool both)
@@ -227,7 +251,8 @@ std::vector<timed_record> beyond_the_span()
 }
 
 // A stroke across the screen that bows 12 px in the middle: about 8 px
-// (2.8 %) from the line that fits it best.
+// (2.8 %) from the line that fits it best, 12 px (4.0 %) from the line
+// through its ends.
 std::vector<timed_record> bowed_stroke()
 {
     maker m = started();
@@ -253,6 +278,160 @@ std::vector<timed_record> nothing()
     return {};
 }
 
+// The thresholds of the rules, pinned from both sides: each maker below
+// comes in a pair, just inside its rule and just outside it.
+
+// A still pen whose readings leave for a run of `length` records, 30 px
+// off, and come back: a jump up to three records long, a move beyond.
+template <int length> std::vector<timed_record> spike_run()
+{
+    maker m = started();
+    for (int i = 0; i < 30; ++i)
+        press_at(m, 400, i >= 10 && i < 10 + length ? 130 : 100, 100);
+    pen_up(m);
+    return m.records;
+}
+
+// A hold whose first record lies `off` px from the settled rest: off when
+// over 10 px plus twice the step after it (0 here).
+template <int off> std::vector<timed_record> first_record_off()
+{
+    maker m = started();
+    press_at(m, 400, 100 + off, 100);
+    for (int i = 0; i < 19; ++i)
+        press_at(m, 400, 100, 100);
+    pen_up(m);
+    return m.records;
+}
+
+// Taps whose pen-up comes `after_us` after their one record: in the same
+// frame (under 1 ms) is the driver's habit.
+template <int after_us> std::vector<timed_record> one_record_taps()
+{
+    maker m = started();
+    for (int i = 0; i < 4; ++i) {
+        press_at(m, 400, 40 + 60 * i, 120, 200000);
+        pen_up(m, after_us);
+    }
+    return m.records;
+}
+
+// Twenty still taps of 10 records, `failing` of them wavering 3 px either
+// way in x (jitter 3 px about their drift): the panel fails on jitter only
+// when more than 5 % (one in twenty) of its graded holds do.
+template <int failing> std::vector<timed_record> taps_some_unsteady()
+{
+    maker m = started();
+    for (int t = 0; t < 20; ++t) {
+        for (int i = 0; i < 10; ++i)
+            press_at(m, 400, 20 + 14 * t + (t < failing ? (i % 2 ? 3 : -3) : 0), 120);
+        pen_up(m);
+    }
+    return m.records;
+}
+
+// A hold wavering 3 px either way, of `records` records 10 ms apart: graded
+// from 5 records over 40 ms.
+template <int records> std::vector<timed_record> short_unsteady_hold()
+{
+    maker m = started();
+    for (int i = 0; i < records; ++i)
+        press_at(m, 400, 100 + (i % 2 ? 3 : -3), 100);
+    pen_up(m);
+    return m.records;
+}
+
+// Taps in the corners 10 px in, but `right` px short of the right edge:
+// short from 31 px to 60, not tried beyond.
+template <int right> std::vector<timed_record> right_edge_at()
+{
+    maker m = started();
+    still(m, 10, 10, 10);
+    still(m, 319 - right, 10, 10);
+    still(m, 319 - right, 229, 10);
+    still(m, 10, 229, 10);
+    return m.records;
+}
+
+// Four corner taps, the left ones at raw x `raw_left`: 154 stands for
+// column -4, just off the screen; 153 for column -5, a wider range.
+template <int raw_left> std::vector<timed_record> left_edge_raw()
+{
+    maker m = started();
+    for (int row : {10, 229}) {
+        for (int i = 0; i < 10; ++i)
+            add(m, 400, raw_left, raw_y_of_row(row));
+        pen_up(m);
+        still(m, 309, row, 10);
+    }
+    return m.records;
+}
+
+// A still hold of 30 records, `railed` of them reading raw x 10: the rail
+// when 3 or more and a tenth of the pressed records.
+template <int railed> std::vector<timed_record> rail_readings()
+{
+    maker m = started();
+    for (int i = 0; i < 30; ++i)
+        add(m, 400, i < railed ? 10 : raw_x_of_column(100), raw_y_of_row(100));
+    pen_up(m);
+    return m.records;
+}
+
+// A 300 px stroke along a ruler bowing `bow` px in its middle, in a tent
+// whose fitted line runs through the bow: 8 px (2.7 %) from the line through
+// its ends fails, 6 px (2.0 %) passes.
+template <int bow> std::vector<timed_record> tent_stroke()
+{
+    maker m = started();
+    for (int x = 10; x <= 310; x += 5)
+        press_at(m, 400, x, 120 + (int)lround(bow * (1 - fabs(x - 160) / 150.0)));
+    pen_up(m);
+    return m.records;
+}
+
+// A steady tap in each of 39 cells, and in the top left cell `steady` more
+// and two wavering 3 px: within the 5 % allowed, but most of that cell
+// jitters (a fault in one region) when `steady` is 1, not when it is 2.
+template <int steady> std::vector<timed_record> unsteady_in_one_cell()
+{
+    maker m = started();
+    for (int cell = 1; cell < 40; ++cell)
+        still(m, 20 + 40 * (cell % 8), 20 + 40 * (cell / 8), 10);
+    for (int t = 0; t < steady + 2; ++t) {
+        for (int i = 0; i < 10; ++i)
+            press_at(m, 400, 10 + 6 * t + (t < 2 ? (i % 2 ? 3 : -3) : 0), 20,
+                     i == 0 ? 200000 : 10000); // taps apart, not a bounce
+        pen_up(m);
+    }
+    return m.records;
+}
+
+// A hold whose last record lies `off` px from the settled rest, at full
+// pressure (no ghost): off when over 10 px plus twice the step before it.
+template <int off> std::vector<timed_record> last_record_off()
+{
+    maker m = started();
+    for (int i = 0; i < 19; ++i)
+        press_at(m, 400, 100, 100);
+    press_at(m, 400, 100 + off, 100);
+    pen_up(m);
+    return m.records;
+}
+
+// A zigzag of 15 records, `across` px a step onwards and `aside` px either
+// side in turn: its steps all leap; two records apart it lies 2 * across
+// away, under 1.75 times its step (17 and 11: 1.68, noise) or not (18 and
+// 9: 1.79, a stroke that wavers).
+template <int across, int aside> std::vector<timed_record> zigzag()
+{
+    maker m = started();
+    for (int k = 0; k < 15; ++k)
+        press_at(m, 400, 20 + across * k, 120 + (k % 2) * aside);
+    pen_up(m);
+    return m.records;
+}
+
 } // namespace
 
 const std::vector<fault_case> fault_cases = {
@@ -265,9 +444,14 @@ const std::vector<fault_case> fault_cases = {
      false,
      {"low_pressure_jumps"},
      severity_fail},
-    {"a_noisy_panel", noisy, false, {"jumps"}, severity_fail},
+    {"a_noisy_panel", noisy, false, {"noise"}, severity_fail},
     {"bouncing_contacts_and_release_ghosts",
      bounce,
+     false,
+     {"bounce", "release_ghost"},
+     severity_fail},
+    {"bouncing_taps_with_release_chatter",
+     bounce_at_release,
      false,
      {"bounce", "release_ghost"},
      severity_fail},
@@ -283,4 +467,38 @@ const std::vector<fault_case> fault_cases = {
     {"a_bowed_stroke_drawn_freely", bowed_stroke, false, {}, severity_info},
     {"a_gap_during_a_press", gap_in_a_press, false, {"gaps"}, severity_marginal},
     {"no_records", nothing, false, {"no_records"}, severity_fail},
+    {"a_spike_of_three_records", spike_run<3>, false, {"jumps"}, severity_fail},
+    {"an_excursion_of_four_records", spike_run<4>, false, {}, severity_info},
+    {"a_first_record_11_px_off", first_record_off<11>, false, {"first_sample"}, severity_marginal},
+    {"a_first_record_10_px_off", first_record_off<10>, false, {}, severity_info},
+    {"a_last_record_11_px_off", last_record_off<11>, false, {"first_sample"}, severity_marginal},
+    {"a_last_record_10_px_off", last_record_off<10>, false, {}, severity_info},
+    {"a_zigzag_that_leaps_back_and_forth", zigzag<17, 11>, false, {"noise"}, severity_fail},
+    {"a_zigzag_that_goes_onwards", zigzag<18, 9>, false, {}, severity_info},
+    {"taps_lifted_in_their_frame",
+     one_record_taps<999>,
+     false,
+     {"press_release_together"},
+     severity_marginal},
+    {"taps_lifted_a_frame_later", one_record_taps<1000>, false, {}, severity_info},
+    {"one_unsteady_tap_in_twenty", taps_some_unsteady<1>, false, {}, severity_info},
+    {"two_unsteady_taps_in_twenty", taps_some_unsteady<2>, false, {"jitter"}, severity_fail},
+    {"most_of_one_cell_unsteady", unsteady_in_one_cell<1>, false, {"jitter"}, severity_marginal},
+    {"half_of_one_cell_unsteady", unsteady_in_one_cell<2>, false, {}, severity_info},
+    {"an_unsteady_hold_of_4_records", short_unsteady_hold<4>, false, {}, severity_info},
+    {"an_unsteady_hold_of_5_records", short_unsteady_hold<5>, false, {"jitter"}, severity_fail},
+    {"the_right_edge_30_px_short", right_edge_at<30>, false, {}, severity_info},
+    {"the_right_edge_31_px_short", right_edge_at<31>, false, {"edge_short"}, severity_fail},
+    {"the_right_edge_60_px_short", right_edge_at<60>, false, {"edge_short"}, severity_fail},
+    {"the_right_edge_61_px_away", right_edge_at<61>, false, {}, severity_info},
+    {"a_range_4_px_past_the_left_edge", left_edge_raw<154>, false, {}, severity_info},
+    {"a_range_5_px_past_the_left_edge",
+     left_edge_raw<153>,
+     false,
+     {"wide_range"},
+     severity_marginal},
+    {"two_readings_at_the_rail", rail_readings<2>, false, {}, severity_info},
+    {"three_readings_at_the_rail", rail_readings<3>, false, {"rail"}, severity_fail},
+    {"a_stroke_bowing_6_px_along_a_ruler", tent_stroke<6>, true, {}, severity_info},
+    {"a_stroke_bowing_8_px_along_a_ruler", tent_stroke<8>, true, {"not_straight"}, severity_fail},
 };

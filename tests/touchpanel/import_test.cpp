@@ -2,13 +2,25 @@
 // evtest) through touchpanel import, as a user runs it: the records of the
 // small files in imports/, whose figures are worked out by hand in the
 // comments; the refusals; the other commands naming such a file for what
-// it is; and the help and text refusals beside them.
+// it is; and the help and text refusals beside them. The files of one
+// fault each show what is refused with its place and what is read with a
+// note; a FIFO fed by the test shows import - reading a live recorder.
 #include <gtest/gtest.h>
+
+#include <errno.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <string.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "case_name.h"
 #include "command_runner.h"
+#include "import.h"
 #include "recording.h"
 #include "touchpanel_program.h"
+#include "waits.h"
 
 namespace
 {
@@ -25,6 +37,7 @@ struct import_case {
     const char *file; // in imports/
     std::vector<std::string> options;
     std::vector<expected_record> records;
+    const char *note = nullptr; // a part of standard error beside the summary
 };
 
 void PrintTo(const import_case &c, std::ostream *out)
@@ -44,6 +57,21 @@ void PrintTo(const import_case &c, std::ostream *out)
 // pressure.evtest: no BTN_TOUCH, so a pressure above 0 touches; x and y
 // on 100..3850 (v' = v + 100), starting at the header's values 300, 1000;
 // the MSC_SCAN frame makes no record.
+// The files of one fault each (the header of tap.evemu, or of
+// pressure.evtest with BTN_TOUCH): widest_range.evemu, x and y on evdev's
+// whole 32 bits: -2^31 -> 200, 2^31 - 1 -> 3950, 0 -> 2075.0000004 -> 2075,
+// -1 -> 2074.9999996 -> 2075. pressure_never_sent.evemu declares
+// ABS_PRESSURE and never sends it: BTN_TOUCH decides, a press is 255.
+// touch_before_pressure.evemu: BTN_TOUCH 1 before the first pressure
+// (255, not the pen-up 0), then 40, then 0 while BTN_TOUCH stays 1 (1).
+// dropped.evemu: the frame with SYN_DROPPED (x, y 900) is left out.
+// comment_header.evemu: no A: lines; ranges and the current x, y (100,
+// 500) from evemu's comments; y 2 -> 207.5 -> 208.
+// multi_touch_only: only ABS_MT_*; slot 0's contact (x 100 -> 575, 102 ->
+// 583 on 0..1000; 400 -> 950 on 0..2000) is the record, slot 1's (900)
+// passed over; slot 0 lifting (tracking id -1) is the pen-up.
+// cut_*: the excerpt ends inside a frame or a line, which is closed at its
+// last event or left out.
 const import_case import_cases[] = {
     {"evemu_scaled",
      "tap.evemu",
@@ -96,6 +124,64 @@ const import_case import_cases[] = {
      "pressure.evtest",
      {"--pen-up", "last"},
      {{0, 50, 400, 1100}, {10000, 50, 410, 1100}, {20000, 0, 410, 1100}}},
+    {"widest_range",
+     "widest_range.evemu",
+     {},
+     {{0, 255, 200, 3950}, {10000, 255, 2075, 2075}, {20000, 0, 200, 200}}},
+    {"pressure_never_sent",
+     "pressure_never_sent.evemu",
+     {},
+     {{0, 255, 575, 2075}, {10000, 255, 583, 2075}, {20000, 0, 200, 200}}},
+    {"touch_before_pressure",
+     "touch_before_pressure.evemu",
+     {},
+     {{0, 255, 575, 2075}, {10000, 40, 575, 2075}, {20000, 1, 575, 2075}, {30000, 0, 200, 200}}},
+    {"dropped_frame",
+     "dropped.evemu",
+     {},
+     {{0, 255, 575, 2075}, {20000, 255, 583, 2075}, {30000, 0, 200, 200}},
+     "1 frames in which the kernel lost events (SYN_DROPPED) are left out"},
+    {"evemu_comment_header",
+     "comment_header.evemu",
+     {},
+     {{0, 255, 575, 2075}, {10000, 255, 575, 208}, {20000, 0, 200, 200}}},
+    {"time_at_the_longest",
+     "time_at_longest.evemu",
+     {},
+     {{0, 255, 575, 2075}, {4611686018427000000, 255, 583, 2075}}},
+    {"evtest_multi_touch_only",
+     "multi_touch_only.evtest",
+     {},
+     {{0, 255, 575, 2075}, {20000, 255, 583, 2075}, {30000, 0, 200, 200}, {40000, 0, 200, 200}},
+     "multi_touch_only.evtest has no ABS_X and ABS_Y (a multi-touch device): the contact of slot "
+     "0, the first, is taken as the panel's"},
+    {"libinput_multi_touch_only",
+     "multi_touch_only.yml",
+     {},
+     {{0, 255, 950, 950}, {16000, 255, 952, 950}, {24000, 0, 200, 200}, {1000000, 0, 200, 200}},
+     "multi_touch_only.yml has no ABS_X and ABS_Y"},
+    {"evemu_cut_frame",
+     "cut_frame.evemu",
+     {},
+     {{0, 40, 575, 2075}, {10000, 40, 583, 2075}},
+     "cut_frame.evemu:19: the last frame, from here on, has no SYN_REPORT: it is closed at its "
+     "last event"},
+    {"evemu_cut_last_line",
+     "cut_last_line.evemu",
+     {},
+     {{0, 40, 575, 2075}, {10000, 40, 583, 2075}},
+     "cut_last_line.evemu:21: the last line is cut, and left out: 'E: 10.0200'"},
+    {"evtest_cut_last_line",
+     "cut_last_line.evtest",
+     {},
+     {{0, 255, 400, 1100}, {10000, 255, 410, 1100}},
+     "cut_last_line.evtest:23: the last line is cut, and left out: 'Event: time "
+     "1700000000.520000, type 1 (EV_KEY), co'"},
+    {"libinput_cut_last_line",
+     "cut_last_line.yml",
+     {},
+     {{0, 255, 950, 950}, {8000, 255, 952, 950}},
+     "cut_last_line.yml:50: the last line is cut, and left out: '    - [  0,  16000,   3,   0,'"},
 };
 
 class touchpanel_import : public testing::TestWithParam<import_case>
@@ -124,6 +210,10 @@ TEST_P(touchpanel_import, writes_one_record_a_frame_with_the_state_at_its_end)
     ASSERT_EQ(done.status, 0) << done.errors;
     EXPECT_NE(done.errors.find(std::to_string(c.records.size()) + " records"), std::string::npos)
         << done.errors;
+    if (c.note != nullptr)
+        EXPECT_NE(done.errors.find(c.note), std::string::npos) << done.errors;
+    else
+        EXPECT_EQ(done.errors.find('\n'), done.errors.size() - 1) << "the summary alone";
 
     recording imported;
     std::string error;
@@ -144,6 +234,71 @@ TEST_P(touchpanel_import, writes_one_record_a_frame_with_the_state_at_its_end)
 INSTANTIATE_TEST_SUITE_P(touchpanel_import, touchpanel_import, testing::ValuesIn(import_cases),
                          case_name<import_case>{&import_case::name});
 
+// The rule as another reader of events calls it (a live device's): nothing
+// comes out before a frame's SYN_REPORT, its records at it, and a frame
+// that the events end inside of is closed at its last event.
+TEST(touchpanel_import, gives_a_frame_its_records_at_its_end)
+{
+    touchpanel::evdev_device device;
+    for (touchpanel::evdev_axis *axis : {&device.x, &device.y}) {
+        axis->declared = true;
+        axis->maximum = 1000;
+    }
+    device.declares_touch = true;
+    touchpanel::frame_reader frames;
+    std::string error;
+    ASSERT_TRUE(touchpanel::start_frames(device, touchpanel::frame_settings(), frames, error))
+        << error;
+    struct step {
+        touchpanel::evdev_event event;
+        int records; // given at it
+    };
+    const step steps[] = {
+        {{5000000, touchpanel::ev_abs, touchpanel::abs_x, 100}, 0},
+        {{5000000, touchpanel::ev_abs, touchpanel::abs_y, 500}, 0},
+        {{5000000, touchpanel::ev_key, touchpanel::btn_touch, 1}, 0},
+        {{5000000, touchpanel::ev_syn, touchpanel::syn_report, 0}, 1},
+        {{5010000, touchpanel::ev_key, touchpanel::btn_touch, 0}, 0},
+        {{5010000, touchpanel::ev_syn, touchpanel::syn_report, 0}, 1},
+        // A tap within one frame: a press and a pen-up at its end.
+        {{5020000, touchpanel::ev_abs, touchpanel::abs_x, 1000}, 0},
+        {{5020000, touchpanel::ev_key, touchpanel::btn_touch, 1}, 0},
+        {{5020000, touchpanel::ev_key, touchpanel::btn_touch, 0}, 0},
+        {{5020000, touchpanel::ev_syn, touchpanel::syn_report, 0}, 2},
+        // Cut before its SYN_REPORT.
+        {{5030000, touchpanel::ev_key, touchpanel::btn_touch, 1}, 0},
+    };
+    timed_record records[2];
+    std::vector<timed_record> given;
+    for (const step &each : steps) {
+        int count = touchpanel::take_evdev_event(frames, each.event, records, error);
+        ASSERT_EQ(count, each.records) << "at " << each.event.time_us << " us: " << error;
+        given.insert(given.end(), records, records + count);
+    }
+    ASSERT_TRUE(frames.frame.open) << "the last frame has had no SYN_REPORT";
+    int count = touchpanel::end_frames(frames, records, error);
+    ASSERT_EQ(count, 1) << error;
+    given.insert(given.end(), records, records + count);
+    const expected_record expected[] = {{0, 255, 575, 2075},
+                                        {10000, 0, 200, 200},
+                                        {20000, 255, 3950, 2075},
+                                        {20000, 0, 200, 200},
+                                        {30000, 255, 3950, 2075}};
+    ASSERT_EQ(given.size(), 5u);
+    for (size_t i = 0; i < given.size(); ++i) {
+        touch_sample got = record_sample(given[i]);
+        EXPECT_EQ(given[i].time_us, expected[i].time_us) << "record " << i;
+        EXPECT_EQ(got.pressure, expected[i].pressure) << "record " << i;
+        EXPECT_EQ(got.x, expected[i].x) << "record " << i;
+        EXPECT_EQ(got.y, expected[i].y) << "record " << i;
+    }
+    // A frame that goes back before the last one is refused.
+    EXPECT_EQ(touchpanel::take_evdev_event(
+                  frames, {5020000, touchpanel::ev_syn, touchpanel::syn_report, 0}, records, error),
+              -1);
+    EXPECT_NE(error.find("is before the previous frame's, 5.030000"), std::string::npos) << error;
+}
+
 TEST(touchpanel_import, reads_standard_input_and_writes_standard_output)
 {
     std::string folder = make_scratch_folder("import");
@@ -156,6 +311,171 @@ TEST(touchpanel_import, reads_standard_input_and_writes_standard_output)
     std::string error;
     ASSERT_TRUE(load_recording(folder + "/out.tps", 10000, imported, error)) << error;
     EXPECT_EQ(imported.records.size(), 3u);
+    remove_folder(folder);
+}
+
+// A live recorder through a pipe (evtest | touchpanel import - FILE): the
+// test holds a FIFO open for writing, so that no end of input comes, and
+// feeds it evtest's lines: the header and two whole frames, then a frame
+// that the stop cuts short. Each of the five signals that end a run.
+struct signal_case {
+    const char *name;
+    int number;
+};
+
+void PrintTo(const signal_case &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+const signal_case signal_cases[] = {{"SIGINT", SIGINT},
+                                    {"SIGTERM", SIGTERM},
+                                    {"SIGHUP", SIGHUP},
+                                    {"SIGQUIT", SIGQUIT},
+                                    {"SIGPIPE", SIGPIPE}};
+
+class touchpanel_import_live : public testing::TestWithParam<signal_case>
+{
+  protected:
+    std::string folder, fifo;
+    int writer = -1;
+    running_command import;
+
+    void SetUp() override
+    {
+        folder = make_scratch_folder("import");
+        ASSERT_FALSE(folder.empty());
+        fifo = folder + "/evtest";
+        ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0) << strerror(errno);
+        writer = open(fifo.c_str(), O_RDWR);
+        ASSERT_GE(writer, 0) << strerror(errno);
+        std::string lines = read_whole_file(imports + "/pressure.evtest");
+        lines.resize(lines.find("Event: time"));
+        lines +=
+            "Event: time 1700000000.500000, type 3 (EV_ABS), code 24 (ABS_PRESSURE), value 50\n"
+            "Event: time 1700000000.500000, -------------- SYN_REPORT ------------\n"
+            "Event: time 1700000000.510000, type 3 (EV_ABS), code 0 (ABS_X), value 310\n"
+            "Event: time 1700000000.510000, -------------- SYN_REPORT ------------\n"
+            "Event: time 1700000000.520000, type 3 (EV_ABS), code 0 (ABS_X), value 320\n";
+        ASSERT_EQ(write(writer, lines.data(), lines.size()), (ssize_t)lines.size());
+    }
+    void TearDown() override
+    {
+        end_command(import);
+        if (writer >= 0)
+            close(writer);
+        remove_folder(folder);
+    }
+
+    void start(const std::string &target)
+    {
+        std::string error;
+        ASSERT_TRUE(start_command(
+            {"sh", "-c", "exec \"$0\" import - \"$1\" < \"$2\"", touchpanel_binary, target, fifo},
+            import, error))
+            << error;
+    }
+
+    // The signal, and the import's end: kept, and said so.
+    void interrupt(const std::string &where)
+    {
+        kill(import.pid, GetParam().number);
+        ASSERT_TRUE(wait_command(import, 10000)) << "waited 10 s for import to end";
+        EXPECT_EQ(import.status, 0) << command_errors(import);
+        EXPECT_NE(command_errors(import).find(
+                      std::string("touchpanel import: stopped by ") + GetParam().name +
+                      " after line 27: the whole frames read are kept, 2 records in 0.01 s from "
+                      "standard input (evtest output) " +
+                      where),
+                  std::string::npos)
+            << command_errors(import);
+    }
+
+    static void expect_the_whole_frames(const recording &kept)
+    {
+        ASSERT_EQ(kept.records.size(), 2u);
+        EXPECT_EQ(kept.records[1].time_us, 10000);
+        touch_sample last = record_sample(kept.records[1]);
+        EXPECT_EQ(last.pressure, 50);
+        EXPECT_EQ(last.x, 410);
+        EXPECT_EQ(last.y, 1100);
+    }
+};
+
+TEST_P(touchpanel_import_live, writes_each_frame_as_it_ends_and_stops_on_the_signal)
+{
+    start("-");
+    const size_t two_records = 16 + 2 * 24;
+    std::string why;
+    EXPECT_TRUE(
+        wait_until([&] { return command_output(import).size() >= two_records; }, 10000, why))
+        << "the records of the two whole frames, while the input goes on: "
+        << command_output(import).size() << " bytes " << why;
+    interrupt("written to standard output");
+    recording kept;
+    std::string error;
+    ASSERT_TRUE(parse_recording(command_output(import), "out", 10000, kept, error)) << error;
+    expect_the_whole_frames(kept);
+}
+
+TEST_P(touchpanel_import_live, keeps_the_whole_frames_in_place_on_the_signal)
+{
+    const std::string target = folder + "/live.tps";
+    start(target);
+    std::string why;
+    EXPECT_TRUE(wait_until(
+        [&] {
+            int queued = -1;
+            return ioctl(writer, FIONREAD, &queued) == 0 && queued == 0;
+        },
+        10000, why))
+        << "import reads what is fed " << why;
+    EXPECT_FALSE(file_exists(target)) << "the recording is there only once it ends";
+    interrupt("saved in " + target);
+    recording kept;
+    std::string error;
+    ASSERT_TRUE(load_recording(target, 10000, kept, error)) << error;
+    expect_the_whole_frames(kept);
+}
+
+INSTANTIATE_TEST_SUITE_P(touchpanel_import, touchpanel_import_live, testing::ValuesIn(signal_cases),
+                         case_name<signal_case>{&signal_case::name});
+
+// An output that fills up (a file size limit, as a full disk) keeps the
+// whole records that reached it, the first of the import's.
+TEST(touchpanel_import, keeps_the_whole_records_that_reached_a_full_output)
+{
+    std::string folder = make_scratch_folder("import");
+    ASSERT_FALSE(folder.empty());
+    std::string lines = read_whole_file(imports + "/pressure.evtest");
+    lines.resize(lines.find("Event: time"));
+    for (int i = 0; i < 20000; ++i) {
+        std::string time = "Event: time " + std::to_string(1700000000 + i / 100) + "." +
+                           std::to_string(1000000 + i % 100 * 10000).substr(1) + ", ";
+        lines += time + "type 3 (EV_ABS), code 24 (ABS_PRESSURE), value " +
+                 std::to_string(1 + i % 100) + "\n" + time +
+                 "-------------- SYN_REPORT ------------\n";
+    }
+    write_whole_file(folder + "/long.evtest", lines);
+    command_result whole =
+        run_command({touchpanel_binary, "import", folder + "/long.evtest", folder + "/whole.tps"});
+    ASSERT_EQ(whole.status, 0) << whole.errors;
+    // 101 blocks of 1024 bytes: 103424 bytes, 4308 whole records and 16
+    // bytes of a 4309th beyond the 16 of the header.
+    command_result cut =
+        run_command({"bash", "-c", "trap '' XFSZ; ulimit -f 101; exec \"$@\"", "bash",
+                     touchpanel_binary, "import", folder + "/long.evtest", folder + "/cut.tps"});
+    EXPECT_EQ(cut.status, 1);
+    EXPECT_NE(cut.errors.find("cannot write " + folder +
+                              "/cut.tps: File too large\n  The import "
+                              "was cut: the records that went out before it are saved in " +
+                              folder + "/cut.tps"),
+              std::string::npos)
+        << cut.errors;
+    std::string kept = read_whole_file(folder + "/cut.tps");
+    EXPECT_EQ(kept.size(), 16u + 4308 * 24);
+    EXPECT_EQ(kept, read_whole_file(folder + "/whole.tps").substr(0, kept.size()));
+    EXPECT_EQ(folder_entries(folder).size(), 3u) << "no temporary is left";
     remove_folder(folder);
 }
 
@@ -185,6 +505,51 @@ const refusal_case refusal_cases[] = {
      {"import", TOUCHTEST_SOURCE_DIR "/data/recording.tps", "{out}"},
      1,
      "recording.tps is already a recording (timed or plain)"},
+    {"time_goes_back",
+     {"import", "{imports}/time_goes_back.evemu", "{out}"},
+     1,
+     "time_goes_back.evemu:21: 'E: 9.990000 0000 0000 0000': its time 9.990000 is before the "
+     "previous frame's, 10.010000: the events are out of order"},
+    {"time_past_the_longest",
+     {"import", "{imports}/time_past_longest.evemu", "{out}"},
+     1,
+     "time_past_longest.evemu:19: 'E: 4611686018428.000000 0000 0000 0000': its time "
+     "4611686018428.000000 lies 4611686018428 s after the first record's, past the longest "
+     "recording (4611686018427 s)"},
+    {"time_past_the_clock",
+     {"import", "{imports}/time_too_large.evemu", "{out}"},
+     1,
+     "time_too_large.evemu:18: bad line 'E: 99999999999999.000000 0003 0000 0102': it is 'E: "
+     "SECONDS.MICROSECONDS TYPE CODE VALUE'"},
+    {"value_past_32_bits",
+     {"import", "{imports}/value_past_32_bits.evemu", "{out}"},
+     1,
+     "value_past_32_bits.evemu:15: bad line 'E: 10.000000 0003 0001 2147483648'"},
+    {"escape_sequences_shown_escaped",
+     {"import", "{imports}/escape.evemu", "{out}"},
+     1,
+     "escape.evemu:15: bad line 'E: 10.000000 0003 0001 \\x1b[2J\\x1b]0;owned\\x07': it is "
+     "'E: SECONDS.MICROSECONDS TYPE CODE VALUE'"},
+    {"evemu_bad_line_before_the_last",
+     {"import", "{imports}/bad_line_inside.evemu", "{out}"},
+     1,
+     "bad_line_inside.evemu:18: bad line 'E: 10.010000 0003 0000'"},
+    {"evtest_bad_line",
+     {"import", "{imports}/bad_line.evtest", "{out}"},
+     1,
+     "bad_line.evtest:21: bad line 'Event: time 1700000000.510000, type 3 (EV_ABS), code 0 "
+     "(ABS_X), value': it is 'Event: time SECONDS.MICROSECONDS, type T (NAME), code C (NAME), "
+     "value V'"},
+    {"libinput_bad_event",
+     {"import", "{imports}/bad_event.yml", "{out}"},
+     1,
+     "bad_event.yml:47: '    - [  0,   8000,   3,   0] # EV_ABS / ABS_X': an event is [SECONDS, "
+     "MICROSECONDS, TYPE, CODE, VALUE], whole numbers"},
+    {"libinput_control_bytes",
+     {"import", "{imports}/control_bytes.yml", "{out}"},
+     1,
+     "control_bytes.yml:43: '    - [  0,      0,   3,   0,  \\x1b[31m400] # EV_ABS / ABS_X': "
+     "not YAML as libinput record writes it: control characters are not allowed"},
     {"bad_pen_up",
      {"import", "--pen-up", "first", "{imports}/tap.evemu", "{out}"},
      2,
@@ -242,6 +607,9 @@ TEST_P(touchpanel_refusal, says_what_the_file_is_and_writes_nothing)
     EXPECT_EQ(done.status, c.status) << done.errors;
     EXPECT_NE(done.errors.find(c.error), std::string::npos) << done.errors;
     EXPECT_EQ(done.errors.find('\n'), done.errors.size() - 1) << "one line: " << done.errors;
+    for (unsigned char c : done.errors)
+        EXPECT_TRUE(c >= 0x20 || c == '\n' || c == '\t')
+            << "a control byte reaches the terminal: " << testing::PrintToString(done.errors);
     EXPECT_TRUE(folder_entries(folder).empty()) << testing::PrintToString(folder_entries(folder));
     remove_folder(folder);
 }

@@ -249,7 +249,7 @@ TEST(touchpanel_plot, shades_the_cells_that_no_press_reached)
 {
     // Taps 10 px in from each corner: the four corner cells are reached.
     rgb_image picture = plot_of(made("taps_in_the_four_corners"));
-    auto shaded_in_cell = [&](int column, int row) {
+    auto shaded_in_cell = [&picture](int column, int row) {
         int shaded = 0;
         for (int y = row * 40 + 1; y < row * 40 + 39; ++y)
             for (int x = column * 40 + 1; x < column * 40 + 39; ++x) {
@@ -261,6 +261,10 @@ TEST(touchpanel_plot, shades_the_cells_that_no_press_reached)
     EXPECT_EQ(shaded_in_cell(0, 0), 0);
     EXPECT_EQ(shaded_in_cell(7, 5), 0);
     EXPECT_GT(shaded_in_cell(3, 2), 50) << "the middle was never pressed";
+    // A tap test, near no edge, hatches nothing: it tried only its taps.
+    picture = plot_of(made("a_still_pen_with_two_spikes"));
+    EXPECT_EQ(shaded_in_cell(0, 0), 0);
+    EXPECT_EQ(shaded_in_cell(7, 5), 0);
 }
 
 TEST(touchpanel_plot, cuts_lines_to_readings_far_off_at_the_edge_and_counts_those_records)

@@ -78,8 +78,11 @@ TEST(stats_json, carries_every_figure_under_its_name)
                                                     "offset_x": -4, "offset_y": -3})"));
     EXPECT_EQ(stats["raw_extent"],
               json::parse(R"({"x_min": 1958, "x_max": 2310, "y_min": 2232, "y_max": 2232})"));
-    // The ghost at (184,113) is no reach: the presses lie at (154,113).
+    // The ghost at (184,113) is no reach: the presses lie at (154,113) as
+    // shown, at (150,110) by their raw readings, without the offsets -4,-3.
     EXPECT_EQ(stats["edges"],
+              json::parse(R"({"left_px": 150, "right_px": 169, "top_px": 110, "bottom_px": 129})"));
+    EXPECT_EQ(stats["shown_edges"],
               json::parse(R"({"left_px": 154, "right_px": 165, "top_px": 113, "bottom_px": 126})"));
     EXPECT_EQ(stats["coverage"]["cell_px"], 40);
     EXPECT_EQ(stats["coverage"]["rows"], json::parse(R"(["........", "........", "...#....",
@@ -141,8 +144,10 @@ TEST(stats_json, has_a_line_for_a_stroke_and_null_for_what_the_recording_cannot_
     ASSERT_EQ(plain["holds"].size(), 1u);
     EXPECT_TRUE(plain["holds"][0]["duration_s"].is_null());
     EXPECT_DOUBLE_EQ(plain["holds"][0]["spread_px"].get<double>(), 5);
-    // Two of five positions 5 px off: sqrt(2 * 25 / 5).
-    EXPECT_DOUBLE_EQ(plain["holds"][0]["jitter_px"].get<double>(), 3.162);
+    // Two of five positions 5 px off, (103,104) third and (97,96) last: the
+    // drift that fits them is x = 100 - 0.6 (k - 2), y = 100 - 0.8 (k - 2),
+    // and the squares about it add up to 14.4 + 25.6: sqrt(40 / 5).
+    EXPECT_DOUBLE_EQ(plain["holds"][0]["jitter_px"].get<double>(), 2.828);
     EXPECT_EQ(plain["verdict"], "fail");
 
     // One record: no rate, no gap; no pen-up: no calibration.
@@ -178,6 +183,8 @@ TEST(stats_json, has_a_line_for_a_stroke_and_null_for_what_the_recording_cannot_
     ASSERT_TRUE(hold["line"].is_object());
     EXPECT_NEAR(hold["line"]["length_px"].get<double>(), 243, 1);
     EXPECT_DOUBLE_EQ(hold["line"]["max_px"].get<double>(), 0);
+    EXPECT_DOUBLE_EQ(hold["line"]["chord_max_px"].get<double>(), 0);
+    EXPECT_EQ(hold["graded"], false);
 }
 
 struct table_case {
@@ -234,7 +241,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "still_hold.txt",
                    false,
                    {"still_hold.txt: a recording as text\n"
-                    "  verdict          FAIL: jitter 3.2 px in hold 1\n"
+                    "  verdict          FAIL: jitter 2.8 px in hold 1\n"
                     "  records          7, 5 pressed, in 1 hold\n",
                     "  rate             100.0 records a second, the median interval 10.0 ms\n"
                     "  effective rate   100.0 records a second over the recording\n",
@@ -246,10 +253,10 @@ INSTANTIATE_TEST_SUITE_P(
                     "     1       1       5   0.040     300-340         100,100    5.0        0"
                     "     0\n",
                     "  hold    raw x   x sd    raw y   y sd  still or moved\n"
-                    "     1   1372.2   22.5   2387.8   39.5  jitter 3.2 px\n",
+                    "     1   1372.2   22.5   2387.8   39.5  jitter 2.8 px\n",
                     "    ..#.....\n",
                     "- FAIL (jitter): hold 1 (records 1 to 5): the pen stayed, and its positions "
-                    "wander 3.2 px (RMS) from their median point: too much for a 16 px button",
+                    "wander 2.8 px (RMS) about their drift: too much for a 16 px button",
                     "shows every press right where it is pressed.",
                     "Records come at a steady rate"}},
         table_case{"a_plain_copy",
@@ -285,11 +292,13 @@ INSTANTIATE_TEST_SUITE_P(
         table_case{"readings_far_off",
                    "far_off.txt",
                    false,
-                   {"FAIL (out_of_span): x readings reach 65535, far beyond the assumed span 200 "
-                    "to 3950",
-                    "y readings reach 65535, far beyond",
-                    "FAIL (jumps): hold 1 (records 1 to 5): 2 of its 5 records leap away from the "
-                    "path"}}),
+                   // 65535 in 16 bits is -1 sent as unsigned.
+                   {"FAIL (out_of_span): x readings reach 65535 (-1 as a signed reading), far "
+                    "beyond the assumed span 200 to 3950",
+                    "y readings reach 65535 (-1 as a signed reading), far beyond",
+                    // Every step leaps: a hold that leaps throughout is noise.
+                    "FAIL (noise): hold 1 (records 1 to 5): its positions leap back and forth "
+                    "throughout: 4 of its 5 records step more than 10 px"}}),
     [](const testing::TestParamInfo<table_case> &info) { return std::string(info.param.name); });
 
 TEST(stats_table_says, a_large_offset_a_slow_drag_and_a_tap_test_for_what_they_are)
@@ -451,7 +460,7 @@ TEST_F(check_command, prints_a_verdict_a_recording_and_exits_by_the_worst)
          good + ": PASS\n" + marginal + ": MARGINAL: jitter 1.4 px in hold 1\n"},
         {{bouncing, good}, 3, bouncing + ": FAIL: bounce in 5 presses\n" + good + ": PASS\n"},
         {{bowed}, 0, bowed + ": PASS\n"},
-        {{"--ruler", bowed}, 3, bowed + ": FAIL: hold 1 not straight (2.8 %)\n"},
+        {{"--ruler", bowed}, 3, bowed + ": FAIL: hold 1 not straight (4.0 %)\n"},
     };
     for (const checked &c : cases) {
         std::vector<std::string> words = {touchpanel_binary, "check"};

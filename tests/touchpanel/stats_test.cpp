@@ -356,17 +356,27 @@ TEST(stats_holds, a_jump_leaps_away_and_back_a_stroke_does_not)
     }
 }
 
-TEST(stats_holds, jitter_is_the_rms_distance_from_the_median_point_and_is_graded)
+TEST(stats_holds, jitter_is_the_rms_distance_from_the_drift_and_is_graded)
 {
-    // Readings at 100 and 102 in turn, in x: the median 101 (the mean of
-    // the middle two), every position 1 px from it.
+    // Readings at 100 and 102 in turn, in x, k = 0 to 5: the line that fits
+    // them, x = 101 + 3/17.5 (k - 2.5), leaves residuals of 4/7, 44/35 and
+    // 32/35 px, twice each: the RMS is sqrt(32/35).
     std::vector<hold_reading> readings;
     for (int i = 0; i < 6; ++i)
         readings.push_back({100 + 2 * (i % 2), 50, 0, 0, 400, i * 10000});
     std::vector<char> marks;
     hold_stats hold = hold_figures_of(readings, 10, marks);
     EXPECT_FALSE(hold.moved);
-    EXPECT_DOUBLE_EQ(hold.jitter_px, 1);
+    EXPECT_NEAR(hold.jitter_px, sqrt(32.0 / 35), 1e-12);
+    // A finger that creeps 1 px a record, 7 px over the hold, with no noise
+    // about its creep: still, and no jitter at all (from its median point
+    // the RMS would be 2.3 px, a failing grade).
+    readings.clear();
+    for (int i = 0; i < 8; ++i)
+        readings.push_back({100 + i, 50, 0, 0, 400, i * 10000});
+    hold = hold_figures_of(readings, 10, marks);
+    EXPECT_FALSE(hold.moved);
+    EXPECT_NEAR(hold.jitter_px, 0, 1e-9);
     EXPECT_EQ(jitter_grade(1.0), 0);
     EXPECT_EQ(jitter_grade(1.01), 1);
     EXPECT_EQ(jitter_grade(2.0), 1);
@@ -458,10 +468,13 @@ TEST(fault_findings, say_what_a_technician_acts_on)
         const char *fault, *text;
     } cases[] = {
         {"a_still_pen_with_two_spikes", "jumps: 2 jumps in hold 1 |"},
-        {"spikes_as_the_pressure_drops", "Dropping records pressed below 91 would remove them "
-                                         "and lose 0 other records"},
+        {"spikes_as_the_pressure_drops", "the leaps are pressed 90 or lighter, the other records "
+                                         "from 400 up: drop, not release, readings lighter than "
+                                         "245 (it loses 0 other records of the hold)"},
+        {"spikes_as_the_pressure_drops", "pair it with a debounce of 20 ms"},
         {"bouncing_contacts_and_release_ghosts", "bounce: bounce in 5 presses |"},
         {"bouncing_contacts_and_release_ghosts", "A debounce of 4 ms would join them"},
+        {"bouncing_taps_with_release_chatter", "bounce: bounce in 5 presses |"},
         {"the_right_edge_out_of_reach",
          "The right edge: raw x tops out at 3365, so columns 271 to 319 cannot be reached"},
         {"a_backlog_at_the_start", "backlog: a backlog of 21 records"},

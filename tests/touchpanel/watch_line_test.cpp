@@ -162,9 +162,12 @@ TEST(watch_lines, with_the_hold_figures_add_the_running_figures_and_the_hold_s_a
               std::string::npos)
         << back;
 
+    // At the end, without the jump, the four positions about the drift that
+    // fits them (x = 160.25 - 0.1 (k - 1.5), y = 120.25 + 0.1 (k - 1.5)):
+    // squares 0.7 + 0.7 over 4, sqrt(0.35) = 0.6.
     std::string lifted = watch_record(state, record_of(60000, 0, 200, 200));
     EXPECT_EQ(lifted, "      6    0.060     0   200   200     0       not pressed\n"
-                      "        hold 1 ended: 5 records in 0.040 s, 100.0 a second, jitter 0.7 px, "
+                      "        hold 1 ended: 5 records in 0.040 s, 100.0 a second, jitter 0.6 px, "
                       "1\n"
                       "        jump\n");
     EXPECT_NE(watch_record(state, record_of(70000, 300, 2075, 2075)).find("     2 X:160,Y:120"),

@@ -16,7 +16,7 @@
 namespace touchpanel
 {
 
-// B is worse than A by verdict.
+// B is worse than A (see worse()).
 static const int status_worse = 3;
 
 struct compared {
@@ -35,12 +35,18 @@ static size_t cells(const recording_stats &stats, cell_state state)
     return count;
 }
 
-static size_t findings_of(const judgement &judged, severity level)
+// B is worse than A: by the verdict that stands, or, at the same panel's
+// verdict short of a pass, by at least twice as many notes of that severity
+// and 3 more: a failing unit that a repair made much worse.
+static bool worse(const compared &a, const compared &b)
 {
-    size_t count = 0;
-    for (const finding &found : judged.findings)
-        count += found.level == level;
-    return count;
+    const severity level = a.verdict.level;
+    if (b.verdict.level != level)
+        return b.verdict.level > level;
+    if (level == severity_info || a.verdict.guided || b.verdict.guided)
+        return false;
+    size_t before = a.judged.notes[level], after = b.judged.notes[level];
+    return after >= 2 * before && after >= before + 3;
 }
 
 // A row of the table: a figure of stats, where a recording has it.
@@ -81,13 +87,13 @@ static const figure_row figure_rows[] = {
     FIGURE("bottom edge, px", 0, s.has_reach, s.bottom_px),
     FIGURE("cells reached", 0, true, cells(s, cell_reached)),
     FIGURE("cells light only", 0, true, cells(s, cell_low_pressure)),
-    FIGURE("holds with jumps", 0, true, s.jumps.count + s.low_pressure_jumps.count),
+    FIGURE("holds with jumps", 0, true, s.jumps.count + s.noisy.count + s.low_pressure_jumps.count),
     FIGURE("release ghosts", 0, true, s.ghosts.count),
     FIGURE("bouncing presses", 0, true, s.bounce.presses),
     FIGURE("worst jitter, px", 1, s.still_holds > 0, s.worst_jitter_px),
     FIGURE("not straight", 0, s.settings.ruler, s.not_straight.count),
-    FIGURE("marginal findings", 0, true, findings_of(c.judged, severity_marginal)),
-    FIGURE("failing findings", 0, true, findings_of(c.judged, severity_fail)),
+    FIGURE("marginal notes", 0, true, c.judged.notes[severity_marginal]),
+    FIGURE("failing notes", 0, true, c.judged.notes[severity_fail]),
 };
 
 #undef FIGURE
@@ -105,7 +111,7 @@ static std::string table_of(const compared &a, const compared &b)
     snprintf(line, sizeof line, "  %-*s %*s %*s %*s\n", name_width, "", value_width, "A",
              value_width, "B", change_width, "change");
     text += line;
-    const char *change = b.verdict.level > a.verdict.level   ? "worse"
+    const char *change = worse(a, b)                         ? "worse"
                          : b.verdict.level < a.verdict.level ? "better"
                                                              : "same";
     snprintf(line, sizeof line, "  %-*s %*s %*s %*s\n", name_width, "verdict", value_width,
@@ -203,7 +209,7 @@ static int run_compare(const option_values &values)
         report("cannot write the comparison to standard output");
         return 1;
     }
-    return both[1].verdict.level > both[0].verdict.level ? status_worse : 0;
+    return worse(both[0], both[1]) ? status_worse : 0;
 }
 
 const command compare_command = {
@@ -218,9 +224,10 @@ const command compare_command = {
     "such figure), then both verdicts with their reasons: a panel before (A) and\n"
     "after (B) a repair, or a unit (B) against a good one (A). With --plot, also\n"
     "draws both on one screen, A in blue and B in red (a desktop build only).\n"
-    "Exits 0, or 3 when B's verdict is worse than A's (pass, marginal, fail), 1\n"
-    "when a recording cannot be read, 2 on a bad command line. One of A and B\n"
-    "may be - for standard input, but not with --plot.",
+    "Exits 0, or 3 when B is worse: its verdict worse than A's (pass, marginal,\n"
+    "fail), or the same short of a pass with at least twice as many notes of that\n"
+    "severity and 3 more; 1 when a recording cannot be read, 2 on a bad command\n"
+    "line. One of A and B may be - for standard input, but not with --plot.",
     {
         {opt_plot, "also draw both recordings over each other\n"
                    "into PICTURE.png"},

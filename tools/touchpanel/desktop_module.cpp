@@ -34,6 +34,7 @@ static const char desktop_module_name[] = "touchpanel-desktop.so";
 typedef int (*desktop_run)(const option_values &values);
 
 // Runs `function` of the module, or says why it cannot.
+#if defined(TOUCHPANEL_WINDOW_COMMAND) || defined(TOUCHPANEL_PLOT_COMMAND)
 static int run_in_module(const char *function, const option_values &values)
 {
     std::string error;
@@ -44,18 +45,14 @@ static int run_in_module(const char *function, const option_values &values)
     }
     return run(values);
 }
+#endif
 
+#ifdef TOUCHPANEL_WINDOW_COMMAND
 static int run_window(const option_values &values)
 {
     return run_in_module("touchpanel_run_window", values);
 }
 
-static int run_plot(const option_values &values)
-{
-    return run_in_module("touchpanel_run_plot", values);
-}
-
-#ifdef TOUCHPANEL_WINDOW_COMMAND
 const command window_command = {
     "window",
     "DEVICE",
@@ -99,6 +96,11 @@ const command window_command = {
 #endif
 
 #ifdef TOUCHPANEL_PLOT_COMMAND
+static int run_plot(const option_values &values)
+{
+    return run_in_module("touchpanel_run_plot", values);
+}
+
 const command plot_command = {
     "plot",
     "RECORDING PICTURE.png",

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "panel_geometry.h"
 #include "recording.h"
 
 namespace touchpanel
@@ -237,14 +238,39 @@ static void raw_figures(const std::vector<hold_reading> &readings, hold_stats &s
     stats.raw_y_sd = sqrt(squares_y / n);
 }
 
-// Which records leap away from the path and come back. A record is a jump
-// when its steps in and out are both longer than `jump_px` plus twice the
-// pace of its neighbours (the shorter of the steps just before and just
-// after it; 0 next to an end of the hold), and the records either side of it lie closer together
-// than half the shorter of those steps: the pen cannot have gone there. Then, among the other
-// records: when at least five are left and they leap back and forth throughout (their median step
-// over jump_px, their median distance two records apart under 1.5 times that), the hold is noisy
-// and each of them that steps more than jump_px from the one before is a jump.
+// Whether the positions `left` of a hold leap back and forth throughout:
+// more than half of their steps longer than jump_px, and their median
+// distance two apart under 1.75 times their median step (a fast stroke
+// steps far, but onwards: twice its step two apart; scattered readings
+// about one step).
+static bool noisy_hold(const std::vector<hold_reading> &r, const std::vector<size_t> &left,
+                       double jump_px)
+{
+    std::vector<double> step, two;
+    size_t leaps = 0;
+    for (size_t k = 1; k < left.size(); ++k) {
+        step.push_back(distance(r[left[k]], r[left[k - 1]]));
+        leaps += step.back() > jump_px ? 1 : 0;
+    }
+    for (size_t k = 2; k < left.size(); ++k)
+        two.push_back(distance(r[left[k]], r[left[k - 2]]));
+    double usual = median_of(step), apart = median_of(two);
+    return 2 * leaps > step.size() && apart < 1.75 * usual;
+}
+
+// Which records leap away from the path and come back. First, when at
+// least five records are left (the ghost apart) and they leap back and
+// forth throughout (noisy_hold), the hold is noisy and each of them that
+// steps more than jump_px from the one before is a jump. Else the first
+// record is off when its step to the second is longer than `jump_px` plus
+// twice the step after (the rest settled, the first conversion had not), the
+// last likewise against the step before it; and a run of one to
+// max_jump_run records is a jump when its steps in and out are both longer
+// than `jump_px` plus twice the pace of its neighbours (the shorter of the
+// steps just before and just after the run; 0 next to an end of the hold),
+// each of its records lies further than that from the records either side
+// of the run, and those two lie closer together than half the shorter of
+// the steps in and out: the pen cannot have gone there.
 static void mark_jumps(const std::vector<hold_reading> &r, double jump_px, std::vector<char> &marks,
                        bool &noisy)
 {
@@ -265,33 +291,44 @@ static void mark_jumps(const std::vector<hold_reading> &r, double jump_px, std::
     steps.assign(n, 0);
     for (size_t k = 1; k < n; ++k)
         steps[k] = distance(r[k], r[k - 1]);
-    for (size_t i = 1; i + 1 < n; ++i) {
-        if (marks[i] != 0 || marks[i + 1] != 0 || steps[i] <= jump_px)
-            continue;
-        double pace = i >= 2 && i + 2 < n ? std::min(steps[i - 1], steps[i + 2]) : 0;
-        if (leapt_and_came_back(steps[i], steps[i + 1], distance(r[i + 1], r[i - 1]), pace,
-                                jump_px))
-            marks[i] = 1;
-    }
+    // First: a hold that leaps back and forth throughout is noise, and its
+    // leaps are no runs to pick out one by one, nor its ends unsettled.
     std::vector<size_t> left;
     for (size_t k = 0; k < n; ++k)
         if (marks[k] == 0)
             left.push_back(k);
-    if (left.size() < 5)
+    if (left.size() >= 5 && noisy_hold(r, left, jump_px)) {
+        noisy = true;
+        for (size_t k = 1; k < left.size(); ++k)
+            if (distance(r[left[k]], r[left[k - 1]]) > jump_px)
+                marks[left[k]] = 1;
         return;
-    std::vector<double> step, two;
-    for (size_t k = 1; k < left.size(); ++k)
-        step.push_back(distance(r[left[k]], r[left[k - 1]]));
-    for (size_t k = 2; k < left.size(); ++k)
-        two.push_back(distance(r[left[k]], r[left[k - 2]]));
-    std::vector<double> sorted = step;
-    double usual = median_of(sorted), apart = median_of(two);
-    if (!(usual > jump_px && apart < 1.5 * usual))
-        return;
-    noisy = true;
-    for (size_t k = 1; k < left.size(); ++k)
-        if (step[k - 1] > jump_px)
-            marks[left[k]] = 1;
+    }
+    if (marks[0] == 0 && steps[1] > jump_px + 2 * steps[2])
+        marks[0] = 3;
+    if (marks[n - 1] == 0 && steps[n - 1] > jump_px + 2 * steps[n - 2])
+        marks[n - 1] = 4;
+    for (size_t i = 1; i + 1 < n; ++i) {
+        if (marks[i - 1] != 0 || marks[i] != 0 || steps[i] <= jump_px)
+            continue;
+        for (size_t length = 1; length <= max_jump_run && i + length < n; ++length) {
+            const size_t after = i + length; // the record after the run
+            if (marks[after] != 0)
+                break;
+            double pace = i >= 2 && after + 1 < n ? std::min(steps[i - 1], steps[after + 1]) : 0;
+            double limit = jump_px + 2 * pace;
+            bool away = true;
+            for (size_t k = i; k < after && away; ++k)
+                away = distance(r[k], r[i - 1]) > limit && distance(r[k], r[after]) > limit;
+            if (!away || !leapt_and_came_back(steps[i], steps[after], distance(r[after], r[i - 1]),
+                                              pace, jump_px))
+                continue;
+            for (size_t k = i; k < after; ++k)
+                marks[k] = 1;
+            i = after - 1;
+            break;
+        }
+    }
 }
 
 // The line through the points that is nearest to all of them, distances
@@ -329,6 +366,67 @@ static line_figures line_through(const std::vector<const hold_reading *> &points
     line.rms_px = sqrt(squares / n);
     line.max_percent = line.length_px > 0 ? 100 * line.max_px / line.length_px : 0;
     return line;
+}
+
+// The RMS distance of the unmarked positions from the straight-line drift
+// that fits them best over the hold (x and y each fitted by least squares
+// against the position's place k = 0, 1, ... among them): a finger that
+// creeps a few pixels while it is held is not the panel's noise.
+static double drift_free_rms(const std::vector<hold_reading> &readings,
+                             const std::vector<char> &marks)
+{
+    double n = 0, sk = 0, skk = 0, sx = 0, sy = 0, skx = 0, sky = 0;
+    for (size_t i = 0; i < readings.size(); ++i) {
+        if (marks[i] != 0)
+            continue;
+        double k = n++;
+        sk += k;
+        skk += k * k;
+        sx += readings[i].x;
+        sy += readings[i].y;
+        skx += k * readings[i].x;
+        sky += k * readings[i].y;
+    }
+    double spread = n * skk - sk * sk;
+    double bx = spread > 0 ? (n * skx - sk * sx) / spread : 0;
+    double by = spread > 0 ? (n * sky - sk * sy) / spread : 0;
+    double ax = (sx - bx * sk) / n, ay = (sy - by * sk) / n;
+    double squares = 0, k = 0;
+    for (size_t i = 0; i < readings.size(); ++i) {
+        if (marks[i] != 0)
+            continue;
+        squares += squared_distance(readings[i].x, readings[i].y, ax + bx * k, ay + by * k);
+        ++k;
+    }
+    return sqrt(squares / n);
+}
+
+// The largest distance of the points from the line through the stroke's
+// settled ends: the mean of its first three points and of its last three.
+static void chord_of(const std::vector<const hold_reading *> &points, line_figures &line)
+{
+    const size_t n = points.size(), ends = std::min<size_t>(3, n / 2);
+    if (ends == 0)
+        return;
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    for (size_t i = 0; i < ends; ++i) {
+        x0 += points[i]->x;
+        y0 += points[i]->y;
+        x1 += points[n - 1 - i]->x;
+        y1 += points[n - 1 - i]->y;
+    }
+    x0 /= (double)ends;
+    y0 /= (double)ends;
+    x1 /= (double)ends;
+    y1 /= (double)ends;
+    double length = distance(x0, y0, x1, y1);
+    if (length <= 0)
+        return;
+    for (const hold_reading *p : points) {
+        double across = fabs((x1 - x0) * (p->y - y0) - (y1 - y0) * (p->x - x0)) / length;
+        line.chord_max_px = std::max(line.chord_max_px, across);
+    }
+    line.chord_percent = line.length_px > 0 ? 100 * line.chord_max_px / line.length_px : 0;
 }
 
 hold_stats hold_figures_of(const std::vector<hold_reading> &readings, double outlier_px,
@@ -382,6 +480,14 @@ hold_stats hold_figures_of(const std::vector<hold_reading> &readings, double out
     for (size_t i = 0; i < n; ++i) {
         if (marks[i] == 0)
             ++kept;
+        if (marks[i] == 3) {
+            stats.first_off = true;
+            stats.first_off_px = distance(readings[0], readings[1]);
+        }
+        if (marks[i] == 4) {
+            stats.last_off = true;
+            stats.last_off_px = distance(readings[n - 1], readings[n - 2]);
+        }
         if (marks[i] != 1)
             continue;
         if (stats.jumps == 0)
@@ -390,13 +496,28 @@ hold_stats hold_figures_of(const std::vector<hold_reading> &readings, double out
         if (readings[i].pressure < stats.pressure_median)
             ++stats.low_pressure_jumps;
         stats.jump_pressure_max = std::max(stats.jump_pressure_max, readings[i].pressure);
-        double leap = distance(readings[i], readings[i - 1]);
-        stats.jump_px_max = std::max(stats.jump_px_max, leap);
+        if (marks[i - 1] != 1) {
+            double leap = distance(readings[i], readings[i - 1]);
+            stats.jump_px_max = std::max(stats.jump_px_max, leap);
+            size_t after = i;
+            while (after < n && marks[after] == 1)
+                ++after;
+            if (after < n)
+                stats.jump_span_us =
+                    std::max(stats.jump_span_us, readings[after].time_us - readings[i - 1].time_us);
+        }
     }
     if (stats.jumps > 0)
-        for (size_t i = 0; i < n; ++i)
-            if (marks[i] == 0 && readings[i].pressure <= stats.jump_pressure_max)
+        for (size_t i = 0; i < n; ++i) {
+            if (marks[i] != 0)
+                continue;
+            int p = readings[i].pressure;
+            if (p <= stats.jump_pressure_max)
                 ++stats.records_below_jumps;
+            else if (stats.pressure_above_jumps == 0 || p < stats.pressure_above_jumps)
+                stats.pressure_above_jumps = p;
+        }
+    stats.kept = kept;
 
     // Without the jumps and the ghost: still or moved. With none marked,
     // the median point and the distances from it are the spread's.
@@ -440,10 +561,12 @@ hold_stats hold_figures_of(const std::vector<hold_reading> &readings, double out
     // far steps about as far as it wavers.
     stats.moved = furthest > outlier_px || (!steps.empty() && median_of(steps) < furthest / 4);
     if (!stats.moved) {
-        stats.jitter_px = sqrt(squares / (double)kept);
+        stats.jitter_px =
+            kept >= 3 ? drift_free_rms(readings, marks) : sqrt(squares / (double)kept);
     } else if (kept >= 3) {
         stats.has_line = true;
         stats.line = line_through(kept_readings);
+        chord_of(kept_readings, stats.line);
     }
     return stats;
 }
@@ -493,7 +616,14 @@ static void note_hold(noted &list, const hold_stats &hold)
     ++list.count;
 }
 
-// Where a hold's positions reach, and the cells they cover.
+// A 12-bit converter's reading at one of its ends, which no press gives.
+static bool at_rail(int raw)
+{
+    return raw < rail_counts || (raw > converter_max - rail_counts && raw <= converter_max);
+}
+
+// Where a hold's positions reach (readings at the rails are none), and the
+// cells they cover.
 static void take_reach(recording_stats &stats, const std::vector<hold_reading> &readings,
                        const std::vector<char> &marks, double pressure_median)
 {
@@ -505,9 +635,9 @@ static void take_reach(recording_stats &stats, const std::vector<hold_reading> &
     int x_min = stats.reach_x_min, x_max = stats.reach_x_max;
     int y_min = stats.reach_y_min, y_max = stats.reach_y_max;
     for (size_t i = 0; i < readings.size(); ++i) {
-        if (marks[i] != 0)
-            continue;
         const hold_reading &r = readings[i];
+        if (marks[i] != 0 || at_rail(r.raw_x) || at_rail(r.raw_y))
+            continue;
         if (!has_reach) {
             has_reach = true;
             raw_x_min = raw_x_max = r.raw_x;
@@ -541,10 +671,15 @@ static void take_reach(recording_stats &stats, const std::vector<hold_reading> &
     stats.reach_x_max = x_max;
     stats.reach_y_min = y_min;
     stats.reach_y_max = y_max;
-    stats.left_px = x_min;
-    stats.right_px = 319 - x_max;
-    stats.top_px = y_min;
-    stats.bottom_px = 239 - y_max;
+    stats.shown_left_px = x_min;
+    stats.shown_right_px = panel_width - 1 - x_max;
+    stats.shown_top_px = y_min;
+    stats.shown_bottom_px = panel_height - 1 - y_max;
+    // The raw y grows upwards: its highest reading is the topmost row.
+    stats.left_px = column_of_raw_x(raw_x_min);
+    stats.right_px = panel_width - 1 - column_of_raw_x(raw_x_max);
+    stats.top_px = row_of_raw_y(raw_y_max);
+    stats.bottom_px = panel_height - 1 - row_of_raw_y(raw_y_min);
 }
 
 // A press under way ends: a bounce when it had two or more contacts.
@@ -575,37 +710,61 @@ static void end_hold(figures_state &state)
     if (!stats.timed)
         hold.duration_s = 0;
 
+    hold.one_frame = state.lifted_in_frame;
+    if (hold.one_frame)
+        ++stats.one_frame_holds;
     if (hold.jumps > 0)
-        note_hold(hold.low_pressure_jumps == hold.jumps && !hold.noisy ? stats.low_pressure_jumps
-                                                                       : stats.jumps,
+        note_hold(hold.noisy                              ? stats.noisy
+                  : hold.low_pressure_jumps == hold.jumps ? stats.low_pressure_jumps
+                                                          : stats.jumps,
                   hold);
     if (hold.release_ghost)
         note_hold(stats.ghosts, hold);
+    if (hold.first_off || hold.last_off)
+        note_hold(stats.first_off, hold);
     if (!hold.moved) {
         ++stats.still_holds;
-        int grade = jitter_grade(hold.jitter_px);
-        if (grade == 1)
-            note_hold(stats.jitter_marginal, hold);
-        if (grade == 2)
-            note_hold(stats.jitter_fail, hold);
-        if (stats.still_holds == 1 || hold.jitter_px > stats.worst_jitter_px) {
-            stats.worst_jitter_px = hold.jitter_px;
-            stats.worst_jitter_hold = hold.number;
+        hold.graded = hold.kept >= jitter_min_records &&
+                      (!stats.timed || hold.last_us - hold.first_us >= jitter_min_us);
+        if (!hold.graded) {
+            ++stats.ungraded_holds;
+        } else {
+            ++stats.graded_holds;
+            int grade = jitter_grade(hold.jitter_px);
+            if (grade == 1)
+                note_hold(stats.jitter_marginal, hold);
+            if (grade == 2)
+                note_hold(stats.jitter_fail, hold);
+            int column = (int)hold.screen_x_median / cell_px,
+                row = (int)hold.screen_y_median / cell_px;
+            if (column >= 0 && column < cell_columns && row >= 0 && row < cell_rows &&
+                hold.screen_x_median >= 0 && hold.screen_y_median >= 0) {
+                ++stats.graded_cells[row][column];
+                if (grade > 0)
+                    ++stats.jitter_cells[row][column];
+            }
+            if (stats.graded_holds == 1 || hold.jitter_px > stats.worst_jitter_px) {
+                stats.worst_jitter_px = hold.jitter_px;
+                stats.worst_jitter_hold = hold.number;
+            }
         }
     } else {
         ++stats.strokes;
         if (stats.settings.ruler && hold.has_line && hold.line.length_px >= ruler_length_px &&
-            hold.line.max_percent > ruler_percent)
+            (hold.line.max_percent > ruler_percent || hold.line.chord_percent > ruler_percent))
             note_hold(stats.not_straight, hold);
     }
     take_reach(stats, state.hold, state.ended_marks, hold.pressure_median);
 
-    // A contact that starts soon after the last one ended, at its place,
-    // continues the same press.
+    // A contact that starts soon after the last one ended, at the press's
+    // place or where the last contact lifted (the chatter of a release that
+    // flicked), continues the same press.
     int64_t gap = hold.first_us - state.press_last_us;
     bool same_press = state.have_press && gap <= bounce_gap_us &&
-                      distance(hold.screen_x_median, hold.screen_y_median, state.press_x,
-                               state.press_y) <= outlier_px;
+                      (distance(hold.screen_x_median, hold.screen_y_median, state.press_x,
+                                state.press_y) <= outlier_px ||
+                       distance(hold.screen_x_median, hold.screen_y_median, state.lift_x,
+                                state.lift_y) <= outlier_px);
     if (same_press) {
         ++state.press_contacts;
         state.press_longest_gap_us = std::max(state.press_longest_gap_us, gap);
@@ -620,6 +779,8 @@ static void end_hold(figures_state &state)
         state.press_y = hold.screen_y_median;
     }
     state.press_last_us = hold.last_us;
+    state.lift_x = state.hold.back().x;
+    state.lift_y = state.hold.back().y;
 
     if (stats.holds.size() < stats.settings.holds_kept)
         stats.holds.push_back(hold);
@@ -675,11 +836,15 @@ bool add_record(figures_state &state, const timed_record &record)
     if (shown.pressure == 0) {
         if (state.hold.empty())
             return false;
+        state.lifted_in_frame = stats.timed && state.hold.size() == 1 &&
+                                record.time_us - state.hold.back().time_us < together_us;
         end_hold(state);
         return true;
     }
     ++stats.pressed_records;
     int x = shown.raw_x, y = shown.raw_y;
+    if (at_rail(x) || at_rail(y))
+        ++stats.rail_records;
     if (!stats.has_extent) {
         stats.has_extent = true;
         stats.x_min = stats.x_max = x;
@@ -708,6 +873,7 @@ bool finish_figures(figures_state &state)
 {
     recording_stats &stats = state.stats;
     bool ended = !state.hold.empty();
+    state.lifted_in_frame = false;
     if (ended)
         end_hold(state);
     end_press(state);

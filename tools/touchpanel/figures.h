@@ -31,15 +31,34 @@ const int64_t together_us = 1000;
 // A pen-up this short between two contacts at one place is a bounce: no
 // hand lifts and presses again within 50 ms.
 const int64_t bounce_gap_us = 50000;
-// Jitter of a still pen, RMS in screen pixels: good up to 1, marginal up to
-// 2, fail above. A 16 px button on the 320 x 240 screen is hit from its
-// middle within 8 px; 2 px RMS puts about one reading in twenty 5 px off.
+// Jitter of a still pen, RMS in screen pixels about the hold's own slow
+// drift: good up to 1, marginal up to 2, fail above. A 16 px button on the
+// 320 x 240 screen is hit from its middle within 8 px; 2 px RMS puts about
+// one reading in five hundred 5 px off; the field's limit for a still
+// finger, about 1 mm, is some 4.5 px here (docs/panel-judgement.md).
 const double jitter_good_px = 1;
 const double jitter_marginal_px = 2;
-// The edges: one that no press comes within 30 px of, while the other three
-// are reached within 15, cannot be reached.
+// A hold is graded only with this many positions over this long: fewer say
+// too little of the panel's noise to tell a grade.
+const size_t jitter_min_records = 5;
+const int64_t jitter_min_us = 40000;
+// The panel passes on jitter when this share of its graded holds pass: a
+// longer recording holds more holds, not a worse panel.
+const double jitter_pass_share = 0.95;
+// The edges, from the raw readings (apart from the offsets): one that the
+// presses stop 31 to 60 px short of, while the other three are reached
+// within 15, cannot be reached; an edge no press came within 60 px of was
+// not tried. A panel whose raw readings run more than 4 px past the screen
+// has a range wider than the one assumed.
 const int edge_reached_px = 15;
 const int edge_short_px = 30;
+const int edge_tried_px = 60;
+const int beyond_screen_px = 4;
+// A 12-bit converter's rails: readings this near 0 or 4095 come from an
+// open layer or a floating line, not a press; a finding when at least 3 and
+// a tenth of the pressed records sit there.
+const int rail_counts = 32;
+const int converter_max = 4095;
 // With a ruler, a stroke at least this long that strays more than this
 // percent of its length from its straight line is not straight.
 const double ruler_length_px = 50;
@@ -77,6 +96,10 @@ struct hold_reading {
 struct line_figures {
     double length_px = 0, max_px = 0, rms_px = 0;
     double max_percent = 0; // max_px in percent of length_px
+    // Against the straight line through the stroke's settled ends (the mean
+    // of its first three positions and of its last three): a bow that the
+    // fitted line runs through shows here.
+    double chord_max_px = 0, chord_percent = 0;
 };
 
 struct hold_stats {
@@ -102,24 +125,38 @@ struct hold_stats {
     size_t first_jump_record = 0;
     int jump_pressure_max = 0;      // the firmest jump
     size_t records_below_jumps = 0; // other records pressed no firmer than it
+    int pressure_above_jumps = 0;   // the lightest other record firmer than it; 0: none
     double jump_px_max = 0;         // the furthest leap
+    int64_t jump_span_us = 0; // the longest time from the record before a jump to the one after
+    // The first record, far off the settled ones after it: the unsettled
+    // first conversion of a resistive controller.
+    bool first_off = false;
+    double first_off_px = 0;
+    // The last record likewise (at any pressure; a light one is the ghost).
+    bool last_off = false;
+    double last_off_px = 0;
     // The last record, pressed lightly and away from the rest.
     bool release_ghost = false;
     int ghost_pressure = 0;
     double ghost_px = 0;
-    // Without the jumps and the ghost: whether the pen moved (a position
+    // Without the jumps, the ghost and the records off: whether the pen moved (a position
     // lies further than outlier_px from their median point), its jitter
-    // when it did not (RMS distance from that point), its line when it did.
+    // when it did not (RMS distance from their drift), its line when it did.
     bool moved = false;
-    double jitter_px = 0;
+    size_t kept = 0;        // the positions without jumps, ghost and records off
+    double jitter_px = 0;   // RMS about their linear drift over the hold
+    bool graded = false;    // still, and long enough to grade its jitter
+    bool one_frame = false; // a single record, lifted in the same frame
     bool has_line = false;
     line_figures line;
 };
 
-// The jump rule for one record: its steps in and out both longer than
-// `jump_px` plus twice its neighbours' `pace`, and the records either side
-// of it closer together (`back`) than half the shorter of those steps: the
-// pen cannot have gone there. Stats and watch both judge by it.
+// The jump rule for a run of records (watch takes one, stats up to
+// max_jump_run): its steps in and out both longer than `jump_px` plus twice
+// its neighbours' `pace`, and the records either side of it closer together
+// (`back`) than half the shorter of those steps: the pen cannot have gone
+// there. Stats and watch both judge by it.
+const size_t max_jump_run = 3;
 inline bool leapt_and_came_back(double in, double out, double back, double pace, double jump_px)
 {
     double limit = jump_px + 2 * pace;
@@ -184,18 +221,28 @@ struct recording_stats {
     bool has_extent = false;
     int x_min = 0, x_max = 0, y_min = 0, y_max = 0;
     // Over the pressed records without jumps and ghosts: the raw extent and
-    // how near the positions come to each edge of the screen (px; below 0
-    // beyond it).
+    // how near it comes to each edge of the screen (px, from the raw
+    // readings without the offsets; below 0 beyond it), and how near the
+    // positions as shown, with the offsets, come.
     bool has_reach = false;
     int reach_raw_x_min = 0, reach_raw_x_max = 0, reach_raw_y_min = 0, reach_raw_y_max = 0;
     int reach_x_min = 0, reach_x_max = 0, reach_y_min = 0, reach_y_max = 0;
     int left_px = 0, right_px = 0, top_px = 0, bottom_px = 0;
+    int shown_left_px = 0, shown_right_px = 0, shown_top_px = 0, shown_bottom_px = 0;
+    size_t rail_records = 0; // pressed, raw x or y within rail_counts of 0 or converter_max
 
     cell_state coverage[cell_rows][cell_columns] = {};
 
     // Holds picked out.
-    noted jumps, low_pressure_jumps, ghosts, jitter_marginal, jitter_fail, not_straight;
+    // first_off: holds whose first or last record is off the settled ones.
+    noted jumps, noisy, low_pressure_jumps, ghosts, first_off, jitter_marginal, jitter_fail,
+        not_straight;
     size_t still_holds = 0, strokes = 0;
+    size_t graded_holds = 0;                           // still and long enough to grade
+    size_t ungraded_holds = 0;                         // still, too short to grade
+    size_t jitter_cells[cell_rows][cell_columns] = {}; // graded holds over good, by median cell
+    size_t graded_cells[cell_rows][cell_columns] = {}; // graded holds, by median cell
+    size_t one_frame_holds = 0;
     double worst_jitter_px = 0;
     size_t worst_jitter_hold = 0;
     bounce_figures bounce;
@@ -207,9 +254,11 @@ struct recording_stats {
 struct figures_state {
     recording_stats stats;
     // The hold under way, and the one that has just ended: its figures,
-    // its readings and which of them are jumps (1) or its ghost (2).
+    // its readings and which of them are jumps (1), its ghost (2) or its
+    // first or last record off (3, 4).
     std::vector<hold_reading> hold;
     size_t hold_first = 0;
+    bool lifted_in_frame = false; // the pen-up that ends the hold came with its one record
     hold_stats ended;
     std::vector<hold_reading> ended_readings;
     std::vector<char> ended_marks;
@@ -225,6 +274,7 @@ struct figures_state {
     // Bounce: the press under way.
     bool have_press = false;
     double press_x = 0, press_y = 0;
+    int lift_x = 0, lift_y = 0; // the last reading of the contact that ended last
     int64_t press_last_us = 0;
     size_t press_contacts = 0, press_first_hold = 0, press_first_record = 0;
     int64_t press_longest_gap_us = 0;
@@ -252,7 +302,8 @@ bool read_figures(recording_reader &reader, const figure_settings &settings, rec
                   std::string &error);
 
 // The figures of the readings of one hold, as add_record takes them;
-// `marks` gets 1 for a jump and 2 for the ghost. For watch and the tests.
+// `marks` gets 1 for a jump, 2 for the ghost, 3 for a first record off and 4
+// for a last record off. For watch and the tests.
 hold_stats hold_figures_of(const std::vector<hold_reading> &readings, double outlier_px,
                            std::vector<char> &marks);
 

@@ -19,6 +19,10 @@ namespace touchpanel
 struct judgement {
     severity verdict = severity_info; // info: pass
     std::vector<finding> findings;
+    // How many notes of each severity, uncapped: a finding counts one, one
+    // that counts the holds beyond those named ("21 more holds with jumps")
+    // counts them.
+    size_t notes[3] = {0, 0, 0};
 };
 
 judgement judge(const recording_stats &stats);

@@ -2,482 +2,1491 @@
 // forum posts carry (evemu-record, libinput record, evtest) as recordings of
 // the panel's own 16-byte records, so that every other command reads them.
 //
-// A touchscreen's evdev device sends only what changed, frame by frame; the
-// panel's driver sends its whole state in every record. So the device's
-// state is followed through the events, and each frame (up to SYN_REPORT)
-// that reported one of the single-touch axes becomes one record carrying
-// the state at its end. A multi-touch device reports its first contact on
-// those axes too; its ABS_MT_* events are passed over.
+// The input is read as it comes, line by line, so that a file of any length
+// and a live recorder through a pipe take the same little memory: which of
+// the three forms it is, is told from its first block; its header (the
+// device's description) is read up to its first event, the output opened,
+// and each frame's records written as the frame ends. libinput record's YAML
+// is read through libyaml's event parser, which streams too.
+#include "import.h"
+
 #include <errno.h>
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <yaml.h>
 
-#include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "options.h"
 #include "output_file.h"
+#include "process.h"
 #include "recording.h"
 
 namespace touchpanel
 {
 
-// The event types and codes that matter here (linux/input-event-codes.h).
-static const int ev_syn = 0, ev_key = 1, ev_abs = 3;
-static const int syn_report = 0;
-static const int abs_x = 0x00, abs_y = 0x01, abs_pressure = 0x18;
-static const int btn_touch = 0x14a;
+// --- The frames: the rule by which events become records -------------------
 
-struct evdev_event {
-    int64_t time_us;
-    int type, code, value;
-};
-
-struct axis_info {
-    bool has_range = false;
-    long minimum = 0, maximum = 0;
-    bool has_value = false; // the device's state when the recording began
-    long value = 0;
-};
-
-// What a file told about the device and what it sent.
-struct evdev_recording {
-    axis_info x, y, pressure;
-    bool declares_touch = false; // the device says it has BTN_TOUCH
-    std::vector<evdev_event> events;
-};
-
-static axis_info *axis_of(evdev_recording &device, long code)
+evdev_axis *evdev_axis_of(evdev_device &device, long code)
 {
-    return code == abs_x          ? &device.x
-           : code == abs_y        ? &device.y
-           : code == abs_pressure ? &device.pressure
-                                  : nullptr;
-}
-
-// "12.000345" (seconds and microseconds) in microseconds; false when it is
-// no such time.
-static bool take_time(const std::string &text, int64_t &time_us)
-{
-    size_t point = text.find('.');
-    std::string seconds = text.substr(0, point),
-                fraction = point == std::string::npos ? "" : text.substr(point + 1);
-    if (seconds.empty() || seconds.find_first_not_of("0123456789") != std::string::npos ||
-        fraction.size() > 6 || fraction.find_first_not_of("0123456789") != std::string::npos)
-        return false;
-    fraction.resize(6, '0');
-    time_us =
-        strtoll(seconds.c_str(), nullptr, 10) * 1000000 + strtoll(fraction.c_str(), nullptr, 10);
-    return true;
-}
-
-static std::string place(const std::string &name, int line)
-{
-    return name + ":" + std::to_string(line) + ": ";
-}
-
-// evemu-record: "A: CODE MIN MAX FUZZ FLAT RES" (code in hex) for each axis,
-// "B: TYPE BYTE..." the bit masks of the codes of each type (in hex, eight
-// bytes a line, continued on the next), "E: SECONDS.MICROSECONDS TYPE CODE
-// VALUE" (type and code in hex, the value in decimal) for each event.
-static bool parse_evemu(const std::string &text, const std::string &name, evdev_recording &device,
-                        std::string &error)
-{
-    std::istringstream lines(text);
-    std::string line;
-    std::vector<unsigned> key_bits; // the bytes of the EV_KEY mask, in order
-    for (int number = 1; std::getline(lines, line); ++number) {
-        if (line.compare(0, 3, "A: ") == 0) {
-            unsigned code;
-            long minimum, maximum;
-            if (sscanf(line.c_str() + 3, "%x %ld %ld", &code, &minimum, &maximum) != 3) {
-                error = place(name, number) + "bad axis line '" + line +
-                        "': it is 'A: CODE MIN MAX ...'";
-                return false;
-            }
-            if (axis_info *axis = axis_of(device, code)) {
-                axis->has_range = true;
-                axis->minimum = minimum;
-                axis->maximum = maximum;
-            }
-        } else if (line.compare(0, 3, "B: ") == 0) {
-            std::istringstream bytes(line.substr(3));
-            std::string type, byte;
-            bytes >> type;
-            while (strtoul(type.c_str(), nullptr, 16) == ev_key && bytes >> byte)
-                key_bits.push_back((unsigned)strtoul(byte.c_str(), nullptr, 16));
-        } else if (line.compare(0, 3, "E: ") == 0) {
-            char time[32];
-            unsigned type, code;
-            int value;
-            evdev_event event;
-            if (sscanf(line.c_str() + 3, "%31s %x %x %d", time, &type, &code, &value) != 4 ||
-                !take_time(time, event.time_us)) {
-                error = place(name, number) + "bad event line '" + line +
-                        "': it is 'E: SECONDS.MICROSECONDS TYPE CODE VALUE'";
-                return false;
-            }
-            event.type = (int)type;
-            event.code = (int)code;
-            event.value = value;
-            device.events.push_back(event);
-        }
+    switch (code) {
+    case abs_x:
+        return &device.x;
+    case abs_y:
+        return &device.y;
+    case abs_pressure:
+        return &device.pressure;
+    case abs_mt_slot:
+        return &device.mt_slot;
+    case abs_mt_position_x:
+        return &device.mt_x;
+    case abs_mt_position_y:
+        return &device.mt_y;
+    case abs_mt_tracking_id:
+        return &device.mt_tracking_id;
+    case abs_mt_pressure:
+        return &device.mt_pressure;
     }
-    const size_t touch_byte = btn_touch / 8;
-    device.declares_touch =
-        key_bits.size() > touch_byte && (key_bits[touch_byte] >> (btn_touch % 8) & 1) != 0;
-    return true;
+    return nullptr;
 }
 
-// The numbers of a YAML flow list, "[1, 2, 3]"; false when `text` holds none.
-static bool take_list(const std::string &text, std::vector<long> &numbers)
+// "12.000345": a time of the events' own clock, as the tools print it.
+static std::string clock_text(int64_t time_us)
 {
-    size_t open = text.find('['), close = text.find(']');
-    if (open == std::string::npos || close == std::string::npos || close < open)
-        return false;
-    numbers.clear();
-    std::istringstream items(text.substr(open + 1, close - open - 1));
-    std::string item;
-    while (std::getline(items, item, ',')) {
-        char *end = nullptr;
-        long number = strtol(item.c_str(), &end, 10);
-        if (end == item.c_str())
-            return false;
-        numbers.push_back(number);
-    }
-    return true;
+    char text[32];
+    snprintf(text, sizeof text, "%lld.%06lld", (long long)(time_us / 1000000),
+             (long long)(time_us % 1000000));
+    return text;
 }
 
-// libinput record (YAML): the first device's "evdev:" mapping, with
-// "codes:" (a list of codes per type) and "absinfo:" ("CODE: [MIN, MAX,
-// FUZZ, FLAT, RES]"), and its events, "- [SECONDS, MICROSECONDS, TYPE,
-// CODE, VALUE]" in decimal under each "- evdev:" frame of "events:".
-static bool parse_libinput(const std::string &text, const std::string &name,
-                           evdev_recording &device, std::string &error)
+static uint16_t kept_in_16_bits(int64_t value, uint64_t &clamped)
 {
-    std::istringstream lines(text);
-    std::string line, section;
-    int devices = 0;
-    for (int number = 1; std::getline(lines, line); ++number) {
-        size_t hash = line.find('#');
-        std::string content = line.substr(0, hash);
-        size_t start = content.find_first_not_of(" \t");
-        if (start == std::string::npos)
-            continue;
-        content = content.substr(start);
-        if (content.compare(0, 6, "- node") == 0 && ++devices > 1)
-            break; // the first device only
-        std::vector<long> numbers;
-        if (content.compare(0, 2, "- ") == 0 && content.find('[') == 2) {
-            if (section != "events")
-                continue;
-            if (!take_list(content, numbers) || numbers.size() != 5) {
-                error = place(name, number) + "bad event '" + content +
-                        "': it is '- [SECONDS, MICROSECONDS, TYPE, CODE, VALUE]'";
-                return false;
-            }
-            device.events.push_back({numbers[0] * 1000000 + numbers[1], (int)numbers[2],
-                                     (int)numbers[3], (int)numbers[4]});
-            continue;
-        }
-        size_t colon = content.find(':');
-        std::string key = content.substr(0, colon);
-        bool numbered = !key.empty() && key.find_first_not_of("0123456789") == std::string::npos;
-        if (!numbered) {
-            if (key == "codes" || key == "absinfo" || key == "events")
-                section = key;
-            else if (key != "- evdev" && key != "evdev" && section != "events")
-                section = "";
-            continue;
-        }
-        if (colon == std::string::npos || !take_list(content.substr(colon + 1), numbers))
-            continue;
-        long code = strtol(key.c_str(), nullptr, 10);
-        if (section == "absinfo" && numbers.size() >= 2) {
-            if (axis_info *axis = axis_of(device, code)) {
-                axis->has_range = true;
-                axis->minimum = numbers[0];
-                axis->maximum = numbers[1];
-            }
-        } else if (section == "codes" && code == ev_key) {
-            for (long each : numbers)
-                if (each == btn_touch)
-                    device.declares_touch = true;
-        }
-    }
-    return true;
+    if (value >= 0 && value <= 65535)
+        return (uint16_t)value;
+    ++clamped;
+    return value < 0 ? 0 : 65535;
 }
 
-// evtest: "Event code N (NAME)" under "Event type T (NAME)" with "Value",
-// "Min" and "Max" lines below an axis, then "Event: time S.US, type T
-// (NAME), code C (NAME), value V" for each event and "Event: time S.US,
-// -------------- SYN_REPORT ------------" for the end of each frame.
-static bool parse_evtest(const std::string &text, const std::string &name, evdev_recording &device,
-                         std::string &error)
+// A reading on the axis's range onto the panel's 200 to 3950, rounded to
+// the nearest (halves up). Readings and ranges are evdev's 32-bit numbers,
+// so that no product here comes near 64 bits.
+static int64_t scaled(int32_t value, const evdev_axis &axis)
 {
-    std::istringstream lines(text);
-    std::string line;
-    long type = -1, code = -1;
-    for (int number = 1; std::getline(lines, line); ++number) {
-        size_t start = line.find_first_not_of(" \t");
-        if (start == std::string::npos)
-            continue;
-        std::string content = line.substr(start);
-        long number_read;
-        char word[16];
-        if (sscanf(content.c_str(), "Event type %ld", &number_read) == 1) {
-            type = number_read;
-        } else if (sscanf(content.c_str(), "Event code %ld", &number_read) == 1) {
-            code = number_read;
-            if (type == ev_key && code == btn_touch)
-                device.declares_touch = true;
-        } else if (sscanf(content.c_str(), "%15s %ld", word, &number_read) == 2 && type == ev_abs &&
-                   content.compare(0, 6, "Event:") != 0) {
-            axis_info *axis = axis_of(device, code);
-            if (axis == nullptr)
-                continue;
-            if (strcmp(word, "Min") == 0) {
-                axis->minimum = number_read;
-                axis->has_range = true;
-            } else if (strcmp(word, "Max") == 0) {
-                axis->maximum = number_read;
-            } else if (strcmp(word, "Value") == 0) {
-                axis->value = number_read;
-                axis->has_value = true;
-            }
-        } else if (content.compare(0, 12, "Event: time ") == 0) {
-            size_t comma = content.find(',');
-            evdev_event event;
-            if (comma == std::string::npos ||
-                !take_time(content.substr(12, comma - 12), event.time_us)) {
-                error = place(name, number) + "bad event line '" + content +
-                        "': it is 'Event: time SECONDS.MICROSECONDS, type T (..), code C (..), "
-                        "value V'";
-                return false;
-            }
-            std::string rest = content.substr(comma + 1);
-            int event_type, event_code, value;
-            if (sscanf(rest.c_str(), " type %d (%*[^)]), code %d (%*[^)]), value %d", &event_type,
-                       &event_code, &value) == 3) {
-                event.type = event_type;
-                event.code = event_code;
-                event.value = value;
-            } else if (rest.find("SYN_REPORT") != std::string::npos) {
-                event.type = ev_syn;
-                event.code = syn_report;
-                event.value = 0;
-            } else {
-                continue; // SYN_MT_REPORT, SYN_DROPPED
-            }
-            device.events.push_back(event);
-        }
-    }
-    return true;
-}
-
-static uint16_t clamped(long value)
-{
-    return (uint16_t)(value < 0 ? 0 : value > 65535 ? 65535 : value);
-}
-
-// A reading on the device's range onto the panel's 200 to 3950, rounded to
-// the nearest (halves up).
-static uint16_t scaled(long value, const axis_info &axis, bool keep_raw)
-{
-    if (keep_raw)
-        return clamped(value);
-    long long numerator = 2LL * (value - axis.minimum) * 3750 + (axis.maximum - axis.minimum);
-    long long denominator = 2LL * (axis.maximum - axis.minimum);
-    long long whole = numerator / denominator;
+    const int64_t span = (int64_t)axis.maximum - axis.minimum; // 1 to 2^32
+    const int64_t numerator = 2 * ((int64_t)value - axis.minimum) * 3750 + span;
+    const int64_t denominator = 2 * span;
+    int64_t whole = numerator / denominator;
     if (numerator % denominator != 0 && numerator < 0)
         --whole; // toward minus infinity
-    return clamped(200 + (long)whole);
+    return 200 + whole;
 }
 
-struct import_settings {
-    bool keep_raw = false;
-    bool pen_up_last = false;
-    uint16_t pen_up_x = 200, pen_up_y = 200;
-};
-
-static void add_record(std::vector<timed_record> &records, int64_t time_us, long pressure,
-                       uint16_t x, uint16_t y)
+static uint16_t position(frame_reader &frames, int32_t value, const evdev_axis &axis)
 {
-    timed_record record;
-    record.time_us = time_us;
-    encode_record(clamped(pressure), x, y, 0, record.bytes);
-    records.push_back(record);
+    return kept_in_16_bits(frames.settings.keep_raw ? value : scaled(value, axis), frames.clamped);
 }
 
-// The device's events as the panel's records, by the rules in
-// docs/import.md.
-static bool records_of(const evdev_recording &device, const std::string &name,
-                       const import_settings &settings, std::vector<timed_record> &records,
-                       std::string &error)
+// The axes read as the panel's x and y.
+static const evdev_axis &x_axis(const frame_reader &frames)
 {
-    bool has_touch = device.declares_touch, has_pressure = device.pressure.has_range;
-    for (const evdev_event &event : device.events) {
-        has_touch = has_touch || (event.type == ev_key && event.code == btn_touch);
-        has_pressure = has_pressure || (event.type == ev_abs && event.code == abs_pressure);
-    }
+    return frames.multi_touch_only ? frames.device.mt_x : frames.device.x;
+}
+
+static const evdev_axis &y_axis(const frame_reader &frames)
+{
+    return frames.multi_touch_only ? frames.device.mt_y : frames.device.y;
+}
+
+bool start_frames(const evdev_device &device, const frame_settings &settings, frame_reader &frames,
+                  std::string &error)
+{
+    frames = frame_reader();
+    frames.device = device;
+    frames.settings = settings;
+    const evdev_device &own = frames.device;
+    frames.multi_touch_only =
+        !own.x.declared && !own.y.declared && own.mt_x.declared && own.mt_y.declared;
     if (!settings.keep_raw)
-        for (const axis_info *axis : {&device.x, &device.y}) {
-            const char *axis_name = axis == &device.x ? "ABS_X" : "ABS_Y";
-            if (!axis->has_range) {
-                error = name + " gives no range for " + axis_name +
+        for (const evdev_axis *axis : {&x_axis(frames), &y_axis(frames)}) {
+            const bool is_x = axis == &x_axis(frames);
+            const char *axis_name = frames.multi_touch_only
+                                        ? (is_x ? "ABS_MT_POSITION_X" : "ABS_MT_POSITION_Y")
+                                        : (is_x ? "ABS_X" : "ABS_Y");
+            if (!axis->declared) {
+                error = std::string("gives no range for ") + axis_name +
                         ", so its readings cannot be scaled onto the panel's: import the whole "
                         "recording, with the device's description at its top, or keep the "
                         "readings as they are with --keep-raw";
                 return false;
             }
             if (axis->maximum <= axis->minimum) {
-                error = name + " gives " + axis_name + " the empty range " +
+                error = std::string("gives ") + axis_name + " the empty range " +
                         std::to_string(axis->minimum) + " to " + std::to_string(axis->maximum) +
                         ": keep the readings as they are with --keep-raw";
                 return false;
             }
         }
+    // The state the header gives; a multi-touch header's values are those
+    // of its current slot.
+    frames.slot = own.mt_slot.has_value ? own.mt_slot.value : 0;
+    const bool values_of_slot_0 = !frames.multi_touch_only || frames.slot == 0;
+    if (x_axis(frames).has_value && values_of_slot_0) {
+        frames.x_known = true;
+        frames.x = x_axis(frames).value;
+    }
+    if (y_axis(frames).has_value && values_of_slot_0) {
+        frames.y_known = true;
+        frames.y = y_axis(frames).value;
+    }
+    if (frames.multi_touch_only && own.mt_tracking_id.has_value && values_of_slot_0)
+        frames.tracking_id = own.mt_tracking_id.value;
+    return true;
+}
 
-    long x = device.x.has_value ? device.x.value : device.x.minimum;
-    long y = device.y.has_value ? device.y.value : device.y.minimum;
-    long pressure = device.pressure.has_value ? device.pressure.value : 0;
-    bool touch = false, touching = false;
-    bool reported = false, position_reported = false, touched_in_frame = false;
-    int64_t first_us = -1;
-    records.clear();
-    for (const evdev_event &event : device.events) {
-        if (event.type == ev_abs && (event.code == abs_x || event.code == abs_y)) {
-            (event.code == abs_x ? x : y) = event.value;
-            reported = position_reported = true;
-        } else if (event.type == ev_abs && event.code == abs_pressure) {
-            pressure = event.value;
-            reported = true;
-            touched_in_frame = touched_in_frame || (!has_touch && pressure > 0);
-        } else if (event.type == ev_key && event.code == btn_touch) {
-            touch = event.value != 0;
-            reported = true;
-            touched_in_frame = touched_in_frame || touch;
-        } else if (event.type == ev_syn && event.code == syn_report && reported) {
-            bool now_touching = has_touch ? touch : has_pressure ? pressure > 0 : position_reported;
-            if (first_us < 0)
-                first_us = event.time_us;
-            int64_t time_us = event.time_us - first_us;
-            uint16_t raw_x = scaled(x, device.x, settings.keep_raw),
-                     raw_y = scaled(y, device.y, settings.keep_raw);
-            long pressed = has_pressure ? pressure : 255;
-            // A tap within one frame still shows as a press.
-            if (now_touching || (touched_in_frame && !touching))
-                add_record(records, time_us, pressed, raw_x, raw_y);
-            if (!now_touching)
-                add_record(records, time_us, 0, settings.pen_up_last ? raw_x : settings.pen_up_x,
-                           settings.pen_up_last ? raw_y : settings.pen_up_y);
-            touching = now_touching;
-            reported = position_reported = touched_in_frame = false;
+// Which event tells whether the panel is touched, by the rule of
+// docs/import.md.
+enum touch_rule { touch_by_contact, touch_by_button, touch_by_pressure, touch_by_position };
+
+static touch_rule rule_of(const frame_reader &frames)
+{
+    if (frames.multi_touch_only && frames.device.mt_slot.declared &&
+        frames.device.mt_tracking_id.declared)
+        return touch_by_contact;
+    if (frames.device.declares_touch || frames.touch_sent)
+        return touch_by_button;
+    if (frames.pressure_sent)
+        return touch_by_pressure;
+    return touch_by_position;
+}
+
+// One event's value into the frame being read.
+static void take_value(frame_reader &frames, const evdev_event &event)
+{
+    frame_reader::pending &frame = frames.frame;
+    if (event.type == ev_key && event.code == btn_touch) {
+        frame.touch = true;
+        frame.touch_value = event.value != 0;
+        frame.touched = frame.touched || frame.touch_value;
+        return;
+    }
+    if (event.type != ev_abs)
+        return;
+    enum { none, x, y, pressure, tracking_id } role = none;
+    if (!frames.multi_touch_only) {
+        role = event.code == abs_x          ? x
+               : event.code == abs_y        ? y
+               : event.code == abs_pressure ? pressure
+                                            : none;
+    } else if (event.code == abs_mt_slot) {
+        frames.slot = event.value;
+    } else if (event.code == abs_pressure && !frames.device.mt_pressure.declared) {
+        role = pressure;
+    } else if (frames.slot == 0 && !frame.contact_done) {
+        role = event.code == abs_mt_position_x    ? x
+               : event.code == abs_mt_position_y  ? y
+               : event.code == abs_mt_pressure    ? pressure
+               : event.code == abs_mt_tracking_id ? tracking_id
+                                                  : none;
+    }
+    switch (role) {
+    case x:
+        frame.x = true;
+        frame.x_value = event.value;
+        break;
+    case y:
+        frame.y = true;
+        frame.y_value = event.value;
+        break;
+    case pressure:
+        frame.pressure = true;
+        frame.pressure_value = event.value;
+        if (event.value > 0)
+            frame.last_pressed = event.value;
+        break;
+    case tracking_id:
+        frame.tracking_id = true;
+        frame.tracking_id_value = event.value;
+        frame.touched = frame.touched || event.value >= 0;
+        break;
+    case none:
+        break;
+    }
+}
+
+static timed_record record_of(int64_t time_us, uint16_t pressure, uint16_t x, uint16_t y)
+{
+    timed_record record;
+    record.time_us = time_us;
+    encode_record(pressure, x, y, 0, record.bytes);
+    return record;
+}
+
+// The end of a frame at `time_us`: its changes applied, and its records.
+static int close_frame(frame_reader &frames, int64_t time_us, timed_record (&records)[2],
+                       std::string &error)
+{
+    const frame_reader::pending frame = frames.frame;
+    frames.frame = frame_reader::pending();
+    if (frames.last_frame_us >= 0 && time_us < frames.last_frame_us) {
+        error = "its time " + clock_text(time_us) + " is before the previous frame's, " +
+                clock_text(frames.last_frame_us) + ": the events are out of order";
+        return -1;
+    }
+    frames.last_frame_us = time_us;
+    if (frame.dropped) {
+        ++frames.dropped_frames;
+        return 0;
+    }
+    const bool touched_by_pressure =
+        frame.pressure_value > 0 || (frame.pressure && frame.last_pressed > 0);
+    if (frame.x) {
+        frames.x = frame.x_value;
+        frames.x_known = true;
+    }
+    if (frame.y) {
+        frames.y = frame.y_value;
+        frames.y_known = true;
+    }
+    if (frame.pressure) {
+        frames.pressure = frame.pressure_value;
+        frames.pressure_sent = true;
+    }
+    if (frame.touch) {
+        frames.touch = frame.touch_value;
+        frames.touch_sent = true;
+    }
+    if (frame.tracking_id)
+        frames.tracking_id = frame.tracking_id_value;
+    if (!frame.x && !frame.y && !frame.pressure && !frame.touch && !frame.tracking_id)
+        return 0;
+
+    const touch_rule rule = rule_of(frames);
+    const bool now_touching = rule == touch_by_contact    ? frames.tracking_id >= 0
+                              : rule == touch_by_button   ? frames.touch
+                              : rule == touch_by_pressure ? frames.pressure > 0
+                                                          : frame.x || frame.y;
+    // A tap within the frame (down and up again before its SYN_REPORT).
+    const bool touched_within = (rule == touch_by_contact || rule == touch_by_button)
+                                    ? frame.touched
+                                : rule == touch_by_pressure ? touched_by_pressure
+                                                            : false;
+    const bool pressed = now_touching || (touched_within && !frames.touching);
+    frames.touching = now_touching;
+    const bool needs_position = pressed || (!now_touching && frames.settings.pen_up_last);
+    if (needs_position && !(frames.x_known && frames.y_known)) {
+        ++frames.unplaced;
+        return 0;
+    }
+    if (frames.first_us < 0)
+        frames.first_us = time_us;
+    const int64_t since_us = time_us - frames.first_us;
+    if (since_us / 1000 > recording_longest_ms) {
+        error = "its time " + clock_text(time_us) + " lies " + std::to_string(since_us / 1000000) +
+                " s after the first record's, past the longest recording (" +
+                std::to_string(recording_longest_ms / 1000) + " s)";
+        return -1;
+    }
+    int count = 0;
+    uint16_t x = 0, y = 0;
+    if (needs_position) {
+        x = position(frames, frames.x, x_axis(frames));
+        y = position(frames, frames.y, y_axis(frames));
+    }
+    if (pressed) {
+        // Never 0 while touching: a pressure of 0 is a pen-up, which the
+        // utility calibrates on. Without a pressure reading (none has come,
+        // or the device has none), a press is 255.
+        int64_t pressure = frames.pressure_sent && frames.pressure > 0 ? frames.pressure
+                           : frame.last_pressed > 0                    ? frame.last_pressed
+                           : frames.pressure_sent                      ? 1
+                                                                       : 255;
+        records[count++] = record_of(since_us, kept_in_16_bits(pressure, frames.clamped), x, y);
+    }
+    if (!now_touching) {
+        const bool last = frames.settings.pen_up_last;
+        records[count++] = record_of(since_us, 0, last ? x : frames.settings.pen_up_x,
+                                     last ? y : frames.settings.pen_up_y);
+    }
+    frames.records += (uint64_t)count;
+    frames.last_record_us = since_us;
+    return count;
+}
+
+int take_evdev_event(frame_reader &frames, const evdev_event &event, timed_record (&records)[2],
+                     std::string &error)
+{
+    if (event.type == ev_syn && event.code == syn_report)
+        return close_frame(frames, event.time_us, records, error);
+    frames.frame.open = true;
+    frames.frame.last_us = event.time_us;
+    if (event.type == ev_syn && event.code == syn_mt_report)
+        frames.frame.contact_done = true; // the first contact of a frame without slots
+    else if (event.type == ev_syn && event.code == syn_dropped)
+        frames.frame.dropped = true;
+    else if (!frames.frame.dropped)
+        take_value(frames, event);
+    return 0;
+}
+
+int end_frames(frame_reader &frames, timed_record (&records)[2], std::string &error)
+{
+    if (!frames.frame.open)
+        return 0;
+    return close_frame(frames, frames.frame.last_us, records, error);
+}
+
+// --- Reading the input line by line ----------------------------------------
+
+// A file of evdev events has short lines (a libinput record's longest, its
+// HID descriptor, some kilobytes); a longer one is no such file, and is
+// not held.
+const size_t longest_line = 1 << 20;
+
+struct line_input {
+    int fd = -1;
+    std::string name; // for messages: the path, or "standard input"
+    std::string buffer;
+    size_t start = 0; // of what has not been taken
+    bool at_end = false;
+    // A signal ends the reading (stop_on_signals); once the output is open,
+    // what was written goes out before each wait for more.
+    bool stopped = false;
+    FILE *written = nullptr;
+    bool write_failed = false;
+    int number = 0; // of the last line taken
+};
+
+static std::string place(const std::string &name, int line)
+{
+    return name + ":" + std::to_string(line) + ": ";
+}
+
+// Reads what comes next into the buffer: 1, 0 at the end, -1 with `error`,
+// 2 when a signal stopped it.
+static int fill(line_input &in, std::string &error)
+{
+    if (in.start > 0 && in.start * 2 >= in.buffer.size()) {
+        in.buffer.erase(0, in.start);
+        in.start = 0;
+    }
+    if (in.written != nullptr && fflush(in.written) != 0) {
+        error = strerror(errno);
+        in.write_failed = true;
+        return -1;
+    }
+    for (;;) {
+        // The signals are let in only while waiting, so that one that comes
+        // just before the wait still ends it.
+        sigset_t stops, before;
+        sigemptyset(&stops);
+        for (int each : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
+            sigaddset(&stops, each);
+        sigprocmask(SIG_BLOCK, &stops, &before);
+        int ready = 0;
+        if (!stop_requested) {
+            struct pollfd wanted = {in.fd, POLLIN, 0};
+            ready = ppoll(&wanted, 1, nullptr, &before);
+        }
+        const int poll_error = errno;
+        sigprocmask(SIG_SETMASK, &before, nullptr);
+        if (stop_requested) {
+            in.stopped = true;
+            return 2;
+        }
+        if (ready >= 0 || poll_error != EINTR)
+            break;
+    }
+    char chunk[65536];
+    ssize_t got;
+    do
+        got = read(in.fd, chunk, sizeof chunk);
+    while (got < 0 && errno == EINTR && !stop_requested);
+    if (got < 0 && errno == EINTR) {
+        in.stopped = true;
+        return 2;
+    }
+    if (got < 0) {
+        error = in.name + ": cannot read it: " + strerror(errno);
+        return -1;
+    }
+    if (got == 0) {
+        in.at_end = true;
+        return 0;
+    }
+    in.buffer.append(chunk, (size_t)got);
+    return 1;
+}
+
+// The next line, without its line end: 1, 0 at the end, -1 with `error`, 2
+// when a signal stopped it.
+static int next_line(line_input &in, std::string &line, std::string &error)
+{
+    size_t looked = in.start;
+    for (;;) {
+        size_t end = in.buffer.find('\n', looked);
+        size_t length = (end == std::string::npos ? in.buffer.size() : end) - in.start;
+        if (length > longest_line) {
+            error = place(in.name, in.number + 1) + "a line longer than " +
+                    std::to_string(longest_line >> 20) +
+                    " MiB: this is no recording of evdev events";
+            return -1;
+        }
+        if (end != std::string::npos || (in.at_end && length > 0)) {
+            line.assign(in.buffer, in.start, length);
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
+            in.start += length + (end != std::string::npos);
+            ++in.number;
+            return 1;
+        }
+        if (in.at_end)
+            return 0;
+        looked = in.buffer.size();
+        const size_t kept = in.start;
+        int got = fill(in, error);
+        looked -= kept - in.start;
+        if (got < 0 || got == 2)
+            return got;
+    }
+}
+
+// Reads until the form is told from the whole lines come so far, or the
+// first 512 bytes have come, or the input has ended (1; -1 with `error`, 2
+// stopped by a signal). A live recorder's header comes at once; its events
+// may not.
+static int read_head(line_input &in, evdev_form &form, std::string &error)
+{
+    for (;;) {
+        size_t whole = in.buffer.rfind('\n', 511);
+        form = whole == std::string::npos ? evdev_none : evdev_form_of(in.buffer.substr(0, whole));
+        if (form != evdev_none)
+            return 1;
+        if (in.at_end || in.buffer.size() >= 512) {
+            form = evdev_form_of(in.buffer.substr(0, 512));
+            return 1;
+        }
+        int got = fill(in, error);
+        if (got < 0 || got == 2)
+            return got;
+    }
+}
+
+// A line as a message shows it: a byte other than printable ASCII (and a
+// tab) as \xNN, a backslash as \\, so that a hostile line cannot send
+// escape sequences to the terminal; a long one cut.
+static std::string shown_line(std::string_view line)
+{
+    std::string shown;
+    for (unsigned char c : line) {
+        if (shown.size() >= 160) {
+            shown += "...";
+            break;
+        }
+        if (c == '\\') {
+            shown += "\\\\";
+        } else if ((c >= 0x20 && c < 0x7f) || c == '\t') {
+            shown += (char)c;
+        } else {
+            char escaped[8];
+            snprintf(escaped, sizeof escaped, "\\x%02x", c);
+            shown += escaped;
         }
     }
-    if (records.empty()) {
-        error = name + " has no usable event: no frame (events up to a SYN_REPORT) reports ABS_X, "
-                       "ABS_Y, ABS_PRESSURE or BTN_TOUCH, the axes of a single-touch panel";
+    return shown;
+}
+
+static std::string_view trimmed(std::string_view text)
+{
+    size_t start = text.find_first_not_of(" \t");
+    if (start == std::string_view::npos)
+        return {};
+    size_t end = text.find_last_not_of(" \t");
+    return text.substr(start, end - start + 1);
+}
+
+static bool starts_with(std::string_view text, std::string_view prefix)
+{
+    return text.substr(0, prefix.size()) == prefix;
+}
+
+// The next word of `text` (up to a space or tab), taken off it.
+static std::string_view next_word(std::string_view &text)
+{
+    text = trimmed(text);
+    size_t end = text.find_first_of(" \t");
+    std::string_view word = text.substr(0, end);
+    text = end == std::string_view::npos ? std::string_view() : text.substr(end);
+    return word;
+}
+
+// A whole number in `base` (10 with an optional '-', or 16), the whole of
+// `text`, within evdev's 32 bits.
+static bool take_int32(std::string_view text, int32_t &value, int base = 10)
+{
+    const bool negative = base == 10 && !text.empty() && text[0] == '-';
+    if (negative)
+        text.remove_prefix(1);
+    if (text.empty())
         return false;
+    int64_t number = 0;
+    for (char c : text) {
+        int digit = c >= '0' && c <= '9'                 ? c - '0'
+                    : base == 16 && c >= 'a' && c <= 'f' ? c - 'a' + 10
+                    : base == 16 && c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                         : -1;
+        if (digit < 0)
+            return false;
+        number = number * base + digit;
+        if (number > 0x80000000LL)
+            return false;
+    }
+    if (negative)
+        number = -number;
+    if (number > 0x7fffffffLL)
+        return false;
+    value = (int32_t)number;
+    return true;
+}
+
+// A type or code: a whole number from 0 to 0xffff.
+static bool take_code(std::string_view text, int &code, int base)
+{
+    int32_t number;
+    if (!take_int32(text, number, base) || number < 0 || number > 0xffff)
+        return false;
+    code = number;
+    return true;
+}
+
+// The latest time of the tools' clocks read, in seconds: beyond any clock
+// and the longest recording, short of what microseconds in 64 bits hold.
+const int64_t latest_clock_s = 9000000000000;
+
+// "12.000345" (seconds and up to six digits of them) in microseconds.
+static bool take_time(std::string_view text, int64_t &time_us)
+{
+    size_t point = text.find('.');
+    std::string_view seconds = text.substr(0, point),
+                     fraction = point == std::string_view::npos ? "" : text.substr(point + 1);
+    if (seconds.empty() || seconds.size() > 13 || fraction.size() > 6 ||
+        seconds.find_first_not_of("0123456789") != std::string_view::npos ||
+        fraction.find_first_not_of("0123456789") != std::string_view::npos)
+        return false;
+    int64_t whole = 0, part = 0;
+    for (char c : seconds)
+        whole = whole * 10 + (c - '0');
+    for (size_t i = 0; i < 6; ++i)
+        part = part * 10 + (i < fraction.size() ? fraction[i] - '0' : 0);
+    time_us = whole * 1000000 + part;
+    return whole <= latest_clock_s;
+}
+
+// --- One import: the input, the frames and the output ----------------------
+
+struct importer {
+    std::string path, name;
+    evdev_form form = evdev_none;
+    line_input in;
+    evdev_device device;
+    frame_settings settings;
+    frame_reader frames;
+    bool started = false; // the header has been read, the output opened
+    std::string target;
+    bool force = false;
+    output_file output;
+    uint64_t whole_bytes = 0; // written whole
+    bool failed_writing = false;
+    std::string error;
+    int frame_line = 0; // where the frame being read began
+    // The last line not of the form: its place, and it with what it should be.
+    std::string bad_place, bad;
+    std::vector<std::string> notes;
+};
+
+// The header has been read: the frames start and the output is opened.
+static bool begin_events(importer &im)
+{
+    if (im.started)
+        return true;
+    if (!start_frames(im.device, im.settings, im.frames, im.error)) {
+        im.error = im.name + " " + im.error;
+        return false;
+    }
+    std::vector<file_identity> inputs(1);
+    if (im.path == "-")
+        identify_fd(STDIN_FILENO, im.name, inputs[0]);
+    else
+        identify_path(im.path, inputs[0]);
+    if (!open_output(im.target, inputs, im.force, output_binary, im.output, im.error))
+        return false;
+    im.in.written = im.output.stream;
+    im.started = true;
+    return true;
+}
+
+static bool write_records(importer &im, const timed_record *records, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        std::string entry = encode_timed_record(records[i], recording_timed);
+        if (im.whole_bytes == 0)
+            entry = recording_header(recording_timed) + entry;
+        if (fwrite(entry.data(), 1, entry.size(), im.output.stream) != entry.size()) {
+            im.error = "cannot write " + output_name(im.output) + ": " + strerror(errno);
+            im.failed_writing = true;
+            return false;
+        }
+        im.whole_bytes += entry.size();
     }
     return true;
 }
 
-static bool read_whole(const std::string &path, const std::string &name, std::string &text,
-                       std::string &error)
+// An event read from `line` (its text `text`, for a message).
+static bool take_event(importer &im, const evdev_event &event, int line, std::string_view text)
 {
-    int fd = path == "-" ? STDIN_FILENO : open(path.c_str(), O_RDONLY | O_NOCTTY);
-    if (fd < 0) {
-        error = path + ": cannot open it: " + strerror(errno);
+    if (!begin_events(im))
+        return false;
+    if (!im.frames.frame.open)
+        im.frame_line = line;
+    timed_record records[2];
+    std::string why;
+    int count = take_evdev_event(im.frames, event, records, why);
+    if (count < 0) {
+        im.error = place(im.name, line) + "'" + shown_line(text) + "': " + why;
         return false;
     }
-    struct stat about;
-    bool folder = fstat(fd, &about) == 0 && S_ISDIR(about.st_mode);
-    char chunk[65536];
-    ssize_t got = 0;
-    while (!folder && ((got = read(fd, chunk, sizeof chunk)) > 0 || (got < 0 && errno == EINTR)))
-        if (got > 0)
-            text.append(chunk, (size_t)got);
-    if (folder)
-        error = name + " is a folder, not a recording of evdev events";
-    else if (got < 0)
-        error = name + ": cannot read it: " + strerror(errno);
-    if (fd != STDIN_FILENO)
-        close(fd);
-    return !folder && got == 0;
+    return write_records(im, records, count);
+}
+
+// What a line gives: read, a line that is not of the form (held: it may be
+// the cut last line), or a fault that ends the import.
+enum line_result { line_read, line_bad, line_fatal };
+
+static line_result bad_line(importer &im, const std::string &line, const char *what)
+{
+    im.bad_place = place(im.name, im.in.number);
+    im.bad = "'" + shown_line(line) + "': " + what;
+    return line_bad;
+}
+
+// evtest's description of the device, which evemu-record repeats in its
+// comments: "Event type 3 (EV_ABS)", "Event code 0 (ABS_X)" below it, and
+// "Value N", "Min N", "Max N" below an axis.
+struct description_place {
+    long type = -1, code = -1;
+};
+
+static line_result take_description_line(importer &im, const std::string &line,
+                                         std::string_view content, description_place &at)
+{
+    std::string_view rest = content;
+    std::string_view first = next_word(rest), second = next_word(rest);
+    int32_t number;
+    if (first == "Event" && (second == "type" || second == "code")) {
+        if (!take_int32(next_word(rest), number))
+            return bad_line(im, line, "it is 'Event type N (NAME)' or 'Event code N (NAME)'");
+        if (second == "type") {
+            at.type = number;
+            at.code = -1;
+        } else {
+            at.code = number;
+            if (at.type == ev_key && at.code == btn_touch)
+                im.device.declares_touch = true;
+        }
+        return line_read;
+    }
+    evdev_axis *axis = at.type == ev_abs ? evdev_axis_of(im.device, at.code) : nullptr;
+    if (axis == nullptr || !(first == "Value" || first == "Min" || first == "Max"))
+        return line_read;
+    if (!take_int32(second, number) || !rest.empty())
+        return bad_line(im, line,
+                        "it is 'Value N', 'Min N' or 'Max N', a whole number within "
+                        "evdev's 32 bits");
+    if (first == "Value") {
+        axis->has_value = true;
+        axis->value = number;
+    } else if (first == "Min") {
+        axis->declared = true;
+        axis->minimum = number;
+    } else {
+        axis->maximum = number;
+    }
+    return line_read;
+}
+
+// evemu-record: comments ('#', the first of them evtest's description of
+// the device), "N:", "I:", "P:" (name, id, properties), "B: TYPE BYTE..."
+// the bit masks of each type's codes (hex, continued on further lines),
+// "A: CODE MIN MAX FUZZ FLAT RES" each axis (code in hex), "E:
+// SECONDS.MICROSECONDS TYPE CODE VALUE" each event (type and code in hex,
+// the value in decimal), a comment after it.
+struct evemu_state {
+    description_place comments;
+    int key_bytes = 0; // of the EV_KEY mask, so far
+};
+
+static line_result evemu_line(importer &im, const std::string &line, evemu_state &state)
+{
+    std::string_view text = line;
+    if (text[0] == '#') {
+        if (!im.started)
+            return take_description_line(im, line, trimmed(text.substr(1)), state.comments);
+        return line_read;
+    }
+    std::string_view kind = text.substr(0, 3), rest = text.size() > 3 ? text.substr(3) : "";
+    if (kind == "E: ") {
+        std::string_view fields = rest.substr(0, rest.find('#'));
+        std::string_view time = next_word(fields), type = next_word(fields),
+                         code = next_word(fields), value = next_word(fields);
+        evdev_event event;
+        if (!take_time(time, event.time_us) || !take_code(type, event.type, 16) ||
+            !take_code(code, event.code, 16) || !take_int32(value, event.value) ||
+            !trimmed(fields).empty())
+            return bad_line(im, line, "it is 'E: SECONDS.MICROSECONDS TYPE CODE VALUE'");
+        return take_event(im, event, im.in.number, line) ? line_read : line_fatal;
+    }
+    if (kind == "A: ") {
+        std::string_view fields = rest;
+        int code;
+        int32_t minimum, maximum;
+        if (!take_code(next_word(fields), code, 16) || !take_int32(next_word(fields), minimum) ||
+            !take_int32(next_word(fields), maximum))
+            return bad_line(im, line, "it is 'A: CODE MIN MAX FUZZ FLAT RES'");
+        if (evdev_axis *axis = evdev_axis_of(im.device, code)) {
+            axis->declared = true;
+            axis->minimum = minimum;
+            axis->maximum = maximum;
+        }
+        return line_read;
+    }
+    if (kind == "B: ") {
+        std::string_view fields = rest;
+        int type;
+        if (!take_code(next_word(fields), type, 16))
+            return bad_line(im, line, "it is 'B: TYPE BYTE...'");
+        for (std::string_view byte = next_word(fields); type == ev_key && !byte.empty();
+             byte = next_word(fields)) {
+            int bits;
+            if (!take_code(byte, bits, 16) || bits > 0xff)
+                return bad_line(im, line, "it is 'B: TYPE BYTE...', the bytes in hex");
+            if (state.key_bytes++ == btn_touch / 8 && (bits >> (btn_touch % 8) & 1))
+                im.device.declares_touch = true;
+        }
+        return line_read;
+    }
+    if (kind == "N: " || kind == "I: " || kind == "P: " || kind == "L: " || kind == "S: ")
+        return line_read;
+    return bad_line(im, line, "not a line of an evemu recording ('E: ...' an event)");
+}
+
+// evtest: the device's description, then "Event: time S.US, type T (NAME),
+// code C (NAME), value V" for each event (MSC_RAW and MSC_SCAN values in
+// hex) and "Event: time S.US, -------------- SYN_REPORT ------------" (or
+// ++ SYN_MT_REPORT ++, >> SYN_DROPPED <<) for the synchronisations. From the
+// first event on, every line is an event.
+struct evtest_state {
+    description_place header;
+    bool events = false;
+};
+
+// "(NAME)" and what follows it in `text`, taken off it.
+static bool skip_name(std::string_view &text)
+{
+    text = trimmed(text);
+    size_t close = text.find(')');
+    if (text.empty() || text[0] != '(' || close == std::string_view::npos)
+        return false;
+    text.remove_prefix(close + 1);
+    return true;
+}
+
+static line_result evtest_line(importer &im, const std::string &line, evtest_state &state)
+{
+    std::string_view text = trimmed(line);
+    if (!state.events && !starts_with(text, "Event: time "))
+        return take_description_line(im, line, text, state.header);
+    state.events = true;
+    const char *form = "it is 'Event: time SECONDS.MICROSECONDS, type T (NAME), code C (NAME), "
+                       "value V' or 'Event: time SECONDS.MICROSECONDS, -------------- SYN_REPORT "
+                       "------------'";
+    if (!starts_with(text, "Event: time "))
+        return bad_line(im, line, form);
+    text.remove_prefix(12);
+    size_t comma = text.find(',');
+    evdev_event event;
+    if (comma == std::string_view::npos || !take_time(text.substr(0, comma), event.time_us))
+        return bad_line(im, line, form);
+    std::string_view rest = trimmed(text.substr(comma + 1));
+    if (starts_with(rest, "type ")) {
+        rest.remove_prefix(5);
+        size_t end = rest.find_first_of(" ,");
+        if (!take_code(rest.substr(0, end), event.type, 10))
+            return bad_line(im, line, form);
+        rest = end == std::string_view::npos ? "" : rest.substr(end);
+        if (!skip_name(rest) || !starts_with(rest, ", code "))
+            return bad_line(im, line, form);
+        rest.remove_prefix(7);
+        end = rest.find_first_of(" ,");
+        if (!take_code(rest.substr(0, end), event.code, 10))
+            return bad_line(im, line, form);
+        rest = end == std::string_view::npos ? "" : rest.substr(end);
+        if (!skip_name(rest) || !starts_with(rest, ", value "))
+            return bad_line(im, line, form);
+        rest.remove_prefix(8);
+        const bool hex = event.type == ev_msc && (event.code == 3 || event.code == 4);
+        if (!take_int32(trimmed(rest), event.value, hex ? 16 : 10))
+            return bad_line(im, line, form);
+    } else {
+        std::string_view marks = rest, open = next_word(marks), syn = next_word(marks),
+                         close = next_word(marks);
+        if (open.empty() || close.empty() || !trimmed(marks).empty() ||
+            open.find_first_not_of(open[0]) != std::string_view::npos ||
+            close.find_first_not_of(close[0]) != std::string_view::npos ||
+            !starts_with(syn, "SYN_"))
+            return bad_line(im, line, form);
+        event.type = ev_syn;
+        event.value = 0;
+        event.code = syn == "SYN_REPORT"      ? syn_report
+                     : syn == "SYN_MT_REPORT" ? syn_mt_report
+                     : syn == "SYN_DROPPED"   ? syn_dropped
+                                              : -1;
+        if (event.code < 0)
+            return line_read; // SYN_CONFIG and the like: nothing of the panel's
+    }
+    return take_event(im, event, im.in.number, line) ? line_read : line_fatal;
+}
+
+// The lines one by one through `take`. A line that is not of the form is
+// held until the next one comes: the last line of an excerpt may be cut,
+// and is then left out with a note. 1 at the end, 0 when stopped by a
+// signal, -1 with im.error.
+template <typename state_type>
+static int read_lines(importer &im,
+                      line_result (*take)(importer &, const std::string &, state_type &))
+{
+    state_type state;
+    std::string line, held_place, held;
+    for (;;) {
+        int got = next_line(im.in, line, im.error);
+        if (got < 0)
+            return -1;
+        if (got != 1)
+            break;
+        if (trimmed(line).empty())
+            continue;
+        if (!held.empty()) {
+            im.error = held_place + "bad line " + held;
+            return -1;
+        }
+        line_result result = take(im, line, state);
+        if (result == line_fatal)
+            return -1;
+        if (result == line_bad) {
+            held_place = im.bad_place;
+            held = im.bad;
+        }
+    }
+    if (!held.empty())
+        im.notes.push_back(held_place + "the last line is cut, and left out: " + held);
+    return im.in.stopped ? 0 : 1;
+}
+
+// --- libinput record's YAML --------------------------------------------------
+
+// libinput record: a YAML document, "devices:" a list of each device's
+// "evdev:" description ("codes:", a list of codes per type, and "absinfo:",
+// "CODE: [MIN, MAX, FUZZ, FLAT, RES]") and its "events:", a list of frames
+// "- evdev:", each a list of events [SECONDS, MICROSECONDS, TYPE, CODE,
+// VALUE]. The first device is read. libyaml's parser gives the document
+// element by element as the lines come.
+//
+// What libyaml holds is bounded by what it takes between two elements: a
+// scalar or a key may not spread over more than this.
+const size_t longest_element = 16 << 20;
+const int deepest_nesting = 64;
+
+struct yaml_reading {
+    importer *im = nullptr;
+    yaml_parser_t parser;
+    yaml_event_t event;
+    bool has_event = false;
+    std::string feeding; // the line being handed over, with its line end
+    size_t fed = 0;
+    size_t since_element = 0; // bytes handed over since the last element
+    int input = 1;            // what the lines said: 1, 0 at the end, -1, 2 stopped, 3 too long
+    // The last lines handed over, for the message about one of them.
+    struct kept_line {
+        int number = 0;
+        std::string text;
+    } recent[8];
+};
+
+static int feed_parser(void *data, unsigned char *buffer, size_t size, size_t *size_read)
+{
+    yaml_reading &y = *static_cast<yaml_reading *>(data);
+    *size_read = 0;
+    if (y.fed == y.feeding.size()) {
+        if (y.since_element > longest_element) {
+            y.input = 3;
+            return 0;
+        }
+        std::string line;
+        y.input = next_line(y.im->in, line, y.im->error);
+        if (y.input == 0)
+            return 1; // the end
+        if (y.input != 1)
+            return 0;
+        yaml_reading::kept_line &kept = y.recent[y.im->in.number % 8];
+        kept.number = y.im->in.number;
+        kept.text = line;
+        y.feeding = line + "\n";
+        y.fed = 0;
+    }
+    size_t count = y.feeding.size() - y.fed < size ? y.feeding.size() - y.fed : size;
+    memcpy(buffer, y.feeding.data() + y.fed, count);
+    y.fed += count;
+    y.since_element += count;
+    *size_read = count;
+    return 1;
+}
+
+static std::string line_text(const yaml_reading &y, int number)
+{
+    const yaml_reading::kept_line &kept = y.recent[number % 8];
+    return kept.number == number ? kept.text : "";
+}
+
+// Where an element starts, and that line as a message shows it.
+static std::string yaml_place(const yaml_reading &y, const yaml_mark_t &mark)
+{
+    int line = (int)mark.line + 1;
+    return place(y.im->name, line) + "'" + shown_line(line_text(y, line)) + "': ";
+}
+
+// The next element into y.event: 1, 0 when the input stopped (a signal, or
+// a cut last line, noted), -1 with the importer's error.
+static int next_element(yaml_reading &y)
+{
+    if (y.has_event)
+        yaml_event_delete(&y.event);
+    y.has_event = false;
+    y.since_element = 0;
+    if (yaml_parser_parse(&y.parser, &y.event)) {
+        y.has_event = true;
+        return 1;
+    }
+    importer &im = *y.im;
+    if (y.input == 2)
+        return 0;
+    if (y.input == -1)
+        return -1;
+    if (y.input == 3) {
+        im.error = place(im.name, im.in.number) + "no YAML element ends within " +
+                   std::to_string(longest_element >> 20) + " MiB: this is no libinput record file";
+        return -1;
+    }
+    int line =
+        y.parser.error == YAML_READER_ERROR ? im.in.number : (int)y.parser.problem_mark.line + 1;
+    if (line > im.in.number)
+        line = im.in.number;
+    std::string problem = y.parser.problem ? y.parser.problem : "not YAML";
+    if (im.in.at_end && line == im.in.number) {
+        im.notes.push_back(place(im.name, line) + "the last line is cut, and left out: '" +
+                           shown_line(line_text(y, line)) + "' (" + problem + ")");
+        return 0;
+    }
+    im.error = place(im.name, line) + "'" + shown_line(line_text(y, line)) +
+               "': not YAML as libinput record writes it: " + problem;
+    return -1;
+}
+
+// Skips the node that starts at the current element.
+static int skip_node(yaml_reading &y)
+{
+    int depth = 0;
+    for (;;) {
+        switch (y.event.type) {
+        case YAML_SEQUENCE_START_EVENT:
+        case YAML_MAPPING_START_EVENT:
+            if (++depth > deepest_nesting) {
+                y.im->error = yaml_place(y, y.event.start_mark) + "nested deeper than " +
+                              std::to_string(deepest_nesting) + ": this is no libinput record file";
+                return -1;
+            }
+            break;
+        case YAML_SEQUENCE_END_EVENT:
+        case YAML_MAPPING_END_EVENT:
+            --depth;
+            break;
+        default:
+            break;
+        }
+        if (depth <= 0)
+            return 1;
+        int got = next_element(y);
+        if (got != 1)
+            return got;
+    }
+}
+
+static std::string_view scalar_text(const yaml_reading &y)
+{
+    return std::string_view((const char *)y.event.data.scalar.value, y.event.data.scalar.length);
+}
+
+// The next entry of the mapping being read: 1 with its key in `key` ("" for
+// a key that is no scalar) and the element of its value current, 3 at the
+// end of the mapping, or as next_element().
+static int next_entry(yaml_reading &y, std::string &key)
+{
+    int got = next_element(y);
+    if (got != 1)
+        return got;
+    if (y.event.type == YAML_MAPPING_END_EVENT)
+        return 3;
+    key.clear();
+    if (y.event.type == YAML_SCALAR_EVENT)
+        key = scalar_text(y);
+    else if ((got = skip_node(y)) != 1)
+        return got;
+    return next_element(y);
+}
+
+// The next item of the sequence being read: 1 with its first element
+// current, 3 at the end of the sequence, or as next_element().
+static int next_item(yaml_reading &y)
+{
+    int got = next_element(y);
+    if (got == 1 && y.event.type == YAML_SEQUENCE_END_EVENT)
+        return 3;
+    return got;
+}
+
+// The whole numbers of a flow list like [0, 2000, 0, 0, 0] (the current
+// element starts it), at most `room`: their count, or -1 when it holds
+// anything else (or more), -2 as next_element() failed.
+static int number_list(yaml_reading &y, int32_t *numbers, int room, int &status)
+{
+    if (y.event.type != YAML_SEQUENCE_START_EVENT) {
+        status = skip_node(y);
+        return status == 1 ? -1 : -2;
+    }
+    int count = 0;
+    bool sound = true;
+    for (;;) {
+        status = next_item(y);
+        if (status == 3)
+            break;
+        if (status != 1)
+            return -2;
+        if (y.event.type != YAML_SCALAR_EVENT) {
+            sound = false;
+            if ((status = skip_node(y)) != 1)
+                return -2;
+            continue;
+        }
+        int32_t number;
+        if (count >= room || !take_int32(scalar_text(y), number))
+            sound = false;
+        else
+            numbers[count++] = number;
+    }
+    status = 1;
+    return sound ? count : -1;
+}
+
+// "codes:" (type: [code, ...]) and "absinfo:" (code: [min, max, ...]).
+static int read_evdev_description(yaml_reading &y)
+{
+    if (y.event.type != YAML_MAPPING_START_EVENT)
+        return skip_node(y);
+    std::string key;
+    int got;
+    while ((got = next_entry(y, key)) == 1) {
+        if ((key != "codes" && key != "absinfo") || y.event.type != YAML_MAPPING_START_EVENT) {
+            if ((got = skip_node(y)) != 1)
+                return got;
+            continue;
+        }
+        std::string number_key;
+        while ((got = next_entry(y, number_key)) == 1) {
+            const yaml_mark_t mark = y.event.start_mark;
+            int32_t numbers[8];
+            int32_t which;
+            if (!take_int32(number_key, which)) {
+                if ((got = skip_node(y)) != 1)
+                    return got;
+                continue;
+            }
+            if (key == "codes") {
+                // A long list: read item by item.
+                if (y.event.type != YAML_SEQUENCE_START_EVENT) {
+                    if ((got = skip_node(y)) != 1)
+                        return got;
+                    continue;
+                }
+                while ((got = next_item(y)) == 1) {
+                    int32_t code;
+                    if (y.event.type == YAML_SCALAR_EVENT && take_int32(scalar_text(y), code)) {
+                        if (which == ev_key && code == btn_touch)
+                            y.im->device.declares_touch = true;
+                    } else if ((got = skip_node(y)) != 1) {
+                        return got;
+                    }
+                }
+                if (got != 3)
+                    return got;
+                continue;
+            }
+            int count = number_list(y, numbers, 8, got);
+            if (count == -2)
+                return got;
+            evdev_axis *axis = evdev_axis_of(y.im->device, which);
+            if (axis == nullptr)
+                continue;
+            if (count < 2) {
+                y.im->error = yaml_place(y, mark) +
+                              "an axis is 'CODE: [MIN, MAX, FUZZ, FLAT, RES]', whole numbers "
+                              "within evdev's 32 bits";
+                return -1;
+            }
+            axis->declared = true;
+            axis->minimum = numbers[0];
+            axis->maximum = numbers[1];
+        }
+        if (got != 3)
+            return got;
+    }
+    return got == 3 ? 1 : got;
+}
+
+// "events:": each frame's events to the frames.
+static int read_libinput_events(yaml_reading &y)
+{
+    importer &im = *y.im;
+    if (!begin_events(im))
+        return -1;
+    if (y.event.type != YAML_SEQUENCE_START_EVENT)
+        return skip_node(y);
+    int got;
+    while ((got = next_item(y)) == 1) {
+        if (y.event.type != YAML_MAPPING_START_EVENT) {
+            if ((got = skip_node(y)) != 1)
+                return got;
+            continue;
+        }
+        std::string key;
+        while ((got = next_entry(y, key)) == 1) {
+            if (key != "evdev" || y.event.type != YAML_SEQUENCE_START_EVENT) {
+                if ((got = skip_node(y)) != 1)
+                    return got; // libinput's own events, with --with-libinput
+                continue;
+            }
+            while ((got = next_item(y)) == 1) {
+                const yaml_mark_t mark = y.event.start_mark;
+                int32_t numbers[5];
+                int count = number_list(y, numbers, 5, got);
+                if (count == -2)
+                    return got;
+                evdev_event event;
+                if (count != 5 || numbers[0] < 0 || numbers[1] < 0 || numbers[1] > 999999 ||
+                    numbers[2] < 0 || numbers[2] > 0xffff || numbers[3] < 0 ||
+                    numbers[3] > 0xffff) {
+                    im.error = yaml_place(y, mark) +
+                               "an event is [SECONDS, MICROSECONDS, TYPE, CODE, VALUE], whole "
+                               "numbers";
+                    return -1;
+                }
+                event.time_us = (int64_t)numbers[0] * 1000000 + numbers[1];
+                event.type = numbers[2];
+                event.code = numbers[3];
+                event.value = numbers[4];
+                const int line = (int)mark.line + 1;
+                if (!take_event(im, event, line, line_text(y, line)))
+                    return -1;
+            }
+            if (got != 3)
+                return got;
+        }
+        if (got != 3)
+            return got;
+    }
+    return got == 3 ? 1 : got;
+}
+
+static int read_libinput_device(yaml_reading &y)
+{
+    if (y.event.type != YAML_MAPPING_START_EVENT)
+        return skip_node(y);
+    std::string key;
+    int got;
+    while ((got = next_entry(y, key)) == 1) {
+        got = key == "evdev"    ? read_evdev_description(y)
+              : key == "events" ? read_libinput_events(y)
+                                : skip_node(y);
+        if (got != 1)
+            return got;
+    }
+    return got == 3 ? 1 : got;
+}
+
+// The document: its "devices:", the first of them read.
+static int read_libinput_document(yaml_reading &y)
+{
+    std::string key;
+    int got;
+    while ((got = next_entry(y, key)) == 1) {
+        if (key != "devices" || y.event.type != YAML_SEQUENCE_START_EVENT) {
+            if ((got = skip_node(y)) != 1)
+                return got;
+            continue;
+        }
+        bool first = true;
+        while ((got = next_item(y)) == 1) {
+            got = first ? read_libinput_device(y) : skip_node(y);
+            first = false;
+            if (got != 1)
+                return got;
+        }
+        if (got != 3)
+            return got;
+    }
+    return got == 3 ? 1 : got;
+}
+
+// As read_lines().
+static int read_libinput(importer &im)
+{
+    yaml_reading y;
+    y.im = &im;
+    if (!yaml_parser_initialize(&y.parser)) {
+        im.error = "out of memory";
+        return -1;
+    }
+    yaml_parser_set_input(&y.parser, feed_parser, &y);
+    bool document_read = false;
+    int got;
+    while ((got = next_element(y)) == 1 && y.event.type != YAML_STREAM_END_EVENT) {
+        if (y.event.type == YAML_MAPPING_START_EVENT && !document_read) {
+            document_read = true;
+            got = read_libinput_document(y);
+        } else {
+            got = skip_node(y); // a second document: not libinput record's
+        }
+        if (got != 1)
+            break;
+    }
+    if (y.has_event)
+        yaml_event_delete(&y.event);
+    yaml_parser_delete(&y.parser);
+    if (got < 0)
+        return -1;
+    return im.in.stopped ? 0 : 1;
+}
+
+// --- The command -------------------------------------------------------------
+
+// What to say of an input that is not evdev output, from its first block.
+static std::string not_evdev(const line_input &in)
+{
+    std::string head = in.buffer.substr(0, 512);
+    std::string foreign = describe_foreign_content(head, in.name), error;
+    if (head.empty())
+        return in.name + " is empty";
+    if (!foreign.empty())
+        return in.name + " is " + foreign;
+    // A text whose last line may be cut is judged on its whole lines.
+    if (!in.at_end && head.find('\n') != std::string::npos && head.find('\0') == std::string::npos)
+        head.resize(head.rfind('\n') + 1);
+    recording_reader reader;
+    if (!open_recording_data(head, in.name, 0, reader, error))
+        return error;
+    timed_record record;
+    int got = read_record(reader, record, error);
+    close_recording(reader);
+    if (got < 0)
+        return error;
+    return in.name + " is already a recording (" +
+           (reader.format == recording_text ? "text" : "timed or plain") +
+           "): the other commands read it as it is";
+}
+
+static std::string summary_of(const importer &im)
+{
+    char summary[512];
+    snprintf(summary, sizeof summary, "%llu records in %.2f s from %s (%s) %s",
+             (unsigned long long)im.frames.records, (double)im.frames.last_record_us / 1e6,
+             im.name.c_str(), evdev_form_name(im.form), where_saved(im.output).c_str());
+    return summary;
+}
+
+// The notes on what was read otherwise than it came.
+static void note_frames(importer &im)
+{
+    const frame_reader &frames = im.frames;
+    if (frames.multi_touch_only)
+        im.notes.insert(im.notes.begin(),
+                        im.name + " has no ABS_X and ABS_Y (a multi-touch device): the contact "
+                                  "of slot 0, the first, is taken as the panel's");
+    if (frames.unplaced > 0)
+        im.notes.push_back(std::to_string(frames.unplaced) +
+                           " frames before the first report of both x and y are left out: the "
+                           "header gives no current position");
+    if (frames.dropped_frames > 0)
+        im.notes.push_back(std::to_string(frames.dropped_frames) +
+                           " frames in which the kernel lost events (SYN_DROPPED) are left out; "
+                           "the state after them may be off");
+    if (frames.clamped > 0)
+        im.notes.push_back(std::to_string(frames.clamped) +
+                           " readings outside 0 to 65535, which a record cannot hold, are kept "
+                           "as 0 or 65535");
+}
+
+static int end_import(importer &im, int ended, bool quiet)
+{
+    if (ended < 0) {
+        if (im.failed_writing || im.in.write_failed) {
+            if (im.in.write_failed)
+                im.error = "cannot write " + output_name(im.output) + ": " + im.error;
+            // The records before the fault may be the only ones there are:
+            // what reached the file, to its last whole record (records go
+            // out in blocks, and the block that failed may have gone out in
+            // part). Written in place, what went out cannot be cut back.
+            uint64_t whole = im.whole_bytes;
+            struct stat written;
+            if (!im.output.temporary.empty()) {
+                whole = 0;
+                const uint64_t header = recording_header(recording_timed).size(),
+                               record = sizeof(uint64_t) + sizeof(timed_record::bytes);
+                if (fstat(fileno(im.output.stream), &written) == 0 &&
+                    (uint64_t)written.st_size >= header + record)
+                    whole = header + ((uint64_t)written.st_size - header) / record * record;
+                whole = whole < im.whole_bytes ? whole : im.whole_bytes;
+            }
+            if (whole == 0 && !im.output.temporary.empty()) {
+                abandon_output(im.output);
+                report(im.error + "\n  No record reached " + output_name(im.output) +
+                       ": nothing was saved");
+                return 1;
+            }
+            std::string kept_error;
+            bool kept = finish_output_cut(im.output, whole, kept_error);
+            report(im.error + "\n  The import was cut: " +
+                   (kept ? "the records that went out before it are " + where_saved(im.output)
+                         : kept_error));
+        } else {
+            if (im.started)
+                abandon_output(im.output);
+            report(im.error);
+        }
+        return 1;
+    }
+    if (ended > 0 && im.frames.frame.open && im.started) {
+        timed_record records[2];
+        int line = im.frame_line;
+        int count = end_frames(im.frames, records, im.error);
+        if (count < 0 || !write_records(im, records, count))
+            return end_import(im, -1, quiet);
+        im.notes.push_back(place(im.name, line) +
+                           "the last frame, from here on, has no SYN_REPORT: it is closed at its "
+                           "last event");
+    }
+    if (!im.started) {
+        frame_reader frames;
+        if (!start_frames(im.device, im.settings, frames, im.error)) {
+            report(im.name + " " + im.error);
+            return 1;
+        }
+        im.frames = frames;
+    }
+    note_frames(im);
+    if (im.frames.records == 0) {
+        if (im.started)
+            abandon_output(im.output);
+        for (const std::string &note : im.notes)
+            report(note);
+        if (im.in.stopped)
+            report(std::string("stopped by ") + signal_name(stop_requested) +
+                   " before any record: nothing was saved");
+        else
+            report(im.name + " has no usable event: no frame (events up to a SYN_REPORT) reports " +
+                   (im.frames.multi_touch_only
+                        ? "slot 0's ABS_MT_POSITION_X, ABS_MT_POSITION_Y, ABS_MT_TRACKING_ID, "
+                          "its pressure or BTN_TOUCH"
+                        : "ABS_X, ABS_Y, ABS_PRESSURE or BTN_TOUCH") +
+                   ", the axes of a single-touch panel");
+        return 1;
+    }
+    if (!finish_output(im.output, im.error)) {
+        report(im.error);
+        return 1;
+    }
+    for (const std::string &note : im.notes)
+        report(note);
+    if (im.in.stopped)
+        report(std::string("stopped by ") + signal_name(stop_requested) + " after line " +
+               std::to_string(im.in.number) + ": the whole frames read are kept, " +
+               summary_of(im));
+    else if (!quiet)
+        report(summary_of(im));
+    return 0;
 }
 
 static int run_import(const option_values &values)
 {
-    const std::string &path = values.arguments[0], &target = values.arguments[1];
-    const std::string name = path == "-" ? "standard input" : path;
-    std::string text, error;
-    if (!read_whole(path, name, text, error)) {
+    importer im;
+    im.path = values.arguments[0];
+    im.target = values.arguments[1];
+    im.name = im.path == "-" ? "standard input" : im.path;
+    im.force = flag(values, opt_force);
+    im.settings.keep_raw = flag(values, opt_keep_raw);
+    im.settings.pen_up_last = text_of(values, opt_pen_up) == "last";
+    im.settings.pen_up_x = point_x_of(values, opt_pen_up);
+    im.settings.pen_up_y = point_y_of(values, opt_pen_up);
+    im.in.name = im.name;
+    im.in.fd = im.path == "-" ? STDIN_FILENO : open(im.path.c_str(), O_RDONLY | O_NOCTTY);
+    if (im.in.fd < 0) {
+        report(im.path + ": cannot open it: " + strerror(errno));
+        return 1;
+    }
+    struct stat about;
+    if (fstat(im.in.fd, &about) == 0 && S_ISDIR(about.st_mode)) {
+        report(im.name + " is a folder, not a recording of evdev events");
+        return 1;
+    }
+    // A signal ends the import in order, keeping its whole frames: a live
+    // recorder through a pipe is ended so.
+    stop_on_signals();
+    std::string error;
+    int head = read_head(im.in, im.form, error);
+    if (head == 2) {
+        report(std::string("stopped by ") + signal_name(stop_requested) +
+               " before any record: nothing was saved");
+        return 1;
+    }
+    if (head < 0) {
         report(error);
         return 1;
     }
-    evdev_form form = evdev_form_of(text.substr(0, 512));
-    if (form == evdev_none) {
-        std::string foreign = describe_foreign_content(text.substr(0, 512), name);
-        recording_reader reader;
-        if (text.empty())
-            error = name + " is empty";
-        else if (!foreign.empty())
-            error = name + " is " + foreign;
-        else if (open_recording_data(text, name, 0, reader, error))
-            error = name + " is already a recording (" +
-                    (reader.format == recording_text ? "text" : "timed or plain") +
-                    "): the other commands read it as it is";
-        report(error + "; import reads evemu-record files, libinput record files and evtest "
-                       "output");
+    if (im.form == evdev_none) {
+        report(not_evdev(im.in) +
+               "; import reads evemu-record files, libinput record files and evtest output");
         return 1;
     }
-    evdev_recording device;
-    bool parsed = form == evdev_evemu      ? parse_evemu(text, name, device, error)
-                  : form == evdev_libinput ? parse_libinput(text, name, device, error)
-                                           : parse_evtest(text, name, device, error);
-    import_settings settings;
-    settings.keep_raw = flag(values, opt_keep_raw);
-    settings.pen_up_last = text_of(values, opt_pen_up) == "last";
-    settings.pen_up_x = point_x_of(values, opt_pen_up);
-    settings.pen_up_y = point_y_of(values, opt_pen_up);
-    std::vector<timed_record> records;
-    if (!parsed || !records_of(device, name, settings, records, error)) {
-        report(error);
-        return 1;
-    }
-
-    std::vector<file_identity> inputs(1);
-    if (path == "-")
-        identify_fd(STDIN_FILENO, name, inputs[0]);
-    else
-        identify_path(path, inputs[0]);
-    output_file output;
-    if (!open_output(target, inputs, flag(values, opt_force), output_binary, output, error)) {
-        report(error);
-        return 1;
-    }
-    std::string data = encode_recording(records, recording_timed);
-    const bool written = fwrite(data.data(), 1, data.size(), output.stream) == data.size();
-    if (!written)
-        error = "cannot write " + output_name(output) + ": " + strerror(errno);
-    if (!end_output(output, written, error)) {
-        report(error);
-        return 1;
-    }
-    if (!flag(values, opt_quiet)) {
-        char summary[512];
-        snprintf(summary, sizeof summary, "%zu records in %.2f s from %s (%s) %s", records.size(),
-                 (double)records.back().time_us / 1e6, name.c_str(), evdev_form_name(form),
-                 where_saved(output).c_str());
-        report(summary);
-    }
-    return 0;
+    int ended = im.form == evdev_evemu    ? read_lines<evemu_state>(im, evemu_line)
+                : im.form == evdev_evtest ? read_lines<evtest_state>(im, evtest_line)
+                                          : read_libinput(im);
+    int status = end_import(im, ended, flag(values, opt_quiet));
+    if (im.in.fd != STDIN_FILENO)
+        close(im.in.fd);
+    return status;
 }
 
 const command import_command = {
@@ -488,15 +1497,17 @@ const command import_command = {
     "give the file of evdev events and the recording to write",
     "another tool's recording of evdev events as a recording",
     "Converts FILE, a recording of a touchscreen's evdev events made by evemu-record,\n"
-    "libinput record or evtest (- reads standard input), into RECORDING, a timed\n"
-    "recording (- writes standard output). One record for each frame of events\n"
-    "(up to SYN_REPORT) that reports ABS_X, ABS_Y, ABS_PRESSURE or BTN_TOUCH, with\n"
-    "the device's state at its end and the frame's time; a multi-touch device is\n"
-    "read through those axes, its first contact. Touching is BTN_TOUCH 1, or\n"
-    "without BTN_TOUCH a pressure above 0, or without either a position report.\n"
-    "x and y are scaled from the device's range onto 200..3950; the pressure is\n"
-    "kept, or 255 while touching on a device without one. docs/import.md has the\n"
-    "rules.",
+    "libinput record or evtest (- reads standard input, a live recorder through a\n"
+    "pipe too: SIGINT ends it, keeping its whole frames), into RECORDING, a timed\n"
+    "recording (- writes standard output), as the lines come. One record for each\n"
+    "frame of events (up to SYN_REPORT) that reports ABS_X, ABS_Y, ABS_PRESSURE or\n"
+    "BTN_TOUCH, with the device's state at its end and the frame's time; a\n"
+    "multi-touch device without ABS_X and ABS_Y is read through slot 0, its first\n"
+    "contact. Touching is BTN_TOUCH 1, or without BTN_TOUCH a pressure above 0, or\n"
+    "without either a position report. x and y are scaled from the device's range\n"
+    "onto 200..3950; the pressure is kept, never 0 while touching, or 255 on a\n"
+    "device that sends none. A line that is not of the form, or times that go back,\n"
+    "are refused with their place. docs/import.md has the rules.",
     {
         {opt_keep_raw, "keep x and y as the device reported them, unscaled"},
         {opt_pen_up, "the raw x and y of pen-up records; 'last' puts them where the pen was last",

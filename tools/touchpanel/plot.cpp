@@ -341,11 +341,16 @@ static bool same_colour(const uint8_t *p, colour c)
 }
 
 // The cells no press reached, hatched grey, and those reached only at low
-// pressure, tinted: only where nothing of the recording was drawn.
+// pressure, tinted: only where nothing of the recording was drawn. A tap
+// test, which comes near no edge, tried no more than its taps: nothing is
+// hatched, or it reads as a dead panel.
 static void shade_coverage(const recording_stats &stats)
 {
     if (stats.pressed_records == 0)
         return;
+    const bool tap_test = stats.has_reach && stats.left_px > edge_reached_px &&
+                          stats.right_px > edge_reached_px && stats.top_px > edge_reached_px &&
+                          stats.bottom_px > edge_reached_px;
     for (int row = 0; row < cell_rows; ++row)
         for (int column = 0; column < cell_columns; ++column) {
             cell_state cell = stats.coverage[row][column];
@@ -361,7 +366,7 @@ static void shade_coverage(const recording_stats &stats)
                         continue;
                     if (cell == cell_low_pressure)
                         blend(x, y, low_pressure_colour, 255);
-                    else if ((x + y) % 6 == 0)
+                    else if ((x + y) % 6 == 0 && !tap_test)
                         blend(x, y, never_colour, 255);
                 }
         }

@@ -74,7 +74,9 @@ static std::string hold_object(const hold_stats &hold, bool timed)
         line = "{\"length_px\": " + number(hold.line.length_px) +
                ", \"max_px\": " + number(hold.line.max_px) +
                ", \"rms_px\": " + number(hold.line.rms_px) +
-               ", \"max_percent\": " + number(hold.line.max_percent) + "}";
+               ", \"max_percent\": " + number(hold.line.max_percent) +
+               ", \"chord_max_px\": " + number(hold.line.chord_max_px) +
+               ", \"chord_percent\": " + number(hold.line.chord_percent) + "}";
     return "{\"first_record\": " + whole(hold.first_record) +
            ", \"records\": " + whole(hold.records) +
            ", \"duration_s\": " + (timed ? number(hold.duration_s, 6) : "null") +
@@ -92,9 +94,10 @@ static std::string hold_object(const hold_stats &hold, bool timed)
            ", \"jumps\": " + whole(hold.jumps) +
            ", \"low_pressure_jumps\": " + whole(hold.low_pressure_jumps) +
            ", \"release_ghost\": " + (hold.release_ghost ? "true" : "false") +
+           ", \"first_sample_off\": " + (hold.first_off ? "true" : "false") +
            ", \"moved\": " + (hold.moved ? "true" : "false") +
            ", \"jitter_px\": " + (hold.moved ? "null" : number(hold.jitter_px)) +
-           ", \"line\": " + line + "}";
+           ", \"graded\": " + (hold.graded ? "true" : "false") + ", \"line\": " + line + "}";
 }
 
 static std::string coverage_rows(const recording_stats &stats, const char *before,
@@ -147,6 +150,14 @@ static std::string json_head(const recording_stats &stats, const judgement &judg
                                          ", \"top_px\": " + whole(stats.top_px) +
                                          ", \"bottom_px\": " + whole(stats.bottom_px) + "}"
                                    : "null");
+    field("shown_edges", stats.has_reach
+                             ? "{\"left_px\": " + whole(stats.shown_left_px) +
+                                   ", \"right_px\": " + whole(stats.shown_right_px) +
+                                   ", \"top_px\": " + whole(stats.shown_top_px) +
+                                   ", \"bottom_px\": " + whole(stats.shown_bottom_px) + "}"
+                             : "null");
+    field("graded_holds", whole(stats.graded_holds));
+    field("rail_records", whole(stats.rail_records));
     field("coverage", "{\"cell_px\": " + whole(cell_px) + ", \"rows\": [" +
                           coverage_rows(stats, "\"", "\"", ", ") + "]}");
     field("outlier_px", number(stats.settings.outlier_px));
@@ -230,7 +241,9 @@ static std::string hold_row(const hold_stats &hold, bool timed)
     return "  " + fitted((double)hold.number, 4) + " " + fitted((double)hold.first_record, 7) +
            " " + fitted((double)hold.records, 7) + " " + time + " " + padded(pressure, 11) + " " +
            padded(at, 15) + " " + fitted(hold.spread_px, 6, 1) + " " +
-           fitted((double)hold.outliers, 8) + " " + fitted((double)hold.jumps, 5) + "\n";
+           // Distance from the median point says nothing of a stroke.
+           (hold.moved ? std::string("       -") : fitted((double)hold.outliers, 8)) + " " +
+           fitted((double)hold.jumps, 5) + "\n";
 }
 
 static std::string lay_heading()
@@ -282,9 +295,12 @@ static std::string table_head(const recording_stats &stats, const judgement &jud
                 key_line("rate", format_text("%.1f records a second, the median interval %.1f ms",
                                              stats.rate_median_hz, stats.interval_median_ms));
         if (stats.has_rate)
-            text +=
-                key_line("effective rate",
-                         format_text("%.1f records a second over the recording", stats.rate_hz));
+            text += key_line("effective rate",
+                             format_text(stats.rate_hz >= 0.05 ? "%.1f records a second over the "
+                                                                 "recording"
+                                                               : "%.2g records a second over the "
+                                                                 "recording",
+                                         stats.rate_hz));
         if (stats.backlog_records > 0)
             text += key_line("backlog", format_text("%zu records at the start came at once",
                                                     stats.backlog_records));
