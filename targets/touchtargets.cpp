@@ -18,6 +18,7 @@
 
 #include <string>
 
+#include "calibration.h"
 #include "device_events.h"
 #include "draw_text.h"
 #include "guided_recording.h"
@@ -38,7 +39,8 @@ namespace
 
 const char usage_text[] =
     "usage: touchtargets [--targets 5|9] [--target-seconds S] [--max-error-px P] [--json]\n"
-    "                    [--output FILE [--force]]\n"
+    "                    [--output FILE [--force]] [--calibration FORMAT[=FILE]]\n"
+    "                    [--device-range XMIN:XMAX,YMIN:YMAX]\n"
     "\n"
     "The guided touch test. Shows a cross at a time; touch each with the pen, hold\n"
     "it still a moment, and lift. Then it tells, for each cross, where the\n"
@@ -57,6 +59,17 @@ const char usage_text[] =
     "                        - is standard output (the lines and the result\n"
     "                        then go to standard error)\n"
     "  -f, --force           replace FILE if it exists\n"
+    "  --calibration FORMAT[=FILE]\n"
+    "                        after the run, the calibration it measured for\n"
+    "                        tslib, libinput, xorg, devicetree or touchtest (as\n"
+    "                        'touchpanel calibrate' makes it) with the error it\n"
+    "                        leaves at each target; in FILE (- is standard\n"
+    "                        output, the lines and the result then go to\n"
+    "                        standard error), or without it after the result\n"
+    "                        (not with --json)\n"
+    "  --device-range XMIN:XMAX,YMIN:YMAX\n"
+    "                        the range the touchscreen's event device announces,\n"
+    "                        for libinput and xorg (default 0:4095,0:4095)\n"
     "  -h, --help            this text\n"
     "  -V, --version         the version\n"
     "\n"
@@ -66,7 +79,8 @@ const char usage_text[] =
     "touchpanel --help).\n"
     "\n"
     "Exit status: 0 pass, 3 fail, 1 ended before every cross had its turn,\n"
-    "cannot start, or could not write standard output or FILE whole, 2 bad\n"
+    "cannot start, could not write standard output or FILE whole, or the\n"
+    "calibration asked for was refused (its reason on standard error), 2 bad\n"
     "command line.\n";
 
 const int status_pass = 0, status_fail = 3, status_early = 1, status_usage = 2;
@@ -78,6 +92,10 @@ struct settings {
     bool json = false;
     std::string output; // the guided recording; empty: none
     bool force = false;
+    bool calibrate = false;
+    calibration_format calibration_form = calibration_tslib;
+    std::string calibration_file; // empty: after the result
+    device_range range;
 };
 
 void complain(const std::string &message)
@@ -123,7 +141,7 @@ int read_command_line(int argc, char **argv, settings &chosen)
             continue;
         }
         if (word != "--targets" && word != "--target-seconds" && word != "--max-error-px" &&
-            word != "--output") {
+            word != "--output" && word != "--calibration" && word != "--device-range") {
             complain(word[0] == '-'
                          ? "unknown option " + word + " (try --help)"
                          : "takes no arguments, only options: " + word + " (try --help)");
@@ -137,7 +155,27 @@ int read_command_line(int argc, char **argv, settings &chosen)
             value = argv[++a];
         }
         double number = 0;
-        if (word == "--output") {
+        std::string error;
+        if (word == "--calibration") {
+            size_t file_at = value.find('=');
+            std::string name = value.substr(0, file_at);
+            if (!find_calibration_format(name, chosen.calibration_form)) {
+                complain("--calibration takes " + calibration_format_list() + ", not '" + name +
+                         "' (try --help)");
+                return status_usage;
+            }
+            chosen.calibrate = true;
+            chosen.calibration_file = file_at == std::string::npos ? "" : value.substr(file_at + 1);
+            if (file_at != std::string::npos && chosen.calibration_file.empty()) {
+                complain("--calibration " + name + "= needs a file name (try --help)");
+                return status_usage;
+            }
+        } else if (word == "--device-range") {
+            if (!read_device_range(value, chosen.range, error)) {
+                complain("bad --device-range '" + value + "': " + error);
+                return status_usage;
+            }
+        } else if (word == "--output") {
             if (value.empty()) {
                 complain("--output needs a file name (try --help)");
                 return status_usage;
@@ -164,6 +202,15 @@ int read_command_line(int argc, char **argv, settings &chosen)
             }
             chosen.max_error_px = number;
         }
+    }
+    if (chosen.calibrate && chosen.json && chosen.calibration_file.empty()) {
+        complain("--json takes the whole of standard output: give the calibration a file, "
+                 "--calibration FORMAT=FILE");
+        return status_usage;
+    }
+    if (chosen.calibrate && chosen.calibration_file == "-" && chosen.output == "-") {
+        complain("the recording and the calibration cannot both go to standard output");
+        return status_usage;
     }
     return -1;
 }
@@ -311,6 +358,75 @@ void put_report(const std::string &text)
     }
 }
 
+// --- The calibration ----------------------------------------------------------
+
+// Opened with the recording, by the same rules, so that a FILE that cannot
+// be written is said before the run, not after it.
+output_file calibration_output;
+bool calibration_open = false;
+
+bool start_calibration(const settings &chosen)
+{
+    if (!chosen.calibrate || chosen.calibration_file.empty())
+        return true;
+    std::string error;
+    if (!open_output(chosen.calibration_file, {}, chosen.force, output_text, calibration_output,
+                     error)) {
+        complain(error);
+        return false;
+    }
+    calibration_open = true;
+    if (chosen.calibration_file == "-")
+        report_stream = stderr;
+    return true;
+}
+
+void abandon_calibration()
+{
+    if (calibration_open)
+        abandon_output(calibration_output);
+    calibration_open = false;
+}
+
+// The calibration that the judged run measured, written, or why not said
+// (and the run then ends with status 1). The error it leaves at each
+// target follows the result, on standard error under --json.
+void write_calibration(const settings &chosen, const test_result &result)
+{
+    if (!chosen.calibrate)
+        return;
+    calibration made = make_calibration(chosen.calibration_form, result.targets, chosen.range,
+                                        chosen.max_error_px);
+    const std::string check = "\n" + calibration_check_text(made);
+    const std::string form = calibration_format_names[chosen.calibration_form];
+    std::string error;
+    bool written = made.status == calibration_made;
+    if (written && calibration_open) {
+        calibration_open = false;
+        written = fwrite(made.text.data(), 1, made.text.size(), calibration_output.stream) ==
+                  made.text.size();
+        if (!written)
+            error = "cannot write the calibration to " + output_name(calibration_output) + ": " +
+                    strerror(errno);
+        if (!end_output(calibration_output, written, error)) {
+            complain(error);
+            written = false;
+        }
+    }
+    if (chosen.json)
+        fputs(check.c_str(), stderr);
+    else
+        put_report(written && chosen.calibration_file.empty() ? "\n" + made.text + check : check);
+    if (made.status != calibration_made) {
+        abandon_calibration();
+        complain("no calibration for " + form + ": " + made.why);
+    } else if (written && !chosen.calibration_file.empty()) {
+        complain("the calibration for " + form + " is " + where_saved(calibration_output));
+    }
+    if (!written)
+        output_failed = true;
+}
+
 // --- The screen ---------------------------------------------------------------
 
 SDL_Surface *screen = NULL;
@@ -384,6 +500,7 @@ void paint_result(const test_result &result)
 [[noreturn]] void shut_down(int status)
 {
     finish_recording();
+    abandon_calibration();
     if (output_failed && status != status_usage)
         status = status_early;
     SDL_FreeSurface(screen);
@@ -472,6 +589,10 @@ int main(int argc, char **argv)
     stop_on_signals();
     if (!chosen.output.empty() && !start_recording(chosen))
         return status_early;
+    if (!start_calibration(chosen)) {
+        abandon_recording();
+        return status_early;
+    }
     start_screen();
     int touch_fd = open_touch_device();
     if (touch_fd < 0)
@@ -553,6 +674,7 @@ int main(int argc, char **argv)
             // The run is whole: it has its name before the result screen.
             finish_recording();
             put_report(chosen.json ? result_json(result) : result_table(result));
+            write_calibration(chosen, result);
         }
         if (repaint) {
             if (judged)

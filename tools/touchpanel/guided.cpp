@@ -129,6 +129,19 @@ guided_verdict judge_guided_run(const guided_run &guided)
     return verdict;
 }
 
+bool guided_run_result(const guided_run &guided, double max_error_px, test_result &result,
+                       std::string &why)
+{
+    guided_verdict verdict = judge_guided_run(guided);
+    if (!verdict.given) {
+        why = verdict.why;
+        return false;
+    }
+    const guided_replay &g = *guided.replay;
+    result = judge_run(g.run, max_error_px < 0 ? g.max_error_px : max_error_px);
+    return true;
+}
+
 std::string guided_verdict_line(const guided_verdict &verdict)
 {
     return std::string(verdict.pass ? "PASS" : "FAIL") + " by the guided test's rules" +

@@ -14,6 +14,8 @@
 
 #include "recording.h"
 
+struct test_result;
+
 namespace touchpanel
 {
 
@@ -37,6 +39,12 @@ struct guided_verdict {
     std::string reasons; // the failing findings' codes: "too_far (target 3); large_offset"
 };
 guided_verdict judge_guided_run(const guided_run &run);
+
+// The result of a guided run read to its end, judged with `max_error_px`
+// (below 0: the run's own limit), for calibrate. False with `why` saying
+// why it has none, as judge_guided_run says it.
+bool guided_run_result(const guided_run &run, double max_error_px, test_result &result,
+                       std::string &why);
 
 // As stats, compare and plot say it: "FAIL by the guided test's rules:
 // too_far (target 3)".

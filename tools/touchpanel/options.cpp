@@ -71,6 +71,10 @@ const option_row option_table[option_count] = {
     {"pressed", 0, option_flag, nullptr, 0, 0, nullptr},
     {"every", 0, option_flag, nullptr, 0, 0, nullptr},
     {"plot", 0, option_text, "PICTURE.png", 0, 0, nullptr},
+    {"format", 0, option_text, "NAME", 0, 0, nullptr},
+    {"output", 'o', option_text, "FILE", 0, 0, nullptr},
+    {"device-range", 0, option_text, "XMIN:XMAX,YMIN:YMAX", 0, 0, "0:4095,0:4095"},
+    {"max-error-px", 0, option_decimal, "PX", 0, 400, nullptr},
 };
 
 // Every command takes these, after its own.

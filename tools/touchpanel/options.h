@@ -70,6 +70,10 @@ enum option_id {
     opt_pressed,
     opt_every,
     opt_plot,
+    opt_format,
+    opt_output,
+    opt_device_range,
+    opt_max_error_px,
     option_count
 };
 
@@ -163,6 +167,7 @@ extern const command watch_command;
 extern const command check_command;
 extern const command import_command;
 extern const command compare_command;
+extern const command calibrate_command;
 
 // Parses the arguments after the command's name into `values`. Prints the
 // help or the version and exits 0 when asked for; ends a bad command line
@@ -205,7 +210,7 @@ void *desktop_function(const char *name, std::string &error);
 // option_values, the command entries) changes with this number: a module
 // is used only when its touchpanel_module_version is TOUCHPANEL_VERSION and
 // its touchpanel_module_interface this.
-const int desktop_module_interface = 1;
+const int desktop_module_interface = 2;
 
 } // namespace touchpanel
 
