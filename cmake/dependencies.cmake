@@ -20,3 +20,21 @@ if(NOT TOUCHTEST_FONT)
     "Liberation Sans Regular not found: install it with "
     "'sudo apt-get install fonts-liberation', or set -DTOUCHTEST_FONT=/path/to/font.ttf")
 endif()
+
+# nlohmann-json (Debian's nlohmann-json3-dev, header-only): the JSON that
+# touchpanel stats and touchtargets write, and that the tests read back.
+# A cross build takes it from the sysroot (scripts/make-armel-sysroot puts it
+# there): the host's copy lies among the host's own headers.
+find_package(nlohmann_json 3 QUIET)
+if(NOT nlohmann_json_FOUND)
+  if(CMAKE_CROSSCOMPILING)
+    message(FATAL_ERROR
+      "nlohmann-json not found in the sysroot ${CMAKE_SYSROOT}: remake it with "
+      "'scripts/make-armel-sysroot', or set -Dnlohmann_json_DIR to the folder of "
+      "its nlohmann_jsonConfig.cmake")
+  endif()
+  message(FATAL_ERROR
+    "nlohmann-json not found: install it with 'sudo apt-get install nlohmann-json3-dev' "
+    "(scripts/install-deps build), or set -Dnlohmann_json_DIR to the folder of its "
+    "nlohmann_jsonConfig.cmake")
+endif()

@@ -6,8 +6,9 @@
 
 #include <algorithm>
 
+#include "console_text.h"
+#include "number_text.h"
 #include "panel_geometry.h"
-#include "text_format.h"
 #include "touch_sample.h"
 
 const char *const calibration_format_names[calibration_format_count] = {"tslib", "libinput", "xorg",
@@ -107,7 +108,7 @@ axis_lines fit_axis_lines(const std::vector<press> &presses, const affine_fit &f
 // A number as the file writes it, and the value its consumer reads back.
 std::string decimal(double value)
 {
-    std::string text = format_text("%.6f", value);
+    std::string text = fixed(value, 6);
     return text == "-0.000000" ? "0.000000" : text;
 }
 

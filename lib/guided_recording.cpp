@@ -1,8 +1,8 @@
 #include "guided_recording.h"
 
-#include <stdarg.h>
-#include <stdio.h>
 #include <string.h>
+
+#include "console_text.h"
 
 const char guided_recording_magic[17] = "touchpanel-ses2\n";
 
@@ -30,18 +30,6 @@ guided_mark blank_mark(int kind, long long time_us)
     mark.kind = kind;
     mark.time_us = time_us;
     return mark;
-}
-
-// printf into a string, for the few words of a mark.
-std::string words(const char *format, ...) __attribute__((format(printf, 1, 2)));
-std::string words(const char *format, ...)
-{
-    char text[200];
-    va_list each;
-    va_start(each, format);
-    vsnprintf(text, sizeof text, format, each);
-    va_end(each);
-    return text;
 }
 
 } // namespace
@@ -112,24 +100,24 @@ static std::string field_fault(const guided_mark &mark, unsigned pass_field)
 {
     if (mark.kind == guided_mark_run) {
         if (mark.targets != 5 && mark.targets != 9)
-            return words("its run has %d targets, not 5 or 9", mark.targets);
+            return format_text("its run has %d targets, not 5 or 9", mark.targets);
         if (mark.target_ms < guided_least_target_ms || mark.target_ms > guided_most_target_ms)
-            return words("its run gives each target %lld ms, not %lld to %lld", mark.target_ms,
-                         guided_least_target_ms, guided_most_target_ms);
+            return format_text("its run gives each target %lld ms, not %lld to %lld",
+                               mark.target_ms, guided_least_target_ms, guided_most_target_ms);
         if (!(mark.max_error_px >= 0 && mark.max_error_px <= guided_most_max_error_px))
-            return words("its run's largest error that passes is %g px, not 0 to %g",
-                         mark.max_error_px, guided_most_max_error_px);
+            return format_text("its run's largest error that passes is %g px, not 0 to %g",
+                               mark.max_error_px, guided_most_max_error_px);
         if (mark.time_us != 0)
-            return words("the run's mark is at %lld us, not at the start (0)", mark.time_us);
+            return format_text("the run's mark is at %lld us, not at the start (0)", mark.time_us);
     } else if (mark.kind == guided_mark_target) {
         if (mark.x < 0 || mark.x >= 320 || mark.y < 0 || mark.y >= 240)
-            return words("target %d is marked at (%d, %d), off the 320 x 240 screen", mark.target,
-                         mark.x, mark.y);
+            return format_text("target %d is marked at (%d, %d), off the 320 x 240 screen",
+                               mark.target, mark.x, mark.y);
         if (mark.target == 1 && mark.time_us != 0)
-            return words("target 1 is marked at %lld us, not with the run's mark (0)",
-                         mark.time_us);
+            return format_text("target 1 is marked at %lld us, not with the run's mark (0)",
+                               mark.time_us);
     } else if (pass_field > 1) {
-        return words("its verdict is %u, not 1 (pass) or 0 (fail)", pass_field);
+        return format_text("its verdict is %u, not 1 (pass) or 0 (fail)", pass_field);
     }
     return "";
 }
@@ -141,23 +129,25 @@ static std::string order_fault(const guided_mark &mark, const guided_marks_seen 
                        : mark.kind == guided_mark_target ? "a target's"
                                                          : "the judged";
     if (seen.judged)
-        return words("%s mark comes after the judged mark, after which touchtargets writes only "
-                     "records",
-                     kind);
+        return format_text(
+            "%s mark comes after the judged mark, after which touchtargets writes only "
+            "records",
+            kind);
     if (mark.kind == guided_mark_run)
         return seen.targets != 0 ? "a second run's mark" : "";
     if (seen.targets == 0)
-        return words("%s mark comes before the run's", kind);
+        return format_text("%s mark comes before the run's", kind);
     if (mark.kind == guided_mark_target && mark.target > seen.targets)
-        return words("target %d is marked, in a run of %d targets", mark.target, seen.targets);
+        return format_text("target %d is marked, in a run of %d targets", mark.target,
+                           seen.targets);
     if (mark.kind == guided_mark_target && mark.target != seen.shown + 1)
         return mark.target == seen.shown
-                   ? words("target %d is marked twice", mark.target)
-                   : words("target %d is marked after target %d: touchtargets shows them in "
-                           "turn, 1 to %d",
-                           mark.target, seen.shown, seen.targets);
+                   ? format_text("target %d is marked twice", mark.target)
+                   : format_text("target %d is marked after target %d: touchtargets shows them in "
+                                 "turn, 1 to %d",
+                                 mark.target, seen.shown, seen.targets);
     if (mark.kind == guided_mark_judged && seen.shown != seen.targets)
-        return words("the judged mark comes after target %d of %d", seen.shown, seen.targets);
+        return format_text("the judged mark comes after target %d of %d", seen.shown, seen.targets);
     return "";
 }
 
@@ -166,9 +156,10 @@ bool take_guided_mark(const uint8_t bytes[16], long long time_us, guided_marks_s
 {
     const int kind = (int)get_word(bytes, 2);
     if (kind < guided_mark_run || kind > guided_mark_judged) {
-        reason = words("a mark of a kind (%d) this touchpanel does not know: a newer touchtargets "
-                       "wrote it; judge it with a touchpanel as new",
-                       kind);
+        reason =
+            format_text("a mark of a kind (%d) this touchpanel does not know: a newer touchtargets "
+                        "wrote it; judge it with a touchpanel as new",
+                        kind);
         return false;
     }
     mark = blank_mark(kind, time_us);
@@ -188,7 +179,8 @@ bool take_guided_mark(const uint8_t bytes[16], long long time_us, guided_marks_s
     }
     for (int b = mark_used_bytes[kind]; b < 16; ++b)
         if (bytes[b] != 0) {
-            reason = words("byte %d of the mark is %d, where touchtargets writes 0", b, bytes[b]);
+            reason =
+                format_text("byte %d of the mark is %d, where touchtargets writes 0", b, bytes[b]);
             return false;
         }
     reason = order_fault(mark, seen);
@@ -208,11 +200,11 @@ bool take_guided_mark(const uint8_t bytes[16], long long time_us, guided_marks_s
 std::string guided_mark_words(const guided_mark &mark)
 {
     if (mark.kind == guided_mark_run)
-        return words("guided test: %d targets, %g s each, at most %g px off to pass", mark.targets,
-                     (double)mark.target_ms / 1000, mark.max_error_px);
+        return format_text("guided test: %d targets, %g s each, at most %g px off to pass",
+                           mark.targets, (double)mark.target_ms / 1000, mark.max_error_px);
     if (mark.kind == guided_mark_target)
-        return words("target %d shown at (%d, %d)", mark.target, mark.x, mark.y);
-    return words("every target had its turn: %s on the device", mark.pass ? "PASS" : "FAIL");
+        return format_text("target %d shown at (%d, %d)", mark.target, mark.x, mark.y);
+    return format_text("every target had its turn: %s on the device", mark.pass ? "PASS" : "FAIL");
 }
 
 long long guided_run_ms(long long time_us)

@@ -15,6 +15,7 @@
 
 #include "clock.h"
 #include "file_kind.h"
+#include "number_text.h"
 #include "script.h"
 #include "touch_sample.h"
 
@@ -588,58 +589,10 @@ static const char *format_name(recording_format format)
     return "";
 }
 
-// Digits by hand: dump writes a line a record, and snprintf's parsing of its
-// format would cost more than the rest of the line together.
-char *put_unsigned(char *at, uint64_t value)
-{
-    char digits[20];
-    int count = 0;
-    do {
-        digits[count++] = (char)('0' + value % 10);
-        value /= 10;
-    } while (value != 0);
-    while (count > 0)
-        *at++ = digits[--count];
-    return at;
-}
-
-static char *put_signed(char *at, int64_t value)
-{
-    if (value < 0) {
-        *at++ = '-';
-        return put_unsigned(at, (uint64_t)0 - (uint64_t)value);
-    }
-    return put_unsigned(at, (uint64_t)value);
-}
-
 char *put_text(char *at, const char *text)
 {
     while (*text != '\0')
         *at++ = *text++;
-    return at;
-}
-
-char *put_fixed(char *at, double value, int decimals)
-{
-    // By hand for 1 to 3 decimals of a value in range; printf for the rest.
-    if (decimals < 1 || decimals > 3 || !(value >= 0 && value < 1e12))
-        return at + snprintf(at, 48, "%.*f", decimals, value);
-    const double scale = decimals == 1 ? 10 : decimals == 2 ? 100 : 1000;
-    // The product is rounded; fma gives exactly what the rounding lost, so
-    // that which side of the halfway point the exact value lies on is known
-    // (with the product below 1e15 the subtractions are exact, or far from 0).
-    double scaled = value * scale, lost = fma(value, scale, -scaled);
-    double whole = floor(scaled), beyond_half = (scaled - whole - 0.5) + lost;
-    uint64_t units = (uint64_t)whole;
-    if (beyond_half > 0 || (beyond_half == 0 && units % 2 != 0))
-        ++units;
-    const uint64_t per_one = (uint64_t)scale;
-    at = put_unsigned(at, units / per_one);
-    *at++ = '.';
-    for (uint64_t digit = per_one / 10, rest = units % per_one; digit > 0; digit /= 10) {
-        *at++ = (char)('0' + rest / digit);
-        rest %= digit;
-    }
     return at;
 }
 

@@ -202,12 +202,9 @@ std::string where_shown(const mapped_record &shown);
 
 // Text into a line by hand, for the commands that write a line a record
 // (dump, watch; snprintf's parsing of a format costs more than the rest of a
-// line together). Each returns the end of what it wrote.
-char *put_unsigned(char *at, uint64_t value);
+// line together; their numbers: number_text.h). Each returns the end of
+// what it wrote.
 char *put_text(char *at, const char *text);
-// Exactly as printf's "%.Nf" prints `value` with N `decimals` (by hand for 1 to 3,
-// through printf otherwise), halfway cases to even; at most 48 characters.
-char *put_fixed(char *at, double value, int decimals);
 // where_shown's text.
 char *put_where_shown(char *at, const mapped_record &shown);
 

@@ -2,7 +2,10 @@
 
 #include <math.h>
 
-#include "text_format.h"
+#include <nlohmann/json.hpp>
+
+#include "console_text.h"
+#include "number_text.h"
 
 namespace
 {
@@ -13,34 +16,25 @@ std::string target_words(const target_run &run, size_t target)
                        run.targets[target].x, run.targets[target].y);
 }
 
-std::string json_string(const std::string &text)
-{
-    std::string quoted = "\"";
-    for (char c : text) {
-        if (c == '"' || c == '\\')
-            quoted += std::string("\\") + c;
-        else if ((unsigned char)c < 0x20)
-            quoted += format_text("\\u%04x", (unsigned)c);
-        else
-            quoted += c;
-    }
-    return quoted + "\"";
-}
-
-std::string json_number(double value)
-{
-    return format_text("%.6g", value);
-}
-
 // A coefficient of the fit, with no minus sign on a value that rounds to 0.
 double tidy(double value)
 {
     return fabs(value) < 5e-7 ? 0 : value;
 }
 
-std::string json_px(double value)
+typedef nlohmann::ordered_json json;
+
+// A distance as the table shows it, with one decimal (3.0, 12.5).
+json json_px(double value)
 {
-    return format_text("%.1f", value);
+    return rounded(value, 1);
+}
+
+// The limit and the fit's coefficients, to 6 significant digits as printf's
+// "%g" gives them, so that the device and the desk write the same.
+json json_figure(double value)
+{
+    return rounded_to_digits(value, 6);
 }
 
 } // namespace
@@ -72,35 +66,6 @@ std::string step_line(const target_run &run, const step_report &step, double tar
         break;
     }
     return "";
-}
-
-std::string wrap_text(const std::string &text, size_t width, const std::string &indent)
-{
-    // Leading spaces stay: they indent the first line.
-    size_t start = text.find_first_not_of(' ');
-    if (start == std::string::npos)
-        return "";
-    std::string out, line = text.substr(0, start);
-    const std::string first_indent = line;
-    while (start < text.size()) {
-        size_t end = text.find(' ', start);
-        if (end == std::string::npos)
-            end = text.size();
-        std::string word = text.substr(start, end - start);
-        start = end + 1;
-        if (word.empty())
-            continue;
-        bool line_empty = out.empty() ? line == first_indent : line == indent;
-        if (!line_empty && line.size() + 1 + word.size() > width) {
-            out += line + "\n";
-            line = indent;
-            line_empty = true;
-        }
-        if (!line_empty)
-            line += " ";
-        line += word;
-    }
-    return out + line + "\n";
 }
 
 std::string result_table(const test_result &result)
@@ -143,63 +108,68 @@ std::string result_table(const test_result &result)
         table += "findings:\n";
     for (const finding &f : result.findings)
         table +=
-            wrap_text("  " + std::string(severity_name(f.level)) + " " + f.code + ": " + f.message,
-                      console_columns, "      ");
+            wrapped_under(std::string(severity_name(f.level)) + " " + f.code + ": " + f.message,
+                          console_columns, "  ", "      ");
     table += result.pass ? "verdict: PASS\n" : "verdict: FAIL\n";
     return table;
 }
 
 std::string result_json(const test_result &result)
 {
-    std::string json = format_text("{\"version\": %d, \"verdict\": %s, \"max_error_px\": %s, "
-                                   "\"targets\": [",
-                                   result_json_version, result.pass ? "\"pass\"" : "\"fail\"",
-                                   json_number(result.max_error_px).c_str());
-    for (size_t t = 0; t < result.targets.size(); ++t) {
-        const target_result &r = result.targets[t];
-        json += t == 0 ? "" : ", ";
-        json += format_text("{\"x\": %d, \"y\": %d, \"reached\": %s, ", r.target.x, r.target.y,
-                            r.reached ? "true" : "false");
-        if (r.reached)
-            json +=
-                format_text("\"raw_x\": %d, \"raw_y\": %d, \"shown_x\": %d, \"shown_y\": %d, "
-                            "\"error_px\": %s, \"shown_x_without_offsets\": %d, "
-                            "\"shown_y_without_offsets\": %d, \"error_px_without_offsets\": %s, ",
-                            r.raw.x, r.raw.y, r.shown.x, r.shown.y, json_px(r.error_px).c_str(),
-                            r.shown_without_offsets.x, r.shown_without_offsets.y,
-                            json_px(r.error_px_without_offsets).c_str());
-        else
-            json += "\"raw_x\": null, \"raw_y\": null, \"shown_x\": null, \"shown_y\": null, "
-                    "\"error_px\": null, \"shown_x_without_offsets\": null, "
-                    "\"shown_y_without_offsets\": null, \"error_px_without_offsets\": null, ";
-        json +=
-            format_text("\"records\": %d, \"presses_refused\": %d}", r.records, r.presses_refused);
+    json targets = json::array();
+    for (const target_result &r : result.targets) {
+        json target;
+        target["x"] = r.target.x;
+        target["y"] = r.target.y;
+        target["reached"] = r.reached;
+        // Where the press was, or null for each when none was taken.
+        const bool taken = r.reached;
+        target["raw_x"] = taken ? json(r.raw.x) : json();
+        target["raw_y"] = taken ? json(r.raw.y) : json();
+        target["shown_x"] = taken ? json(r.shown.x) : json();
+        target["shown_y"] = taken ? json(r.shown.y) : json();
+        target["error_px"] = taken ? json_px(r.error_px) : json();
+        target["shown_x_without_offsets"] = taken ? json(r.shown_without_offsets.x) : json();
+        target["shown_y_without_offsets"] = taken ? json(r.shown_without_offsets.y) : json();
+        target["error_px_without_offsets"] = taken ? json_px(r.error_px_without_offsets) : json();
+        target["records"] = r.records;
+        target["presses_refused"] = r.presses_refused;
+        targets.push_back(target);
     }
-    json += "], \"findings\": [";
-    for (size_t f = 0; f < result.findings.size(); ++f) {
-        const finding &found = result.findings[f];
-        json += f == 0 ? "" : ", ";
-        json += "{\"code\": " + json_string(found.code) +
-                ", \"severity\": " + json_string(severity_name(found.level)) + ", \"target\": " +
-                (found.target > 0 ? format_text("%d", found.target) : std::string("null")) +
-                ", \"message\": " + json_string(found.message) + "}";
+    json findings = json::array();
+    for (const finding &found : result.findings) {
+        json each;
+        each["code"] = found.code;
+        each["severity"] = severity_name(found.level);
+        each["target"] = found.target > 0 ? json(found.target) : json();
+        each["message"] = found.message;
+        findings.push_back(each);
     }
-    json += "], \"calibration\": ";
-    if (result.offsets.taken)
-        json += format_text("{\"pen_up_raw_x\": %d, \"pen_up_raw_y\": %d, \"offset_x\": %d, "
-                            "\"offset_y\": %d}",
-                            result.offsets.raw.x, result.offsets.raw.y, (int)result.offsets.x,
-                            (int)result.offsets.y);
-    else
-        json += "null";
-    json += ", \"fit\": ";
-    if (result.fit.found)
-        json += "{\"x\": [" + json_number(result.fit.x[0]) + ", " + json_number(result.fit.x[1]) +
-                ", " + json_number(result.fit.x[2]) + "], \"y\": [" + json_number(result.fit.y[0]) +
-                ", " + json_number(result.fit.y[1]) + ", " + json_number(result.fit.y[2]) +
-                "], \"targets\": " + format_text("%d", result.fit.targets) +
-                ", \"largest_residual_px\": " + json_px(result.fit.largest_residual_px) + "}";
-    else
-        json += "null";
-    return json + "}\n";
+    json calibration;
+    if (result.offsets.taken) {
+        calibration["pen_up_raw_x"] = result.offsets.raw.x;
+        calibration["pen_up_raw_y"] = result.offsets.raw.y;
+        calibration["offset_x"] = (int)result.offsets.x;
+        calibration["offset_y"] = (int)result.offsets.y;
+    }
+    json fit;
+    if (result.fit.found) {
+        fit["x"] = {json_figure(result.fit.x[0]), json_figure(result.fit.x[1]),
+                    json_figure(result.fit.x[2])};
+        fit["y"] = {json_figure(result.fit.y[0]), json_figure(result.fit.y[1]),
+                    json_figure(result.fit.y[2])};
+        fit["targets"] = result.fit.targets;
+        fit["largest_residual_px"] = json_px(result.fit.largest_residual_px);
+    }
+    json object;
+    object["version"] = result_json_version;
+    object["verdict"] = result.pass ? "pass" : "fail";
+    object["max_error_px"] = json_figure(result.max_error_px);
+    object["targets"] = targets;
+    object["findings"] = findings;
+    object["calibration"] = calibration;
+    object["fit"] = fit;
+    // A name or message that is not UTF-8 keeps its bytes as U+FFFD rather
+    // than ending the report.
+    return object.dump(-1, ' ', false, json::error_handler_t::replace) + "\n";
 }

@@ -6,15 +6,12 @@
 
 #include <string>
 
-#include "text_format.h"
-
+#include "console_text.h"
 #include "target_result.h"
 #include "target_test.h"
 
 // The version of the JSON object's layout.
 const int result_json_version = 1;
-
-// The widest line of the table and the progress lines.
 
 // What one step of the run did, as a line (without its line end); empty
 // for a step that did nothing. `target_seconds` is each target's time.
@@ -24,11 +21,7 @@ std::string step_line(const target_run &run, const step_report &step, double tar
 // console_columns wide, each ending in a line end.
 std::string result_table(const test_result &result);
 
-// The result as one JSON object (with a line end).
+// The result as one JSON object on one line (with a line end).
 std::string result_json(const test_result &result);
-
-// `text` broken into lines of at most `width` columns at spaces, each after
-// the first starting with `indent`; every line ends in a line end.
-std::string wrap_text(const std::string &text, size_t width, const std::string &indent);
 
 #endif

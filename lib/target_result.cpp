@@ -5,8 +5,8 @@
 
 #include <algorithm>
 
+#include "console_text.h"
 #include "panel_geometry.h"
-#include "text_format.h"
 
 namespace
 {

@@ -19,6 +19,7 @@
 #include <string>
 
 #include "calibration.h"
+#include "console_text.h"
 #include "device_events.h"
 #include "draw_text.h"
 #include "guided_recording.h"
@@ -28,7 +29,6 @@
 #include "target_report.h"
 #include "target_result.h"
 #include "target_test.h"
-#include "text_format.h"
 #include "touch_sample.h"
 
 namespace touchtargets
@@ -73,7 +73,8 @@ const char usage_text[] =
     "  -h, --help            this text\n"
     "  -V, --version         the version\n"
     "\n"
-    "Run it from its folder (it opens ./arial.ttf). A tap on the result screen,\n"
+    "It opens ./arial.ttf, or where there is none the installed font\n"
+    "(share/touchtest/arial.ttf beside its bin/). A tap on the result screen,\n"
     "button 8, SIGINT, SIGTERM, SIGHUP, SIGQUIT or SIGPIPE ends it; FILE keeps\n"
     "what was recorded. FILE is written as touchpanel writes its files (see\n"
     "touchpanel --help).\n"
@@ -519,6 +520,33 @@ void paint_result(const test_result &result)
     shut_down(status_early);
 }
 
+// The font of an installed touchtargets: DATADIR/touchtest/arial.ttf, found
+// from the folder of the executable as the kernel knows it, so that an
+// installed tree moved as a whole still finds it. Empty where there is no
+// such file (a build tree, the device's folder).
+std::string installed_font()
+{
+    char self[4096];
+    ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (length <= 0)
+        return "";
+    std::string path(self, (size_t)length);
+    path = path.substr(0, path.rfind('/') + 1) + TOUCHTARGETS_FONT_FROM_BINARY;
+    return access(path.c_str(), R_OK) == 0 ? path : "";
+}
+
+// Both sizes from one file, and only a font that draws the texts.
+bool open_fonts(const std::string &path)
+{
+    if (font != NULL)
+        TTF_CloseFont(font);
+    if (large_font != NULL)
+        TTF_CloseFont(large_font);
+    font = TTF_OpenFont(path.c_str(), 12);
+    large_font = TTF_OpenFont(path.c_str(), 40);
+    return font != NULL && large_font != NULL && font_draws_status_text();
+}
+
 void start_screen()
 {
     if (SDL_Init(SDL_INIT_VIDEO) < 0)
@@ -532,11 +560,11 @@ void start_screen()
     SDL_WM_SetCaption("touchtargets", "touchtargets");
     if (TTF_Init() < 0)
         fail_to_start(std::string("cannot start the font renderer: ") + TTF_GetError());
-    font = TTF_OpenFont("./arial.ttf", 12);
-    large_font = TTF_OpenFont("./arial.ttf", 40);
-    if (font == NULL || large_font == NULL || !font_draws_status_text())
-        fail_to_start("cannot open a font that draws at ./arial.ttf: start it in its own "
-                      "folder, or with run-touchtargets.sh");
+    std::string installed = installed_font();
+    if (!open_fonts("./arial.ttf") && (installed.empty() || !open_fonts(installed)))
+        fail_to_start("cannot open a font that draws at ./arial.ttf" +
+                      (installed.empty() ? std::string() : " nor at " + installed) +
+                      ": start it in its own folder, or with run-touchtargets.sh");
 }
 
 // --- The run ------------------------------------------------------------------

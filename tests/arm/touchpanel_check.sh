@@ -24,10 +24,13 @@ tool=$work/device/touchtest/touchpanel
 [ -x "$tool" ] || fail "the device archive has no executable touchtest/touchpanel"
 ulimit -c 0
 
-# Built without X11, SDL and libpng: the device may lack them.
+# Built without X11, SDL and libpng: the device may lack them. The C
+# library's own loader may be named too: armel's glibc keeps the stack
+# protector's guard in it (a static libyaml refers to that), and it is the
+# program's interpreter on every device anyway.
 for library in $(readelf -d "$tool" | sed -n 's/.*Shared library: \[\(.*\)\]/\1/p'); do
     case "$library" in
-    libc.so.* | libm.so.* | libstdc++.so.* | libgcc_s.so.*) ;;
+    libc.so.* | libm.so.* | libstdc++.so.* | libgcc_s.so.* | ld-linux.so.* | ld-linux-*.so.*) ;;
     *) fail "the device's touchpanel needs $library; it should need only the C and C++ libraries" ;;
     esac
 done

@@ -12,7 +12,7 @@
 
 #include "calibration.h"
 #include "calibration_runs.h"
-#include "text_format.h"
+#include "console_text.h"
 #include "touch_sample.h"
 
 namespace

@@ -99,6 +99,14 @@ const press_case press_cases[] = {
       {0, 0}},
      press_taken,
      {2005, 2000}},
+    // Left of the span the positions are negative: raw x 50 is column -12,
+    // 170 is -2 and 180 is -1. The middle two, -2 and -1, give -2 (rounded
+    // down, not toward 0), from which -12 lies 10 px: still.
+    {"a_median_of_negative_positions_is_rounded_down_too",
+     with_settling({{50, 2075}, {50, 2075}, {170, 2075}, {180, 2075}, {180, 2075}, {180, 2075}},
+                   {3900, 300}),
+     press_taken,
+     {175, 2075}},
 };
 
 class press_rule : public testing::TestWithParam<press_case>
@@ -274,6 +282,17 @@ const fault_case fault_cases[] = {
      false},
     // Pen-up at raw (0, 0): offsets (-4, -3), 5 px, within the limit.
     {"pen_up_at_zero_moves_by_5_px", healthy, {0, 0}, {"offset"}, true},
+    // Offsets (8, 0) from raw (575, 200): every error 8 px, the most that
+    // passes; (8, 1) from raw (575, 263): 8.06 px, over it.
+    {"pen_up_giving_offsets_8_0", healthy, {575, 200}, {"offset"}, true},
+    {"pen_up_giving_offsets_8_1",
+     healthy,
+     {575, 263},
+     {"large_offset", "offset", "too_far", "too_far", "too_far", "too_far", "too_far"},
+     false},
+    // A shift of 4 px, half the limit, is no offset; 4.1 px is.
+    {"pen_up_giving_offsets_4_0", healthy, {388, 200}, {}, true},
+    {"pen_up_giving_offsets_4_1", healthy, {388, 263}, {"offset"}, true},
 };
 
 class panel_faults : public testing::TestWithParam<fault_case>
@@ -316,18 +335,77 @@ TEST(panel_faults, nine_targets_find_the_same_orientation)
 
 TEST(panel_faults, swapped_and_mirrored_at_once_are_both_named)
 {
-    // Exchanged, and then the reading along x falls: raw y = 4150 - ideal x.
-    target_run run;
-    start_target_run(run, target_layout(5), 20000, 0);
-    feed(run, {sample_of(0, 200, 200)}, 0);
-    while (!target_run_done(run)) {
-        raw_point ideal = ideal_reading(run.targets[run.current]);
-        feed(run, still_press({ideal.y, 4150 - ideal.x}, 12, origin_pen_up), 1);
+    // Exchanged, and then the reading that goes with x falls to the right
+    // (raw y = 4150 - ideal x), or the one that goes with y rises downward
+    // (raw x = 4150 - ideal y).
+    for (const char *mirrored : {"x_inverted", "y_inverted"}) {
+        SCOPED_TRACE(mirrored);
+        const bool along_x = std::string(mirrored) == "x_inverted";
+        target_run run;
+        start_target_run(run, target_layout(5), 20000, 0);
+        feed(run, {sample_of(0, 200, 200)}, 0);
+        while (!target_run_done(run)) {
+            raw_point ideal = ideal_reading(run.targets[run.current]);
+            raw_point read =
+                along_x ? raw_point{ideal.y, 4150 - ideal.x} : raw_point{4150 - ideal.y, ideal.x};
+            feed(run, still_press(read, 12, origin_pen_up), 1);
+        }
+        test_result result = judge_run(run, 8);
+        ASSERT_GE(result.findings.size(), 3u) << codes_of(result.findings);
+        EXPECT_EQ(result.findings[0].code, "axes_swapped");
+        EXPECT_EQ(result.findings[1].code, mirrored) << codes_of(result.findings);
+        EXPECT_EQ(result.findings[2].code, "too_far") << codes_of(result.findings);
     }
-    test_result result = judge_run(run, 8);
-    ASSERT_GE(result.findings.size(), 2u);
-    EXPECT_EQ(result.findings[0].code, "axes_swapped");
-    EXPECT_EQ(result.findings[1].code, "x_inverted") << codes_of(result.findings);
+}
+
+// The corners' order is read only when each way changes some reading by a
+// tenth of what the utility's span gives: 326.95 across, 310.94 down. The
+// corners read raw (2000, 2000) at the top left, `across` more raw x to the
+// right and `down` more raw y lower down.
+TEST(panel_faults, corners_that_read_nearly_alike_tell_no_direction)
+{
+    struct corners_case {
+        int across, down;
+        const char *found; // the orientation finding, or ""
+    } cases[] = {
+        {-327, -2000, "x_inverted"},
+        {-326, -2000, ""},
+        {2000, 311, "y_inverted"},
+        {2000, 310, ""},
+    };
+    for (const corners_case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "across " << c.across << ", down " << c.down);
+        std::vector<screen_point> targets = target_layout(5);
+        std::vector<target_outcome> outcomes(5);
+        const raw_point readings[4] = {{2000, 2000},
+                                       {2000 + c.across, 2000},
+                                       {2000 + c.across, 2000 + c.down},
+                                       {2000, 2000 + c.down}};
+        for (int t = 0; t < 4; ++t) {
+            outcomes[t].reached = true;
+            outcomes[t].reading = readings[t];
+        }
+        pen_up_offsets none;
+        std::vector<finding> findings =
+            find_faults(target_results(targets, outcomes, none), none, 8);
+        std::string orientation;
+        for (const finding &f : findings)
+            if (f.code == "axes_swapped" || f.code == "x_inverted" || f.code == "y_inverted")
+                orientation += f.code;
+        EXPECT_EQ(orientation, c.found) << codes_of(findings);
+    }
+}
+
+TEST(panel_faults, an_offset_is_marginal_up_to_the_limit_and_fails_over_it)
+{
+    for (raw_point pen_up : {raw_point{575, 200}, raw_point{575, 263}}) {
+        test_result result = judge_run(pressed_run(healthy, 5, pen_up), 8);
+        auto offset = std::find_if(result.findings.begin(), result.findings.end(),
+                                   [](const finding &f) { return f.code == "offset"; });
+        ASSERT_NE(offset, result.findings.end()) << codes_of(result.findings);
+        EXPECT_EQ(offset->level, pen_up.y == 200 ? severity_marginal : severity_fail)
+            << offset->message;
+    }
 }
 
 TEST(panel_faults, errors_are_the_distance_to_where_the_utility_shows_the_press)
@@ -399,6 +477,28 @@ TEST(fit, needs_three_reached_targets_off_one_line)
     outcomes[1].reached = true;
     outcomes[1].reading = ideal_reading(targets[1]);
     EXPECT_TRUE(fit_raw_to_targets(target_results(targets, outcomes, none)).found);
+}
+
+// Four readings at raw (2000 +- 1000, 2000 +- spread): across their
+// thinnest direction they spread `spread` raw units (RMS), and the fit
+// needs more than 20.
+TEST(fit, needs_readings_spread_more_than_20_raw_units_across_their_thinnest_direction)
+{
+    for (int spread : {20, 21}) {
+        std::vector<screen_point> targets = target_layout(5);
+        std::vector<target_outcome> outcomes(5);
+        const raw_point readings[4] = {{1000, 2000 - spread},
+                                       {3000, 2000 - spread},
+                                       {3000, 2000 + spread},
+                                       {1000, 2000 + spread}};
+        for (int t = 0; t < 4; ++t) {
+            outcomes[t].reached = true;
+            outcomes[t].reading = readings[t];
+        }
+        pen_up_offsets none;
+        EXPECT_EQ(fit_raw_to_targets(target_results(targets, outcomes, none)).found, spread > 20)
+            << "spread " << spread;
+    }
 }
 
 // --- The reports ------------------------------------------------------------

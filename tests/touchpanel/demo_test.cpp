@@ -51,7 +51,9 @@ const demo_case demo_cases[] = {
     {"the_demo_script", {}, TOUCHTEST_SOURCE_DIR "/data/demo.txt"},
     {"the_kept_recording",
      {"--play", TOUCHTEST_SOURCE_DIR "/data/recording.tps"},
-     TOUCHTEST_SOURCE_DIR "/data/recording.tps"},
+     TOUCHTEST_SOURCE_DIR "/data/recording.tps",
+     "",
+     "of the 767 records of recording.tps when the demo ended it"},
     {"a_display_that_does_not_answer",
      {},
      TOUCHTEST_SOURCE_DIR "/data/demo.txt",
@@ -86,6 +88,9 @@ TEST_P(touchpanel_demo, without_a_display_it_saves_a_screenshot_of_it_and_ends_c
         << demo.output;
     EXPECT_NE(demo.output.find("demo: ended cleanly"), std::string::npos) << demo.output;
     EXPECT_NE(demo.output.find(GetParam().says), std::string::npos) << demo.output;
+    // Its own end of the panel is no fault, and is not told as one.
+    EXPECT_EQ(demo.errors.find("stopped by a signal"), std::string::npos) << demo.errors;
+    EXPECT_EQ(demo.errors, "");
 
     rgb_image picture;
     std::string error;

@@ -273,6 +273,232 @@ std::vector<timed_record> gap_in_a_press()
     return m.records;
 }
 
+// The rules' thresholds, each from just inside and just outside.
+
+// Two contacts at one place, the second starting `gap_us` after the
+// first one's last pressed record and `apart_px` to the right of it.
+std::vector<timed_record> two_contacts(int64_t gap_us, int apart_px)
+{
+    maker m = started();
+    still(m, 100, 100, 10); // its pen-up comes 10 ms after the last pressed record
+    press_at(m, 400, 100 + apart_px, 100, gap_us - 10000);
+    still(m, 100 + apart_px, 100, 9);
+    return m.records;
+}
+
+// A still pen that leaps 30 px to the right and comes back to `back_px`
+// right of where it left: the records either side of the leap lie back_px
+// apart, against half the shorter step (30 - back_px) / 2.
+std::vector<timed_record> leap_and_back(int back_px)
+{
+    maker m = started();
+    for (int i = 0; i < 10; ++i)
+        press_at(m, 400, 100, 100);
+    press_at(m, 400, 130, 100);
+    press_at(m, 400, 100 + back_px, 100);
+    still(m, 100, 100, 10);
+    return m.records;
+}
+
+// A drag to the right in 1 px steps with one record `leap_px` below its
+// path: the neighbours' pace of 1 px puts the jump's limit at 10 + 2 px.
+std::vector<timed_record> leap_beside_a_drag(int leap_px)
+{
+    maker m = started();
+    for (int x = 90; x <= 110; ++x) {
+        press_at(m, 400, x, 100);
+        if (x == 100)
+            press_at(m, 400, 100, 100 + leap_px);
+    }
+    pen_up(m);
+    return m.records;
+}
+
+// A hold of `before` records at (100,100) pressed at 400, and a last one
+// pressed at `pressure`, `px` to the right.
+std::vector<timed_record> light_last_record(int before, int pressure, int px)
+{
+    maker m = started();
+    for (int i = 0; i < before; ++i)
+        press_at(m, 400, 100, 100);
+    press_at(m, pressure, 100 + px, 100);
+    pen_up(m);
+    return m.records;
+}
+
+// A pen circling (100,100) three times through twelve points `outer` px
+// (on the x axis) or 10 px (elsewhere) from it, in steps of 2.8 to 6.7 px.
+std::vector<timed_record> circling(int outer)
+{
+    const int ring[12][2] = {{outer, 0},  {8, 6},   {6, 8},   {0, 10},  {-6, 8}, {-8, 6},
+                             {-outer, 0}, {-8, -6}, {-6, -8}, {0, -10}, {6, -8}, {8, -6}};
+    maker m = started();
+    for (int lap = 0; lap < 3; ++lap)
+        for (const int *point : ring)
+            press_at(m, 400, 100 + point[0], 100 + point[1]);
+    pen_up(m);
+    return m.records;
+}
+
+// A still pen with one record `px` to the right in the middle.
+std::vector<timed_record> blip(int px)
+{
+    maker m = started();
+    for (int i = 0; i < 21; ++i)
+        press_at(m, 400, i == 10 ? 100 + px : 100, 100);
+    pen_up(m);
+    return m.records;
+}
+
+// A drag along row 100 from `from` to `to` in 2 px steps.
+std::vector<timed_record> drag_in_2_px_steps(int from, int to)
+{
+    maker m = started();
+    for (int x = from; x <= to; x += 2)
+        press_at(m, 400, x, 100);
+    pen_up(m);
+    return m.records;
+}
+
+// The same from 92 to 108, held for a record at each place but the last:
+// steps of 0 and 2 px, eight of each, whose median is 1.
+std::vector<timed_record> drag_pausing_in_2_px_steps()
+{
+    maker m = started();
+    for (int x = 92; x <= 108; x += 2) {
+        press_at(m, 400, x, 100);
+        if (x < 108)
+            press_at(m, 400, x, 100);
+    }
+    pen_up(m);
+    return m.records;
+}
+
+// Taps `in_px` from the left, top and bottom edges and `right_px` from the
+// right one.
+std::vector<timed_record> taps_from_the_edges(int in_px, int right_px)
+{
+    maker m = started();
+    still(m, in_px, in_px, 10);
+    still(m, 319 - right_px, in_px, 10);
+    still(m, 319 - right_px, 239 - in_px, 10);
+    still(m, in_px, 239 - in_px, 10);
+    return m.records;
+}
+
+std::vector<timed_record> readings_at_raw_x(int raw_x)
+{
+    maker m = started();
+    for (int i = 0; i < 10; ++i)
+        add(m, 400, raw_x, 2075);
+    pen_up(m);
+    return m.records;
+}
+
+// The four corners' taps after a first pen-up at raw (x, y).
+std::vector<timed_record> corners_after_a_pen_up_at(int raw_x, int raw_y)
+{
+    maker m;
+    add(m, 0, raw_x, raw_y);
+    four_corners(m);
+    return m.records;
+}
+
+// A stroke along row 100 spanning `length` px, its two ends `off_px` above
+// the row and the records next to them `off_px` below it: the line that fits
+// and the line through the settled ends (the means of the first three and of
+// the last three) both lie on the row, and the stroke strays off_px from it.
+std::vector<timed_record> ruled_stroke(int length, int off_px)
+{
+    maker m = started();
+    const int step = length == 50 ? 5 : 7; // 11 or 8 records, symmetric about the middle
+    const int count = length / step + 1;
+    for (int k = 0; k < count; ++k) {
+        int x = 100 + (k == count - 1 ? length : k * step);
+        int off = k == 0 || k == count - 1 ? -off_px : k == 1 || k == count - 2 ? off_px : 0;
+        press_at(m, 400, x, 100 + off);
+    }
+    pen_up(m);
+    return m.records;
+}
+
+// A press with one pause of `pause_us` between two pressed records, among
+// intervals of 10 ms.
+std::vector<timed_record> pause_in_a_press(int64_t pause_us)
+{
+    maker m = started();
+    for (int i = 0; i < 20; ++i)
+        press_at(m, 400, 100, 100, i == 10 ? pause_us : 10000);
+    pen_up(m);
+    return m.records;
+}
+
+// A pen leaping about a triangle of sides 15, 15.3 and 14.8 px, `records`
+// records in all: their steps and the distances two apart are alike.
+std::vector<timed_record> leaping_about(int records)
+{
+    const int corners[3][2] = {{100, 100}, {115, 100}, {107, 113}};
+    maker m = started();
+    for (int i = 0; i < records; ++i)
+        press_at(m, 400, corners[i % 3][0], corners[i % 3][1]);
+    pen_up(m);
+    return m.records;
+}
+
+// The same about a triangle of sides 10, 8.9 and 10 px, ten records, and a
+// last step of 11 px: the median step is 10.
+std::vector<timed_record> leaping_about_10_px()
+{
+    const int corners[3][2] = {{100, 100}, {110, 100}, {106, 108}};
+    maker m = started();
+    for (int i = 0; i < 10; ++i)
+        press_at(m, 400, corners[i % 3][0], corners[i % 3][1]);
+    press_at(m, 400, 89, 100);
+    pen_up(m);
+    return m.records;
+}
+
+// Along row 100 in steps of 20 and `short_px` px in turn, six records: the
+// median step is 20 px, the distance two records apart 20 + short_px.
+std::vector<timed_record> uneven_steps(int short_px)
+{
+    maker m = started();
+    int x = 50;
+    for (int i = 0; i < 6; ++i) {
+        press_at(m, 400, x, 100);
+        x += i % 2 == 0 ? 20 : short_px;
+    }
+    pen_up(m);
+    return m.records;
+}
+
+// A zigzag along row 100, 15 px on and 9 px back, `records` in all: of its
+// steps half or more leap (over 10 px), two records apart it lies 6 px on.
+std::vector<timed_record> zigzag_on_15_back_9(int records)
+{
+    maker m = started();
+    int x = 100;
+    for (int i = 0; i < records; ++i) {
+        press_at(m, 400, x, 100);
+        x += i % 2 == 0 ? 15 : -9;
+    }
+    pen_up(m);
+    return m.records;
+}
+
+// The low-pressure spikes, and one record pressed as lightly as they are
+// where the pen is.
+std::vector<timed_record> low_pressure_spikes_and_a_light_record()
+{
+    maker m = started();
+    for (int i = 0; i < 30; ++i) {
+        bool spike = i == 10 || i == 20;
+        press_at(m, spike || i == 15 ? 90 : 400, spike ? 130 : 100, 100);
+    }
+    pen_up(m);
+    return m.records;
+}
+
 std::vector<timed_record> nothing()
 {
     return {};
@@ -501,4 +727,208 @@ const std::vector<fault_case> fault_cases = {
     {"three_readings_at_the_rail", rail_readings<3>, false, {"rail"}, severity_fail},
     {"a_stroke_bowing_6_px_along_a_ruler", tent_stroke<6>, true, {}, severity_info},
     {"a_stroke_bowing_8_px_along_a_ruler", tent_stroke<8>, true, {"not_straight"}, severity_fail},
+    // Noise: at least five positions; fewer that leap are jumps.
+    {"five_records_leaping_about_are_noise",
+     [] { return leaping_about(5); },
+     false,
+     {"noise"},
+     severity_fail},
+    {"four_records_leaping_about_are_too_few_for_noise",
+     [] { return leaping_about(4); },
+     false,
+     {"jumps"},
+     severity_fail},
+    // More than half of the steps leap, and two records apart lie under
+    // 1.75 times the median step.
+    {"a_zigzag_with_half_its_steps_leaping_is_no_noise",
+     [] { return zigzag_on_15_back_9(7); },
+     false,
+     {},
+     severity_info},
+    {"a_zigzag_with_4_of_7_steps_leaping_is_noise",
+     [] { return zigzag_on_15_back_9(8); },
+     false,
+     {"noise"},
+     severity_fail},
+    {"steps_of_20_and_15_px_are_a_stroke",
+     [] { return uneven_steps(15); },
+     false,
+     {},
+     severity_info},
+    {"steps_of_20_and_14_px_are_noise",
+     [] { return uneven_steps(14); },
+     false,
+     {"noise"},
+     severity_fail},
+    {"leaps_of_a_median_10_px_are_no_noise", leaping_about_10_px, false, {}, severity_info},
+    {"spikes_as_the_pressure_drops_and_a_record_as_light",
+     low_pressure_spikes_and_a_light_record,
+     false,
+     {"low_pressure_jumps"},
+     severity_fail},
+    // bounce: at most 50 ms between the contacts, at most 10 px apart.
+    {"contacts_50_ms_apart_bounce",
+     [] { return two_contacts(50000, 0); },
+     false,
+     {"bounce"},
+     severity_fail},
+    {"contacts_50_ms_and_1_us_apart_are_two",
+     [] { return two_contacts(50001, 0); },
+     false,
+     {},
+     severity_info},
+    {"contacts_10_px_apart_bounce",
+     [] { return two_contacts(20000, 10); },
+     false,
+     {"bounce"},
+     severity_fail},
+    {"contacts_11_px_apart_are_two_presses",
+     [] { return two_contacts(20000, 11); },
+     false,
+     {},
+     severity_info},
+    // jumps: back under half the shorter step, steps over PX + 2 x pace.
+    {"a_leap_that_comes_back_to_9_px_is_a_jump",
+     [] { return leap_and_back(9); },
+     false,
+     {"jumps"},
+     severity_fail},
+    {"a_leap_that_comes_back_to_10_px_is_none",
+     [] { return leap_and_back(10); },
+     false,
+     {},
+     severity_info},
+    {"a_13_px_leap_beside_a_1_px_drag_is_a_jump",
+     [] { return leap_beside_a_drag(13); },
+     false,
+     {"jumps"},
+     severity_fail},
+    {"a_12_px_leap_beside_a_1_px_drag_is_its_pace",
+     [] { return leap_beside_a_drag(12); },
+     false,
+     {},
+     severity_info},
+    // release_ghost: the last of three or more, under half the median
+    // pressure, more than PX from the others.
+    {"a_light_last_record_of_3_is_a_ghost",
+     [] { return light_last_record(2, 100, 25); },
+     false,
+     {"release_ghost"},
+     severity_marginal},
+    {"a_light_last_record_of_2_is_none",
+     [] { return light_last_record(1, 100, 25); },
+     false,
+     {},
+     severity_info},
+    {"a_last_record_pressed_at_199_of_400_is_a_ghost",
+     [] { return light_last_record(10, 199, 25); },
+     false,
+     {"release_ghost"},
+     severity_marginal},
+    // Not light enough for a ghost: a last record off.
+    {"a_last_record_pressed_at_200_of_400_is_no_ghost",
+     [] { return light_last_record(10, 200, 25); },
+     false,
+     {"first_sample"},
+     severity_marginal},
+    {"a_light_last_record_11_px_off_is_a_ghost",
+     [] { return light_last_record(10, 100, 11); },
+     false,
+     {"release_ghost"},
+     severity_marginal},
+    {"a_light_last_record_10_px_off_is_none",
+     [] { return light_last_record(10, 100, 10); },
+     false,
+     {},
+     severity_info},
+    // Still or moved: d > PX; or d > PX / 2 and the median step under d / 4.
+    {"a_pen_circling_10_px_out_stayed",
+     [] { return circling(10); },
+     false,
+     {"jitter"},
+     severity_fail},
+    {"a_pen_circling_11_px_out_moved", [] { return circling(11); }, false, {}, severity_info},
+    {"a_5_px_blip_stayed", [] { return blip(5); }, false, {"jitter"}, severity_marginal},
+    {"a_6_px_blip_moved", [] { return blip(6); }, false, {}, severity_info},
+    {"a_drag_8_px_each_way_in_2_px_steps_stayed",
+     [] { return drag_in_2_px_steps(92, 108); },
+     false,
+     {},
+     severity_info},
+    {"a_drag_9_px_each_way_in_2_px_steps_moved",
+     [] { return drag_in_2_px_steps(91, 109); },
+     false,
+     {},
+     severity_info},
+    {"a_drag_8_px_each_way_pausing_at_each_step_moved",
+     drag_pausing_in_2_px_steps,
+     false,
+     {},
+     severity_info},
+    // edge_short: one edge more than 30 px away, the other three within 15.
+    {"the_right_edge_31_px_away_is_short",
+     [] { return taps_from_the_edges(15, 31); },
+     false,
+     {"edge_short"},
+     severity_fail},
+    {"the_right_edge_30_px_away_is_not",
+     [] { return taps_from_the_edges(15, 30); },
+     false,
+     {},
+     severity_info},
+    {"edges_16_px_away_are_a_tap_test",
+     [] { return taps_from_the_edges(16, 31); },
+     false,
+     {},
+     severity_info},
+    // out_of_span: more than 375 beyond 3950 fails; less is a wider range.
+    {"raw_x_4326_is_far_out_of_span",
+     [] { return readings_at_raw_x(4326); },
+     false,
+     {"out_of_span"},
+     severity_fail},
+    {"raw_x_4325_is_a_wider_range",
+     [] { return readings_at_raw_x(4325); },
+     false,
+     {"wide_range"},
+     severity_marginal},
+    // large_offset: offsets more than 8 px long; raw (575, 200) gives 8,0
+    // and (575, 263) 8,1.
+    {"offsets_8_1_are_large",
+     [] { return corners_after_a_pen_up_at(575, 263); },
+     false,
+     {"large_offset"},
+     severity_fail},
+    {"offsets_8_0_are_not",
+     [] { return corners_after_a_pen_up_at(575, 200); },
+     false,
+     {},
+     severity_info},
+    // not_straight: a stroke of 50 px or more off its line by over 2 %.
+    {"a_50_px_stroke_4_percent_off_its_ruler",
+     [] { return ruled_stroke(50, 2); },
+     true,
+     {"not_straight"},
+     severity_fail},
+    {"a_50_px_stroke_2_percent_off_its_ruler",
+     [] { return ruled_stroke(50, 1); },
+     true,
+     {},
+     severity_info},
+    {"a_49_px_stroke_4_percent_off_its_ruler",
+     [] { return ruled_stroke(49, 2); },
+     true,
+     {},
+     severity_info},
+    // gaps: an interval over 3 times the median.
+    {"a_pause_of_30_ms_and_1_us_is_a_gap",
+     [] { return pause_in_a_press(30001); },
+     false,
+     {"gaps"},
+     severity_marginal},
+    {"a_pause_of_30_ms_in_a_press_is_none",
+     [] { return pause_in_a_press(30000); },
+     false,
+     {},
+     severity_info},
 };

@@ -1,7 +1,7 @@
-// The manual pages say what the programs do: touchpanel's is made from its
-// own help (man/make-pages) and must be the page that the help of this
-// build makes; touchtest's, written by hand, must name every fixed text the
-// utility writes. Both must format without a warning.
+// The manual pages say what the programs do: touchpanel's and touchtargets'
+// are made from their own help (man/make-pages) and must be the pages that
+// the help of this build makes; touchtest's, written by hand, must name
+// every fixed text the utility writes. All must format without a warning.
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -24,21 +24,45 @@ std::string plain_text(std::string page)
     return page;
 }
 
-TEST(touchpanel_man_pages, the_touchpanel_page_is_the_one_its_help_makes)
+// The pages made from a program's help, each beside its program.
+struct made_page {
+    const char *page;
+    const char *binary;
+};
+const made_page made_pages[] = {{"touchpanel.1", TOUCHPANEL_BINARY},
+                                {"touchtargets.1", TOUCHTARGETS_BINARY}};
+
+TEST(touchpanel_man_pages, each_made_page_is_the_one_its_help_makes)
 {
-    std::string folder = make_scratch_folder();
-    ASSERT_FALSE(folder.empty());
-    std::string binary = TOUCHPANEL_BINARY;
-    command_result made =
-        run_command({source + "/man/make-pages", binary.substr(0, binary.rfind('/')),
-                     folder + "/touchpanel.1"});
-    ASSERT_EQ(made.status, 0) << made.errors;
-    EXPECT_TRUE(read_whole_file(folder + "/touchpanel.1") ==
-                read_whole_file(source + "/man/touchpanel.1"))
-        << "man/touchpanel.1 is not what the help of touchpanel makes any more; make it again "
-           "with man/make-pages build";
-    EXPECT_EQ(folder_entries(folder), std::vector<std::string>{"touchpanel.1"});
-    remove_folder(folder);
+    for (const made_page &made_one : made_pages) {
+        std::string folder = make_scratch_folder();
+        ASSERT_FALSE(folder.empty());
+        std::string binary = made_one.binary, page = made_one.page;
+        command_result made = run_command(
+            {source + "/man/make-pages", binary.substr(0, binary.rfind('/')), folder + "/" + page});
+        ASSERT_EQ(made.status, 0) << page << ": " << made.errors;
+        EXPECT_TRUE(read_whole_file(folder + "/" + page) ==
+                    read_whole_file(source + "/man/" + page))
+            << "man/" << page << " is not what the help of its program makes any more; make it "
+            << "again with man/make-pages build";
+        EXPECT_EQ(folder_entries(folder), std::vector<std::string>{page});
+        remove_folder(folder);
+    }
+}
+
+TEST(touchpanel_man_pages, the_touchtargets_page_has_every_option_of_its_help)
+{
+    std::string page = plain_text(read_whole_file(source + "/man/touchtargets.1"));
+    command_result help = run_command({TOUCHTARGETS_BINARY, "--help"});
+    ASSERT_EQ(help.status, 0) << help.errors;
+    int options = 0;
+    std::regex option_name(R"(--[a-z-]+)");
+    for (auto at = std::sregex_iterator(help.output.begin(), help.output.end(), option_name);
+         at != std::sregex_iterator(); ++at, ++options)
+        EXPECT_NE(page.find(at->str()), std::string::npos) << "the page lacks " << at->str();
+    EXPECT_GT(options, 6) << help.output;
+    for (const char *section : {".SH SYNOPSIS", ".SH OPTIONS", ".SH FILES", ".SH \"SEE ALSO\""})
+        EXPECT_NE(page.find(section), std::string::npos) << section;
 }
 
 TEST(touchpanel_man_pages, the_touchpanel_page_has_every_command_and_option)
@@ -89,7 +113,7 @@ TEST(touchpanel_man_pages, the_touchtest_page_names_every_fixed_text_of_the_util
 
 TEST(touchpanel_man_pages, both_pages_format_without_a_warning)
 {
-    for (const char *page : {"touchtest.1", "touchpanel.1"}) {
+    for (const char *page : {"touchtest.1", "touchpanel.1", "touchtargets.1", "touchtest-desk.1"}) {
         command_result formatted =
             run_command({"groff", "-man", "-ww", "-z", source + "/man/" + page});
         EXPECT_EQ(formatted.status, 0) << page << ": " << formatted.errors;

@@ -187,6 +187,128 @@ TEST(stats_json, has_a_line_for_a_stroke_and_null_for_what_the_recording_cannot_
     EXPECT_EQ(hold["graded"], false);
 }
 
+std::vector<std::string> keys_of(const nlohmann::ordered_json &object)
+{
+    std::vector<std::string> keys;
+    for (const auto &member : object.items())
+        keys.push_back(member.key());
+    return keys;
+}
+
+// One hold of 16 records, 15 at one raw x and one a unit right of it, and
+// one of them 3 units lower: means of 2008.0625 and 2232.1875, each halfway
+// between two thousandths.
+recording halfway_hold()
+{
+    recording played;
+    played.records.push_back(record_of(0, 0, 200, 200));
+    for (int i = 0; i < 16; ++i)
+        played.records.push_back(record_of((i + 1) * 10000, 400, (uint16_t)(i == 7 ? 2009 : 2008),
+                                           (uint16_t)(i == 11 ? 2235 : 2232)));
+    played.records.push_back(record_of(170000, 0, 200, 200));
+    return played;
+}
+
+TEST(stats_json, has_the_documented_keys_in_their_order_a_member_a_line)
+{
+    const std::string text = report_of(fixtures + "/low_pressure_jump.txt", true);
+    nlohmann::ordered_json stats = nlohmann::ordered_json::parse(text);
+    EXPECT_EQ(keys_of(stats), (std::vector<std::string>{"version",
+                                                        "format",
+                                                        "records",
+                                                        "pressed_records",
+                                                        "duration_s",
+                                                        "rate_hz",
+                                                        "rate_median_hz",
+                                                        "backlog_records",
+                                                        "longest_gap_ms",
+                                                        "longest_gap_record",
+                                                        "interval_median_ms",
+                                                        "long_gaps",
+                                                        "calibration",
+                                                        "raw_extent",
+                                                        "edges",
+                                                        "shown_edges",
+                                                        "graded_holds",
+                                                        "rail_records",
+                                                        "coverage",
+                                                        "outlier_px",
+                                                        "ruler",
+                                                        "verdict",
+                                                        "judged_by",
+                                                        "panel_verdict",
+                                                        "findings",
+                                                        "holds"}));
+    ASSERT_EQ(stats["holds"].size(), 2u);
+    EXPECT_EQ(keys_of(stats["holds"][0]), (std::vector<std::string>{"first_record",
+                                                                    "records",
+                                                                    "duration_s",
+                                                                    "pressure_min",
+                                                                    "pressure_max",
+                                                                    "pressure_median",
+                                                                    "raw_x_mean",
+                                                                    "raw_y_mean",
+                                                                    "raw_x_sd",
+                                                                    "raw_y_sd",
+                                                                    "screen_x_median",
+                                                                    "screen_y_median",
+                                                                    "spread_px",
+                                                                    "outliers",
+                                                                    "low_pressure_outliers",
+                                                                    "jumps",
+                                                                    "low_pressure_jumps",
+                                                                    "release_ghost",
+                                                                    "first_sample_off",
+                                                                    "moved",
+                                                                    "jitter_px",
+                                                                    "graded",
+                                                                    "line"}));
+    ASSERT_FALSE(stats["findings"].empty());
+    for (const auto &found : stats["findings"])
+        EXPECT_EQ(keys_of(found), (std::vector<std::string>{"code", "severity", "hold",
+                                                            "first_record", "summary", "message"}));
+    EXPECT_EQ(keys_of(stats["calibration"]),
+              (std::vector<std::string>{"record", "raw_x", "raw_y", "offset_x", "offset_y"}));
+    EXPECT_EQ(keys_of(stats["coverage"]), (std::vector<std::string>{"cell_px", "rows"}));
+
+    // A member a line, and a finding or a hold a line, for line tools.
+    const std::string opening = "{\n  \"version\": 1,\n  \"format\": \"text\",\n";
+    EXPECT_EQ(text.substr(0, opening.size()), opening);
+    const std::string first_hold = "\n  \"holds\": [\n    {\"first_record\":1,";
+    const size_t holds = text.find(first_hold);
+    ASSERT_NE(holds, std::string::npos) << text;
+    const size_t second = text.find(",\n    {\"first_record\":", holds);
+    ASSERT_NE(second, std::string::npos) << text;
+    EXPECT_EQ(text.find('\n', holds + first_hold.size()), second + 1)
+        << "the first hold is not one line";
+    const std::string ending = "}\n  ]\n}\n";
+    ASSERT_GT(text.size(), ending.size());
+    EXPECT_EQ(text.substr(text.size() - ending.size()), ending);
+    EXPECT_NE(text.find("\n  \"findings\": [\n    {\"code\":"), std::string::npos) << text;
+}
+
+TEST(stats_json, rounds_figures_as_the_table_does_and_writes_whole_ones_without_a_point)
+{
+    const std::string text = report_of(halfway_hold(), recording_timed, "halves.tps", true);
+    json stats = parsed(text);
+    ASSERT_EQ(stats["holds"].size(), 1u);
+    const json &hold = stats["holds"][0];
+    // Halfway to three decimals: printf goes to the even digit, down for
+    // 2008.0625 and up for 2232.1875.
+    EXPECT_EQ(hold["raw_x_mean"].get<double>(), 2008.062);
+    EXPECT_EQ(hold["raw_y_mean"].get<double>(), 2232.188);
+    EXPECT_NE(text.find("\"raw_x_mean\":2008.062,\"raw_y_mean\":2232.188,"), std::string::npos)
+        << text;
+    // Whole figures as integers: 100, not 100.0; durations to 6 decimals.
+    EXPECT_TRUE(stats["rate_hz"].is_number_integer()) << stats["rate_hz"];
+    EXPECT_EQ(stats["rate_hz"], 100);
+    EXPECT_TRUE(hold["pressure_median"].is_number_integer()) << hold["pressure_median"];
+    EXPECT_EQ(hold["pressure_median"], 400);
+    EXPECT_TRUE(stats["duration_s"].is_number_float()) << stats["duration_s"];
+    EXPECT_EQ(stats["duration_s"].get<double>(), 0.17);
+    EXPECT_EQ(hold["duration_s"].get<double>(), 0.15);
+}
+
 struct table_case {
     const char *name;
     const char *file;
@@ -384,6 +506,13 @@ TEST_F(stats_command, prints_the_json_of_a_file_and_of_standard_input_alike)
     from_text["format"] = "timed";
     EXPECT_EQ(from_pipe, from_text);
 
+    // A name with a backslash and a quote in it: the same object.
+    std::string odd_name = folder + "/back\\slash \"quoted\".tps";
+    write_whole_file(odd_name, encode_recording(played.records, recording_timed));
+    command_result odd = run_command({touchpanel_binary, "stats", "--json", odd_name});
+    ASSERT_EQ(odd.status, 0) << odd.errors;
+    EXPECT_EQ(parsed(odd.output), from_pipe);
+
     command_result table = run_command({touchpanel_binary, "stats", path});
     ASSERT_EQ(table.status, 0) << table.errors;
     EXPECT_EQ(table.output, report_of(path, false));
@@ -392,6 +521,30 @@ TEST_F(stats_command, prints_the_json_of_a_file_and_of_standard_input_alike)
         {touchpanel_binary, "stats", "--json", "--outlier-px", "0.5", fixtures + "/no_pen_up.txt"});
     ASSERT_EQ(closer.status, 0) << closer.errors;
     EXPECT_EQ(parsed(closer.output)["holds"][0]["outliers"], 2);
+}
+
+// A figure exactly halfway between two of its last digits is rounded to the
+// even one, as printf rounds: a hold's raw x mean of 2000.0625 (15 records
+// at 2000, one at 2001) is 2000.062, one of 2000.1875 (13 and 3) 2000.188.
+TEST_F(stats_command, rounds_a_figure_halfway_between_two_to_the_even_one)
+{
+    recording played;
+    played.records.push_back(record_of(0, 0, 200, 200));
+    int64_t now = 0;
+    for (int at_2001 : {1, 3}) {
+        for (int i = 0; i < 16; ++i)
+            played.records.push_back(
+                record_of(now += 10000, 400, (uint16_t)(i < at_2001 ? 2001 : 2000), 2000));
+        played.records.push_back(record_of(now += 10000, 0, 200, 200));
+    }
+    std::string path = folder + "/halves.tps";
+    write_whole_file(path, encode_recording(played.records, recording_timed));
+    command_result result = run_command({touchpanel_binary, "stats", "--json", path});
+    ASSERT_EQ(result.status, 0) << result.errors;
+    json stats = parsed(result.output);
+    ASSERT_EQ(stats["holds"].size(), 2u) << result.output;
+    EXPECT_EQ(stats["holds"][0]["raw_x_mean"].get<double>(), 2000.062) << result.output;
+    EXPECT_EQ(stats["holds"][1]["raw_x_mean"].get<double>(), 2000.188) << result.output;
 }
 
 TEST_F(stats_command, says_what_is_wrong_with_its_command_line_or_its_recording)

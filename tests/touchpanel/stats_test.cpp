@@ -314,6 +314,15 @@ TEST(stats_timing, the_panel_s_own_rate_leaves_out_records_delivered_together)
     EXPECT_DOUBLE_EQ(stats.interval_median_ms, 10);
     EXPECT_EQ(stats.long_gaps, 1u) << "170 ms is over 3 times 10, 0 defines nothing";
 
+    // Three records at the start each under 1 ms after the one before are a
+    // backlog; 1 ms apart they are not delivered together, and count.
+    recording three = timed_records({0, 999, 1998, 11998, 21998}, {0, 400, 400, 400, 0});
+    EXPECT_EQ(stats_of(three, 10).backlog_records, 3u);
+    recording apart = timed_records({0, 1000, 2000, 12000, 22000}, {0, 400, 400, 400, 0});
+    stats = stats_of(apart, 10);
+    EXPECT_EQ(stats.backlog_records, 0u);
+    EXPECT_DOUBLE_EQ(stats.interval_median_ms, 5.5) << "of 1, 1, 10 and 10 ms";
+
     // An even count of counted intervals: the mean of the middle two.
     recording even = timed_records({0, 10000, 22000, 34000, 44000}, {0, 400, 400, 400, 0});
     EXPECT_DOUBLE_EQ(stats_of(even, 10).interval_median_ms, 11);
@@ -335,6 +344,14 @@ TEST(stats_holds, a_jump_leaps_away_and_back_a_stroke_does_not)
         {"a_still_pen_with_two_spikes", 2, false, false},
         {"a_noisy_panel", 0, true, true}, // jumps: most of them
         {"a_pen_that_wanders_5_px", 0, false, false},
+        // Moved: d > PX, or d > PX / 2 with the median step under d / 4.
+        {"a_pen_circling_10_px_out_stayed", 0, false, false},
+        {"a_pen_circling_11_px_out_moved", 0, false, true},
+        {"a_5_px_blip_stayed", 0, false, false},
+        {"a_6_px_blip_moved", 0, false, true},
+        {"a_drag_8_px_each_way_in_2_px_steps_stayed", 0, false, false},
+        {"a_drag_9_px_each_way_in_2_px_steps_moved", 0, false, true},
+        {"a_drag_8_px_each_way_pausing_at_each_step_moved", 0, false, true},
     };
     for (const jump_case &c : cases) {
         SCOPED_TRACE(c.fault);
@@ -419,6 +436,10 @@ TEST(stats_coverage, marks_the_cells_reached_and_those_reached_only_lightly)
     EXPECT_EQ(stats.left_px, 70);
     EXPECT_EQ(stats.top_px, 10);
     EXPECT_EQ(stats.right_px, 319 - 82);
+
+    // Pressed at exactly half the hold's median pressure: reached.
+    encode_record(200, raw_x_of_column(82), raw_y_of_row(10), 0, played.records[4].bytes);
+    EXPECT_EQ(stats_of(played, 10).coverage[0][2], cell_reached);
 }
 
 class fault_recordings : public testing::TestWithParam<fault_case>
@@ -472,6 +493,8 @@ TEST(fault_findings, say_what_a_technician_acts_on)
                                          "from 400 up: drop, not release, readings lighter than "
                                          "245 (it loses 0 other records of the hold)"},
         {"spikes_as_the_pressure_drops", "pair it with a debounce of 20 ms"},
+        {"spikes_as_the_pressure_drops_and_a_record_as_light",
+         "readings lighter than 245 (it loses 1 other records of the hold)"},
         {"bouncing_contacts_and_release_ghosts", "bounce: bounce in 5 presses |"},
         {"bouncing_contacts_and_release_ghosts", "A debounce of 4 ms would join them"},
         {"bouncing_taps_with_release_chatter", "bounce: bounce in 5 presses |"},

@@ -8,6 +8,7 @@
 
 #include <sstream>
 
+#include "fault_recordings.h"
 #include "options.h"
 #include "test_records.h"
 #include "watch.h"
@@ -187,6 +188,37 @@ TEST(watch_lines, a_stroke_ends_with_its_line_and_keeps_no_jumps)
                         "        off 0.0 %, 0 jumps\n"),
               std::string::npos)
         << text;
+}
+
+// Watch marks a jump by the stats' rule, with the step before it as its
+// neighbours' pace: a leap of 12 px beside a drag of 1 px steps is its pace,
+// one of 13 px a jump; a leap that comes back to 9 px of where it left is a
+// jump, one that comes back to 10 px is not.
+TEST(watch_lines, mark_the_jumps_that_stats_finds)
+{
+    const char *faults[] = {
+        "a_still_pen_with_two_spikes", "a_13_px_leap_beside_a_1_px_drag_is_a_jump",
+        "a_12_px_leap_beside_a_1_px_drag_is_its_pace", "a_leap_that_comes_back_to_9_px_is_a_jump",
+        "a_leap_that_comes_back_to_10_px_is_none"};
+    for (const char *fault : faults) {
+        const fault_case *made = nullptr;
+        for (const fault_case &each : fault_cases)
+            if (std::string(each.fault) == fault)
+                made = &each;
+        ASSERT_NE(made, nullptr) << fault;
+        std::vector<timed_record> records = made->make();
+        size_t jumps = 0;
+        for (const hold_stats &hold : figures_of(records, recording_timed, figure_settings()).holds)
+            jumps += hold.jumps;
+        watch_state state;
+        start_watching(state, true, 10);
+        std::string text = watched(state, records);
+        size_t marked = 0;
+        for (size_t at = text.find("<- jump"); at != std::string::npos;
+             at = text.find("<- jump", at + 1))
+            ++marked;
+        EXPECT_EQ(marked, jumps) << fault << ":\n" << text;
+    }
 }
 
 // Every line fits the console, and the columns keep their places, however

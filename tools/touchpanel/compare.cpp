@@ -104,10 +104,8 @@ static const int name_width = 18, value_width = 14, change_width = 14;
 static std::string table_of(const compared &a, const compared &b)
 {
     char line[160];
-    std::string text;
-    for (const std::string &each :
-         wrapped("A is " + a.name + ", B is " + b.name, console_columns - 2))
-        text += "  " + each + "\n";
+    std::string text =
+        wrapped_under("A is " + a.name + ", B is " + b.name, console_columns, "  ", "  ");
     snprintf(line, sizeof line, "  %-*s %*s %*s %*s\n", name_width, "", value_width, "A",
              value_width, "B", change_width, "change");
     text += line;

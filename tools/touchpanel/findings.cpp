@@ -4,7 +4,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 
-#include "text_format.h"
+#include "console_text.h"
 
 namespace touchpanel
 {

@@ -1,9 +1,9 @@
 #include "guided.h"
 
+#include "console_text.h"
 #include "options.h"
 #include "target_report.h"
 #include "target_result.h"
-#include "text_format.h"
 
 namespace touchpanel
 {

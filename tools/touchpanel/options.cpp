@@ -1,7 +1,6 @@
 #include "options.h"
 
 #include <getopt.h>
-#include <math.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -235,70 +234,6 @@ void parse_command_line(const command &which, int argc, char **argv, option_valu
     if (count < which.fewest_arguments || count > which.most_arguments)
         usage_error(std::string(count < which.fewest_arguments ? "too few" : "too many") +
                     " arguments: " + which.what_to_give);
-}
-
-std::vector<std::string> wrapped(const std::string &text, size_t width)
-{
-    std::vector<std::string> lines(1);
-    size_t at = 0;
-    while (at < text.size()) {
-        size_t end = text.find_first_of(" \n", at);
-        std::string word = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
-        at = end == std::string::npos ? text.size() : end + 1;
-        if (word.empty())
-            continue;
-        if (!lines.back().empty() && lines.back().size() + 1 + word.size() > width)
-            lines.emplace_back();
-        lines.back() += (lines.back().empty() ? "" : " ") + word;
-    }
-    return lines;
-}
-
-// What "%.*f" prints, by hand where it can: stats prints several figures
-// a hold, and snprintf's parsing of the format was a tenth of its time.
-static int fixed_text(char (&text)[64], double value, int decimals)
-{
-    char *end;
-    if (signbit(value)) // printf's "-0.0" too
-        return snprintf(text, sizeof text, "%.*f", decimals, value);
-    if (decimals >= 1 && decimals <= 3)
-        end = put_fixed(text, value, decimals);
-    else if (decimals == 0 && value >= 0 && value < 1e15 && value == floor(value))
-        end = put_unsigned(text, (uint64_t)value);
-    else
-        return snprintf(text, sizeof text, "%.*f", decimals, value);
-    *end = '\0';
-    return (int)(end - text);
-}
-
-std::string fixed(double value, int decimals)
-{
-    char text[64];
-    int length = fixed_text(text, value, decimals);
-    if (length < 0 || length >= (int)sizeof text)
-        return format_text("%.*f", decimals, value);
-    return std::string(text, (size_t)length);
-}
-
-std::string fitted(double value, int width, int decimals)
-{
-    static const char units[] = "kMGTPE";
-    char text[64];
-    for (int d = decimals; d >= 0; --d) {
-        int length = fixed_text(text, value, d);
-        if (length <= width)
-            return std::string((size_t)(width - length), ' ') + text;
-    }
-    double scaled = value;
-    for (const char *unit = units; *unit != '\0'; ++unit) {
-        scaled /= 1000;
-        for (int d = 1; d >= 0; --d) {
-            int length = snprintf(text, sizeof text, "%*.*f%c", width - 1, d, scaled, *unit);
-            if (length <= width)
-                return text;
-        }
-    }
-    return std::string((size_t)width, '#');
 }
 
 // "  -f, --force           replace ..." with the text wrapped at 79

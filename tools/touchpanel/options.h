@@ -12,7 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "text_format.h"
+#include "console_text.h"
+#include "number_text.h"
 
 namespace touchpanel
 {
@@ -177,23 +178,6 @@ void parse_command_line(const command &which, int argc, char **argv, option_valu
 // `touchpanel CMD --help` and `touchpanel --version`, on standard output.
 void print_command_help(const command &which);
 void print_version();
-
-// The words of `text` in lines of at most `width` characters.
-std::vector<std::string> wrapped(const std::string &text, size_t width);
-
-// What the tool prints to a terminal fits console_columns (text_format.h):
-// the device's serial console has 80, and a line that wraps there breaks
-// every column below it. format_text is the tool's printf into a string.
-
-// `value` as printf's "%.*f" writes it with `decimals` decimals, by hand
-// where that is the same (the reports write several a hold).
-std::string fixed(double value, int decimals);
-
-// `value` right-aligned in exactly `width` characters, with up to
-// `decimals` decimals: fewer decimals when it would not fit, and beyond
-// that in thousands, millions, ... ("12.3k", "4M"), so that a column keeps
-// its place however large the numbers grow.
-std::string fitted(double value, int width, int decimals = 0);
 
 // The commands whose run is in the desktop module (window, plot), those
 // this build has, ending in a null: their entries are here, so that the

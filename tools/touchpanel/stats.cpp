@@ -4,53 +4,18 @@
 #include <math.h>
 #include <string.h>
 
+#include <nlohmann/json.hpp>
+
 #include "findings.h"
 #include "guided.h"
+#include "number_text.h"
 #include "options.h"
 #include "verdict.h"
 
 namespace touchpanel
 {
 
-// At most `decimals` decimals, without trailing zeros: 99.5, 10, 0.125.
-// Rounded as printf rounds, the same on every machine, so the device
-// and the desk print the same object.
-static std::string number(double value, int decimals = 3)
-{
-    std::string result = fixed(value, decimals);
-    if (result.find('.') != std::string::npos) {
-        result.erase(result.find_last_not_of('0') + 1);
-        if (result.back() == '.')
-            result.pop_back();
-    }
-    if (result == "-0")
-        result = "0";
-    return result;
-}
-
-static std::string whole(size_t value)
-{
-    return std::to_string(value);
-}
-
-static std::string whole(int value)
-{
-    return std::to_string(value);
-}
-
-static std::string quoted(const std::string &text)
-{
-    std::string result = "\"";
-    for (char c : text) {
-        if (c == '"' || c == '\\')
-            result += '\\';
-        if ((unsigned char)c < 0x20)
-            result += format_text("\\u%04x", (unsigned char)c);
-        else
-            result += c;
-    }
-    return result + "\"";
-}
+typedef nlohmann::ordered_json json;
 
 static const char *format_name(recording_format format)
 {
@@ -65,119 +30,182 @@ static const char *format_name(recording_format format)
     return "";
 }
 
-// --- JSON ---
-
-static std::string hold_object(const hold_stats &hold, bool timed)
-{
-    std::string line = "null";
-    if (hold.moved && hold.has_line)
-        line = "{\"length_px\": " + number(hold.line.length_px) +
-               ", \"max_px\": " + number(hold.line.max_px) +
-               ", \"rms_px\": " + number(hold.line.rms_px) +
-               ", \"max_percent\": " + number(hold.line.max_percent) +
-               ", \"chord_max_px\": " + number(hold.line.chord_max_px) +
-               ", \"chord_percent\": " + number(hold.line.chord_percent) + "}";
-    return "{\"first_record\": " + whole(hold.first_record) +
-           ", \"records\": " + whole(hold.records) +
-           ", \"duration_s\": " + (timed ? number(hold.duration_s, 6) : "null") +
-           ", \"pressure_min\": " + whole(hold.pressure_min) +
-           ", \"pressure_max\": " + whole(hold.pressure_max) +
-           ", \"pressure_median\": " + number(hold.pressure_median) +
-           ", \"raw_x_mean\": " + number(hold.raw_x_mean) +
-           ", \"raw_y_mean\": " + number(hold.raw_y_mean) +
-           ", \"raw_x_sd\": " + number(hold.raw_x_sd) + ", \"raw_y_sd\": " + number(hold.raw_y_sd) +
-           ", \"screen_x_median\": " + number(hold.screen_x_median) +
-           ", \"screen_y_median\": " + number(hold.screen_y_median) +
-           ", \"spread_px\": " + number(hold.spread_px) +
-           ", \"outliers\": " + whole(hold.outliers) +
-           ", \"low_pressure_outliers\": " + whole(hold.low_pressure_outliers) +
-           ", \"jumps\": " + whole(hold.jumps) +
-           ", \"low_pressure_jumps\": " + whole(hold.low_pressure_jumps) +
-           ", \"release_ghost\": " + (hold.release_ghost ? "true" : "false") +
-           ", \"first_sample_off\": " + (hold.first_off ? "true" : "false") +
-           ", \"moved\": " + (hold.moved ? "true" : "false") +
-           ", \"jitter_px\": " + (hold.moved ? "null" : number(hold.jitter_px)) +
-           ", \"graded\": " + (hold.graded ? "true" : "false") + ", \"line\": " + line + "}";
-}
-
-static std::string coverage_rows(const recording_stats &stats, const char *before,
-                                 const char *after, const char *between)
+// One coverage row: a character a cell.
+static std::string coverage_row(const recording_stats &stats, int row)
 {
     std::string text;
-    for (int row = 0; row < cell_rows; ++row) {
-        text += before;
-        for (int column = 0; column < cell_columns; ++column)
-            text += "._#"[stats.coverage[row][column]];
-        text += after;
-        if (row + 1 < cell_rows)
-            text += between;
-    }
+    for (int column = 0; column < cell_columns; ++column)
+        text += "._#"[stats.coverage[row][column]];
     return text;
+}
+
+// --- JSON ---
+
+// At most `decimals` decimals, rounded as printf rounds (the same on every
+// machine, so that the device and the desk print the same object), and a
+// whole number without a point: 99.5, 10, 0.125, never -0.
+static json number(double value, int decimals = 3)
+{
+    const double shown = rounded(value, decimals);
+    if (shown == floor(shown) && fabs(shown) < 1e15)
+        return (int64_t)shown;
+    return shown;
+}
+
+static json number_or_null(bool known, double value, int decimals = 3)
+{
+    return known ? number(value, decimals) : json();
+}
+
+// The object's text. A byte that is not UTF-8 (in no figure, but a finding's
+// words are text) becomes U+FFFD rather than ending the report.
+static std::string dumped(const json &value)
+{
+    return value.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+static json hold_object(const hold_stats &hold, bool timed)
+{
+    json line;
+    if (hold.moved && hold.has_line) {
+        line["length_px"] = number(hold.line.length_px);
+        line["max_px"] = number(hold.line.max_px);
+        line["rms_px"] = number(hold.line.rms_px);
+        line["max_percent"] = number(hold.line.max_percent);
+        line["chord_max_px"] = number(hold.line.chord_max_px);
+        line["chord_percent"] = number(hold.line.chord_percent);
+    }
+    // Its members put in order without looking each name up first: a long
+    // recording has tens of thousands of holds.
+    json object = json::object();
+    json::object_t &members = object.get_ref<json::object_t &>();
+    members.reserve(23);
+    members.emplace_back("first_record", hold.first_record);
+    members.emplace_back("records", hold.records);
+    members.emplace_back("duration_s", number_or_null(timed, hold.duration_s, 6));
+    members.emplace_back("pressure_min", hold.pressure_min);
+    members.emplace_back("pressure_max", hold.pressure_max);
+    members.emplace_back("pressure_median", number(hold.pressure_median));
+    members.emplace_back("raw_x_mean", number(hold.raw_x_mean));
+    members.emplace_back("raw_y_mean", number(hold.raw_y_mean));
+    members.emplace_back("raw_x_sd", number(hold.raw_x_sd));
+    members.emplace_back("raw_y_sd", number(hold.raw_y_sd));
+    members.emplace_back("screen_x_median", number(hold.screen_x_median));
+    members.emplace_back("screen_y_median", number(hold.screen_y_median));
+    members.emplace_back("spread_px", number(hold.spread_px));
+    members.emplace_back("outliers", hold.outliers);
+    members.emplace_back("low_pressure_outliers", hold.low_pressure_outliers);
+    members.emplace_back("jumps", hold.jumps);
+    members.emplace_back("low_pressure_jumps", hold.low_pressure_jumps);
+    members.emplace_back("release_ghost", hold.release_ghost);
+    members.emplace_back("first_sample_off", hold.first_off);
+    members.emplace_back("moved", hold.moved);
+    members.emplace_back("jitter_px", number_or_null(!hold.moved, hold.jitter_px));
+    members.emplace_back("graded", hold.graded);
+    members.emplace_back("line", std::move(line));
+    return object;
+}
+
+static json finding_object(const finding &found)
+{
+    json object;
+    object["code"] = found.code;
+    object["severity"] = severity_name(found.level);
+    object["hold"] = found.hold ? json(found.hold) : json();
+    object["first_record"] = found.has_record ? json(found.first_record) : json();
+    object["summary"] = found.summary;
+    object["message"] = found.message;
+    return object;
+}
+
+// The object is written a member a line, and the findings and the holds an
+// element a line. The holds' lines are written as each hold ends, while the
+// verdict that comes before them is known only at the end: so the object is
+// never whole in memory, and its punctuation is put between the parts here.
+
+// "  "NAME": ", a member's start.
+static std::string member_start(const char *name)
+{
+    return "  " + dumped(name) + ": ";
+}
+
+// An element of a list of the object: `first` or one after another.
+static std::string element_line(const json &element, bool first)
+{
+    return (first ? "\n    " : ",\n    ") + dumped(element);
 }
 
 static std::string json_head(const recording_stats &stats, const judgement &judged,
                              const standing_verdict &standing)
 {
-    std::string text = "{\n";
-    auto field = [&text](const char *name, const std::string &value) {
-        text += std::string("  \"") + name + "\": " + value + ",\n";
-    };
-    field("version", "1");
-    field("format", std::string("\"") + format_name(stats.format) + "\"");
-    field("records", whole(stats.records));
-    field("pressed_records", whole(stats.pressed_records));
-    field("duration_s", stats.has_duration ? number(stats.duration_s, 6) : "null");
-    field("rate_hz", stats.has_rate ? number(stats.rate_hz) : "null");
-    field("rate_median_hz", stats.has_rate_median ? number(stats.rate_median_hz) : "null");
-    field("backlog_records", stats.timed ? whole(stats.backlog_records) : "null");
-    field("longest_gap_ms", stats.has_gaps ? number(stats.longest_gap_ms) : "null");
-    field("longest_gap_record", stats.has_gaps ? whole(stats.longest_gap_record) : "null");
-    field("interval_median_ms", stats.has_rate_median ? number(stats.interval_median_ms) : "null");
-    field("long_gaps", stats.has_rate_median ? whole(stats.long_gaps) : "null");
-    field("calibration", stats.calibrated ? "{\"record\": " + whole(stats.calibration_record) +
-                                                ", \"raw_x\": " + whole(stats.calibration_raw_x) +
-                                                ", \"raw_y\": " + whole(stats.calibration_raw_y) +
-                                                ", \"offset_x\": " + whole(stats.offset_x) +
-                                                ", \"offset_y\": " + whole(stats.offset_y) + "}"
-                                          : "null");
-    field("raw_extent", stats.has_extent ? "{\"x_min\": " + whole(stats.x_min) +
-                                               ", \"x_max\": " + whole(stats.x_max) +
-                                               ", \"y_min\": " + whole(stats.y_min) +
-                                               ", \"y_max\": " + whole(stats.y_max) + "}"
-                                         : "null");
-    field("edges", stats.has_reach ? "{\"left_px\": " + whole(stats.left_px) +
-                                         ", \"right_px\": " + whole(stats.right_px) +
-                                         ", \"top_px\": " + whole(stats.top_px) +
-                                         ", \"bottom_px\": " + whole(stats.bottom_px) + "}"
-                                   : "null");
-    field("shown_edges", stats.has_reach
-                             ? "{\"left_px\": " + whole(stats.shown_left_px) +
-                                   ", \"right_px\": " + whole(stats.shown_right_px) +
-                                   ", \"top_px\": " + whole(stats.shown_top_px) +
-                                   ", \"bottom_px\": " + whole(stats.shown_bottom_px) + "}"
-                             : "null");
-    field("graded_holds", whole(stats.graded_holds));
-    field("rail_records", whole(stats.rail_records));
-    field("coverage", "{\"cell_px\": " + whole(cell_px) + ", \"rows\": [" +
-                          coverage_rows(stats, "\"", "\"", ", ") + "]}");
-    field("outlier_px", number(stats.settings.outlier_px));
-    field("ruler", stats.settings.ruler ? "true" : "false");
-    field("verdict", std::string("\"") + verdict_name(standing.level) + "\"");
-    field("judged_by", std::string("\"") + judged_by(standing) + "\"");
-    field("panel_verdict", std::string("\"") + verdict_name(judged.verdict) + "\"");
-    text += "  \"findings\": [";
-    for (size_t i = 0; i < judged.findings.size(); ++i) {
-        const finding &found = judged.findings[i];
-        text += std::string(i == 0 ? "\n    " : ",\n    ") + "{\"code\": " + quoted(found.code) +
-                ", \"severity\": \"" + severity_name(found.level) +
-                "\", \"hold\": " + (found.hold ? whole(found.hold) : "null") +
-                ", \"first_record\": " + (found.has_record ? whole(found.first_record) : "null") +
-                ", \"summary\": " + quoted(found.summary) +
-                ", \"message\": " + quoted(found.message) + "}";
+    json head;
+    head["version"] = 1;
+    head["format"] = format_name(stats.format);
+    head["records"] = stats.records;
+    head["pressed_records"] = stats.pressed_records;
+    head["duration_s"] = number_or_null(stats.has_duration, stats.duration_s, 6);
+    head["rate_hz"] = number_or_null(stats.has_rate, stats.rate_hz);
+    head["rate_median_hz"] = number_or_null(stats.has_rate_median, stats.rate_median_hz);
+    head["backlog_records"] = stats.timed ? json(stats.backlog_records) : json();
+    head["longest_gap_ms"] = number_or_null(stats.has_gaps, stats.longest_gap_ms);
+    head["longest_gap_record"] = stats.has_gaps ? json(stats.longest_gap_record) : json();
+    head["interval_median_ms"] = number_or_null(stats.has_rate_median, stats.interval_median_ms);
+    head["long_gaps"] = stats.has_rate_median ? json(stats.long_gaps) : json();
+    json calibration;
+    if (stats.calibrated) {
+        calibration["record"] = stats.calibration_record;
+        calibration["raw_x"] = stats.calibration_raw_x;
+        calibration["raw_y"] = stats.calibration_raw_y;
+        calibration["offset_x"] = stats.offset_x;
+        calibration["offset_y"] = stats.offset_y;
     }
+    head["calibration"] = calibration;
+    json extent;
+    if (stats.has_extent) {
+        extent["x_min"] = stats.x_min;
+        extent["x_max"] = stats.x_max;
+        extent["y_min"] = stats.y_min;
+        extent["y_max"] = stats.y_max;
+    }
+    head["raw_extent"] = extent;
+    json edges;
+    if (stats.has_reach) {
+        edges["left_px"] = stats.left_px;
+        edges["right_px"] = stats.right_px;
+        edges["top_px"] = stats.top_px;
+        edges["bottom_px"] = stats.bottom_px;
+    }
+    head["edges"] = edges;
+    json shown_edges;
+    if (stats.has_reach) {
+        shown_edges["left_px"] = stats.shown_left_px;
+        shown_edges["right_px"] = stats.shown_right_px;
+        shown_edges["top_px"] = stats.shown_top_px;
+        shown_edges["bottom_px"] = stats.shown_bottom_px;
+    }
+    head["shown_edges"] = shown_edges;
+    head["graded_holds"] = stats.graded_holds;
+    head["rail_records"] = stats.rail_records;
+    json coverage;
+    coverage["cell_px"] = cell_px;
+    coverage["rows"] = json::array();
+    for (int row = 0; row < cell_rows; ++row)
+        coverage["rows"].push_back(coverage_row(stats, row));
+    head["coverage"] = coverage;
+    head["outlier_px"] = number(stats.settings.outlier_px);
+    head["ruler"] = stats.settings.ruler;
+    head["verdict"] = verdict_name(standing.level);
+    head["judged_by"] = judged_by(standing);
+    head["panel_verdict"] = verdict_name(judged.verdict);
+
+    std::string text = "{\n";
+    for (const auto &member : head.items())
+        text += member_start(member.key().c_str()) + dumped(member.value()) + ",\n";
+    text += member_start("findings") + "[";
+    for (size_t i = 0; i < judged.findings.size(); ++i)
+        text += element_line(finding_object(judged.findings[i]), i == 0);
     text += judged.findings.empty() ? "],\n" : "\n  ],\n";
-    text += "  \"holds\": [";
-    return text;
+    return text + member_start("holds") + "[";
 }
 
 // --- the table ---
@@ -186,39 +214,19 @@ static std::string json_head(const recording_stats &stats, const judgement &judg
 // itself so that the line fits the console.
 static std::string key_line(const char *name, const std::string &value)
 {
-    const size_t column = 19;
-    std::string text;
-    std::vector<std::string> lines = wrapped(value, console_columns - column);
-    for (size_t i = 0; i < lines.size(); ++i)
-        text += i == 0 ? format_text("  %-16s %s\n", name, lines[i].c_str())
-                       : std::string(column, ' ') + lines[i] + "\n";
-    return text;
+    return wrapped_under(value, console_columns, format_text("  %-16s ", name),
+                         std::string(19, ' '));
 }
 
 // A note, wrapped under its dash so that it fits the console.
 static std::string note(const std::string &text)
 {
-    std::string result;
-    std::vector<std::string> lines = wrapped(text, console_columns - 4);
-    for (size_t i = 0; i < lines.size(); ++i)
-        result += (i == 0 ? "  - " : "    ") + lines[i] + "\n";
-    return result;
+    return wrapped_under(text, console_columns, "  - ", "    ");
 }
 
 // The holds in two tables, each a line a hold that fits the console: where
 // and how long the pen was down, then how its readings lay. Numbers keep
 // their columns however large (fitted() changes their unit).
-// A median position as printf's "%g" writes it. A median is a whole number
-// or a half, and such a one within 6 digits is written by hand: "%g" was
-// most of the cost of a hold's row.
-static std::string median_text(double value)
-{
-    const double twice = value * 2;
-    if (!(fabs(value) < 1e5) || twice != floor(twice) || (value == 0 && signbit(value)))
-        return format_text("%g", value);
-    const long halves = (long)fabs(twice);
-    return (value < 0 ? "-" : "") + std::to_string(halves / 2) + (halves % 2 != 0 ? ".5" : "");
-}
 
 // `text` right-aligned in `width` columns, as printf's "%*s" puts it.
 static std::string padded(const std::string &text, size_t width)
@@ -236,8 +244,10 @@ static std::string hold_row(const hold_stats &hold, bool timed)
     std::string time = timed ? fitted(hold.duration_s, 7, 3) : "      -";
     // Put together by hand where printf did nothing but pad: a row is
     // written for every hold of what may be a recording of hours.
-    std::string pressure = whole(hold.pressure_min) + "-" + whole(hold.pressure_max);
-    std::string at = median_text(hold.screen_x_median) + "," + median_text(hold.screen_y_median);
+    std::string pressure =
+        std::to_string(hold.pressure_min) + "-" + std::to_string(hold.pressure_max);
+    std::string at =
+        significant(hold.screen_x_median, 6) + "," + significant(hold.screen_y_median, 6);
     return "  " + fitted((double)hold.number, 4) + " " + fitted((double)hold.first_record, 7) +
            " " + fitted((double)hold.records, 7) + " " + time + " " + padded(pressure, 11) + " " +
            padded(at, 15) + " " + fitted(hold.spread_px, 6, 1) + " " +
@@ -272,9 +282,7 @@ static std::string table_head(const recording_stats &stats, const judgement &jud
                          : stats.format == recording_plain ? "a plain copy of the node"
                          : stats.format == recording_timed ? "a timed recording"
                                                            : "a recording as text";
-    std::string text;
-    for (const std::string &line : wrapped(name + ": " + format, console_columns))
-        text += line + "\n";
+    std::string text = wrapped_under(name + ": " + format, console_columns, "", "");
     text += key_line("verdict", standing.line);
     if (standing.guided)
         text += key_line("panel verdict", verdict_line(judged));
@@ -341,9 +349,11 @@ static std::string table_tail(const recording_stats &stats, const judgement &jud
     if (stats.records == 0)
         return "";
     std::string text;
-    if (stats.pressed_records > 0)
-        text += "\n  coverage, 40 px cells (# reached, _ only at low pressure, . never):\n" +
-                coverage_rows(stats, "    ", "\n", "");
+    if (stats.pressed_records > 0) {
+        text += "\n  coverage, 40 px cells (# reached, _ only at low pressure, . never):\n";
+        for (int row = 0; row < cell_rows; ++row)
+            text += "    " + coverage_row(stats, row) + "\n";
+    }
     text += "\nWhat it means for the panel\n";
     for (const finding &found : judged.findings) {
         std::string level =
@@ -372,13 +382,13 @@ static bool put(FILE *out, const std::string &text)
     return fwrite(text.data(), 1, text.size(), out) == text.size();
 }
 
-bool write_stats(recording_reader &reader, const figure_settings &settings, bool json,
+bool write_stats(recording_reader &reader, const figure_settings &settings, bool as_json,
                  const std::string &name, FILE *out, std::string &error)
 {
     // The holds' lines wait in a temporary file while the recording is
     // read: the verdict, which comes first, is known only at its end.
-    FILE *rows = tmpfile(), *lay = json ? nullptr : tmpfile();
-    if (rows == nullptr || (!json && lay == nullptr)) {
+    FILE *rows = tmpfile(), *lay = as_json ? nullptr : tmpfile();
+    if (rows == nullptr || (!as_json && lay == nullptr)) {
         if (rows != nullptr)
             fclose(rows);
         error = std::string("cannot make a temporary file for the holds: ") + strerror(errno) +
@@ -396,11 +406,10 @@ bool write_stats(recording_reader &reader, const figure_settings &settings, bool
     bool first = true, written = true;
     auto row = [&]() {
         const hold_stats &hold = state.ended;
-        std::string text =
-            json ? (first ? "\n    " : ",\n    ") + hold_object(hold, state.stats.timed)
-                 : hold_row(hold, state.stats.timed);
+        std::string text = as_json ? element_line(hold_object(hold, state.stats.timed), first)
+                                   : hold_row(hold, state.stats.timed);
         first = false;
-        written = written && put(rows, text) && (json || put(lay, lay_row(hold)));
+        written = written && put(rows, text) && (as_json || put(lay, lay_row(hold)));
     };
     while ((got = read_record(reader, record, error)) > 0)
         if (add_record(state, record))
@@ -417,8 +426,9 @@ bool write_stats(recording_reader &reader, const figure_settings &settings, bool
     judgement judged = judge(stats);
     const standing_verdict standing =
         standing_verdict_of(judged, reader.guided ? &guided : nullptr);
-    written = written && put(out, json ? json_head(stats, judged, standing)
-                                       : table_head(stats, judged, standing, reader.guided, name));
+    written =
+        written && put(out, as_json ? json_head(stats, judged, standing)
+                                    : table_head(stats, judged, standing, reader.guided, name));
     written = written && copy_rows(rows, out);
     fclose(rows);
     if (lay != nullptr) {
@@ -426,8 +436,8 @@ bool write_stats(recording_reader &reader, const figure_settings &settings, bool
             written = written && put(out, "\n" + lay_heading()) && copy_rows(lay, out);
         fclose(lay);
     }
-    written = written && put(out, json ? (stats.hold_count ? "\n  ]\n}\n" : "]\n}\n")
-                                       : table_tail(stats, judged));
+    written = written && put(out, as_json ? (stats.hold_count ? "\n  ]\n}\n" : "]\n}\n")
+                                          : table_tail(stats, judged));
     if (!written || fflush(out) != 0) {
         error = std::string("cannot write the report: ") + strerror(errno);
         return false;

@@ -17,7 +17,7 @@ namespace touchpanel
 // Writes the report of the rest of `reader` (`name` in the table's
 // heading) to `out`. False with `error` when the recording is wrong or the
 // report cannot be written.
-bool write_stats(recording_reader &reader, const figure_settings &settings, bool json,
+bool write_stats(recording_reader &reader, const figure_settings &settings, bool as_json,
                  const std::string &name, FILE *out, std::string &error);
 
 } // namespace touchpanel

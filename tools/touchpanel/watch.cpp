@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "io.h"
+#include "number_text.h"
 #include "options.h"
 #include "process.h"
 #include "recording.h"
@@ -141,34 +142,12 @@ std::string watch_heading(const watch_state &state)
     return text + "\n";
 }
 
-// `value` right-aligned in `width` columns, as fitted() writes it: by hand
-// where it fits as it is (nearly always), since watch writes a line a
-// record and snprintf's parsing of its format would cost most of it.
-static char *put_column(char *at, double value, int width, int decimals = 0)
-{
-    char digits[64];
-    if (decimals == 0 && value >= 0 && value < 1e15 && value == (double)(uint64_t)value)
-        decimals = -1; // a whole number: its digits
-    // As fitted(): fewer decimals before a change of unit.
-    for (int d = decimals; d >= (decimals < 0 ? -1 : 0); --d) {
-        char *end = d < 0 ? put_unsigned(digits, (uint64_t)value) : put_fixed(digits, value, d);
-        long length = end - digits;
-        if (length <= width) {
-            memset(at, ' ', (size_t)(width - length));
-            memcpy(at + (width - length), digits, (size_t)length);
-            return at + width;
-        }
-    }
-    std::string text = fitted(value, width, decimals < 0 ? 0 : decimals);
-    return put_text(at, text.c_str());
-}
-
 // The index and time columns of a record's line.
 static char *put_numbered(char *at, size_t index, int64_t time_us)
 {
-    at = put_column(at, (double)index, index_width);
+    at = put_fitted(at, (double)index, index_width);
     *at++ = ' ';
-    return put_column(at, (double)time_us / 1e6, time_width, 3);
+    return put_fitted(at, (double)time_us / 1e6, time_width, 3);
 }
 
 static std::string numbered(size_t index, int64_t time_us)
@@ -214,11 +193,11 @@ std::string watch_record(watch_state &state, const timed_record &record)
     char *at = put_numbered(columns_text, index, record.time_us);
     for (int field : {shown.pressure, (int)sample.x, (int)sample.y, shown.pad}) {
         *at++ = ' ';
-        at = put_column(at, field, field_width);
+        at = put_fitted(at, field, field_width);
     }
     *at++ = ' ';
     if (pressed) {
-        at = put_column(at, (double)state.holds, hold_width);
+        at = put_fitted(at, (double)state.holds, hold_width);
     } else {
         memset(at, ' ', hold_width);
         at += hold_width;
