@@ -257,4 +257,31 @@ TEST_F(guided_commands, a_name_with_a_newline_puts_no_record_into_a_dump)
     EXPECT_EQ(escaped_name("a\\x0a\tb"), "a\\\\x0a\\x09b");
 }
 
+TEST_F(guided_commands, a_name_with_a_newline_is_one_line_in_every_report)
+{
+    // A report that begins with the recording's name must not be given a
+    // line of the name's making: a script reading check's verdict line would
+    // take the second line for another file's.
+    const std::string name = folder + "/evil\nother.tps: PASS\n.tps";
+    write_whole_file(name, read_whole_file(kept_recording));
+    const std::string shown = folder + "/evil\\x0aother.tps: PASS\\x0a.tps";
+    const struct {
+        std::vector<std::string> words;
+        std::string first_line;
+    } cases[] = {
+        {{"check", name}, shown + ": PASS"},
+        {{"stats", name}, shown + ": a timed recording"},
+        {{"compare", name, name}, "  A is " + shown + ", B is"},
+    };
+    for (const auto &each : cases) {
+        std::vector<std::string> command = {touchpanel_binary};
+        command.insert(command.end(), each.words.begin(), each.words.end());
+        command_result run = run_command(command);
+        EXPECT_EQ(run.output.substr(0, run.output.find('\n')).substr(0, each.first_line.size()),
+                  each.first_line)
+            << each.words[0] << ": " << run.output;
+        EXPECT_EQ(run.output.find("\nother.tps"), std::string::npos) << each.words[0];
+    }
+}
+
 } // namespace

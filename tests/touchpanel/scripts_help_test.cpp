@@ -26,7 +26,7 @@ void PrintTo(const script_case &c, std::ostream *out)
 }
 
 const script_case scripts[] = {
-    {"bench", "scripts/bench", "scripts/bench [PREVIOUS.csv]"},
+    {"bench", "scripts/bench", "scripts/bench [--arm] [PREVIOUS.csv]"},
     {"build", "scripts/build", "scripts/build [DIR] [CMAKE-OPTION...]"},
     {"check_sandbox", "scripts/check-sandbox", "scripts/check-sandbox [BUILD]"},
     {"demo", "scripts/demo", "usage: scripts/demo [--play FILE]"},

@@ -46,7 +46,7 @@ static int run_check(const option_values &values)
             continue;
         }
         judgement judged = judge(stats);
-        printf("%s: %s%s\n", reader.name.c_str(), verdict_line(judged).c_str(),
+        printf("%s: %s%s\n", escaped_name(reader.name).c_str(), verdict_line(judged).c_str(),
                reader.guided_text ? " (as a panel's: in this text of a guided run its marks are "
                                     "comments, so the guided test does not judge it)"
                                   : "");

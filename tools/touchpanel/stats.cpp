@@ -282,7 +282,7 @@ static std::string table_head(const recording_stats &stats, const judgement &jud
                          : stats.format == recording_plain ? "a plain copy of the node"
                          : stats.format == recording_timed ? "a timed recording"
                                                            : "a recording as text";
-    std::string text = wrapped_under(name + ": " + format, console_columns, "", "");
+    std::string text = wrapped_under(escaped_name(name) + ": " + format, console_columns, "", "");
     text += key_line("verdict", standing.line);
     if (standing.guided)
         text += key_line("panel verdict", verdict_line(judged));

@@ -1,23 +1,20 @@
 // How a touchscreen's evdev events become the panel's records
 // (docs/import.md), for every reader of evdev events: import's readers of
-// other tools' files, and a reader of a live device.
+// other tools' files, and the live readers of a device (lib/evdev_source.h).
 //
 // A touchscreen's evdev device sends only what changed, frame by frame (up
 // to SYN_REPORT); the panel's driver sends its whole state in every record.
 // So the device's state is followed through the events, and each frame that
 // reported one of the panel's axes becomes one record (two for a tap within
 // the frame) carrying the state at its end.
-#ifndef TOUCHPANEL_IMPORT_H
-#define TOUCHPANEL_IMPORT_H
+#ifndef TOUCHTEST_EVDEV_FRAMES_H
+#define TOUCHTEST_EVDEV_FRAMES_H
 
 #include <stdint.h>
 
 #include <string>
 
 #include "recording.h"
-
-namespace touchpanel
-{
 
 // The event types and codes that matter here (linux/input-event-codes.h).
 const int ev_syn = 0, ev_key = 1, ev_abs = 3, ev_msc = 4;
@@ -115,7 +112,5 @@ int take_evdev_event(frame_reader &frames, const evdev_event &event, timed_recor
 // its last event (frames.frame.open says there was one). Returns as
 // take_evdev_event().
 int end_frames(frame_reader &frames, timed_record (&records)[2], std::string &error);
-
-} // namespace touchpanel
 
 #endif
