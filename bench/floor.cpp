@@ -1,10 +1,12 @@
 // touchtest-floor: the least that one pass of touchtest can cost.
 //
-// A pass of the utility must fill the 320 x 240 16-bit screen white, render
-// its status line with TTF_RenderText_Blended, blit it, free it and flip the
-// screen. This program does exactly that and nothing else (no events, no
-// device, no formatting), so the benchmark can set the utility's cost per
-// pass against it.
+// A pass of the utility must take SDL's events (the joystick's button is
+// the device's quit, so the joystick is open and SDL reads it in every
+// poll), fill the 320 x 240 16-bit screen white, render its status line
+// with TTF_RenderText_Blended, blit it, free it and flip the screen. This
+// program does exactly that and nothing else (no device, no formatting, the
+// events only taken), with SDL started as the utility starts it, so the
+// benchmark can set the utility's cost per pass against it.
 //
 // usage: touchtest-floor PASSES [TIMED_FROM]
 //        touchtest-floor --panel
@@ -67,7 +69,7 @@ int main(int argc, char **argv)
     long passes = panel ? -1 : parse_count(argv[1]);
     long timed_from = argc == 3 ? parse_count(argv[2]) : 0;
 
-    if (SDL_Init(SDL_INIT_VIDEO) < 0) {
+    if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_AUDIO | SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) < 0) {
         fprintf(stderr, "touchtest-floor: SDL_Init failed: %s\n", SDL_GetError());
         return 1;
     }
@@ -77,6 +79,7 @@ int main(int argc, char **argv)
                 SDL_GetError());
         return 1;
     }
+    SDL_JoystickOpen(0); // SDL_Quit closes it
     TTF_Init();
     TTF_Font *font = TTF_OpenFont("./arial.ttf", 12);
     if (font == NULL) {
@@ -102,9 +105,12 @@ int main(int argc, char **argv)
 
     long long timed_start = monotonic_ns();
     unsigned char record[16];
+    SDL_Event event;
     for (long pass = 0; panel ? !stop_requested : pass < passes; ++pass) {
         if (pass == timed_from)
             timed_start = monotonic_ns();
+        while (SDL_PollEvent(&event)) {
+        }
         if (panel && read(panel_fd, record, sizeof record) != (ssize_t)sizeof record)
             continue; // the signal
         SDL_FillRect(screen, NULL, white);

@@ -5,6 +5,8 @@
 // off at the picture's edge.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "fault_recordings.h"
 #include "plot.h"
 #include "recording.h"
@@ -297,6 +299,49 @@ TEST(touchpanel_plot, cuts_lines_to_readings_far_off_at_the_edge_and_counts_thos
     EXPECT_EQ(outside, 0);
     plot_of(two_strokes(), &facts);
     EXPECT_EQ(facts.outside, 0u);
+}
+
+// A slanting stroke that runs off the area's right edge: up to the edge it
+// is drawn as it is further in (the same pixels at the last columns as ten
+// screen pixels before), and nothing of it lies past the edge; the same for
+// a still hold on the last column whose jitter takes it beyond.
+TEST(touchpanel_plot, draws_up_to_the_areas_edge_as_anywhere_and_nothing_beyond_it)
+{
+    // The raw reading that the utility shows at screen x or y `shown`, with
+    // the offsets -4,-3 of the first record.
+    auto raw_x_at = [](int shown) { return (uint16_t)(((shown - 4) * 3750 + 64000 + 319) / 320); };
+    auto raw_y_at = [](int shown) {
+        return (uint16_t)(((243 - shown) * 3750 + 48000 + 239) / 240);
+    };
+    recording stroke, still;
+    stroke.records.push_back(record_of(0, 0, 0, 0));
+    for (int x = 300; x <= 360; ++x) // down and right, through 343,123
+        stroke.records.push_back(record_of(10000 * (x - 299), 400, raw_x_at(x), raw_y_at(x - 220)));
+    still.records.push_back(record_of(0, 0, 0, 0));
+    for (int i = 0; i < 8; ++i) // the last column inside, 343, and 344
+        still.records.push_back(
+            record_of(10000 * (i + 1), 400, raw_x_at(343 + i % 2), raw_y_at(123)));
+    plot_layout layout = layout_of(settings);
+    const int right = layout.area_left + layout.area_width, row = row_of(123);
+    plot_facts facts;
+    rgb_image picture = plot_of(stroke, &facts);
+    EXPECT_EQ(facts.outside, 17u);           // 344 to 360
+    EXPECT_EQ(column_of(343), right - 1);    // its middle: the line is on right - 2 and right - 1
+    for (int y = row - 3; y <= row + 2; ++y) // (the area's outline is its last column)
+        for (int x = right - 3; x < right - 1; ++x)
+            EXPECT_TRUE(
+                std::equal(picture.at(x, y), picture.at(x, y) + 3, picture.at(x - 20, y - 20)))
+                << "at " << x - right << "," << y - row << " from the edge";
+    EXPECT_TRUE(bluish(picture.at(right - 2, row)));
+    for (const rgb_image &drawn : {picture, plot_of(still, &facts)}) {
+        int beyond = 0;
+        for (int y = 0; y < drawn.height; ++y)
+            for (int x = right; x < layout.panel_left; ++x)
+                beyond += bluish(drawn.at(x, y)) ? 1 : 0;
+        EXPECT_EQ(beyond, 0);
+        EXPECT_TRUE(bluish(drawn.at(right - 2, row)));
+    }
+    EXPECT_EQ(facts.outside, 4u);
 }
 
 } // namespace

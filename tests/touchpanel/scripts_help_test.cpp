@@ -26,7 +26,7 @@ void PrintTo(const script_case &c, std::ostream *out)
 }
 
 const script_case scripts[] = {
-    {"bench", "scripts/bench", "scripts/bench [PREVIOUS.csv]"},
+    {"bench", "scripts/bench", "scripts/bench [--arm] [PREVIOUS.csv]"},
     {"build", "scripts/build", "scripts/build [DIR] [CMAKE-OPTION...]"},
     {"check_sandbox", "scripts/check-sandbox", "scripts/check-sandbox [BUILD]"},
     {"demo", "scripts/demo", "usage: scripts/demo [--play FILE]"},
@@ -36,6 +36,7 @@ const script_case scripts[] = {
     {"soak", "scripts/soak", "scripts/soak [SECONDS]"},
     {"test", "scripts/test", "scripts/test"},
     {"test_arm", "scripts/test-arm", "scripts/test-arm"},
+    {"test_debug", "scripts/test-debug", "scripts/test-debug [DIR]"},
     {"test_sanitize", "scripts/test-sanitize", "scripts/test-sanitize [DIR]"},
     {"make_recording", "scripts/make-recording",
      "scripts/make-recording [--force] BUILD_DIR [OUTPUT]"},

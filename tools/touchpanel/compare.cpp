@@ -105,7 +105,8 @@ static std::string table_of(const compared &a, const compared &b)
 {
     char line[160];
     std::string text =
-        wrapped_under("A is " + escaped_name(a.name) + ", B is " + escaped_name(b.name), console_columns, "  ", "  ");
+        wrapped_under("A is " + escaped_name(a.name) + ", B is " + escaped_name(b.name),
+                      console_columns, "  ", "  ");
     snprintf(line, sizeof line, "  %-*s %*s %*s %*s\n", name_width, "", value_width, "A",
              value_width, "B", change_width, "change");
     text += line;
@@ -143,8 +144,8 @@ static std::string table_of(const compared &a, const compared &b)
     }
     text += "\n";
     for (const compared *each : {&a, &b}) {
-        std::string said =
-            std::string(each == &a ? "A, " : "B, ") + escaped_name(each->name) + ": " + each->verdict.line;
+        std::string said = std::string(each == &a ? "A, " : "B, ") + escaped_name(each->name) +
+                           ": " + each->verdict.line;
         std::vector<std::string> lines = wrapped(said, console_columns - 4);
         for (size_t i = 0; i < lines.size(); ++i)
             text += (i == 0 ? "  " : "    ") + lines[i] + "\n";

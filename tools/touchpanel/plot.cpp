@@ -4,6 +4,7 @@
 #include <SDL_ttf.h>
 #include <math.h>
 #include <stdio.h>
+#include <string.h>
 
 #include <algorithm>
 #include <vector>
@@ -49,24 +50,58 @@ struct rectangle {
 };
 static rectangle clip;
 
+static uint8_t *pixel_at(int x, int y)
+{
+    return &canvas.rgb[((size_t)y * (size_t)canvas.width + (size_t)x) * 3];
+}
+
+// A pixel covered `alpha` of 255 by colour c: stored when whole, left when
+// not at all (which is what the blend gives then, to the bit), and blended
+// otherwise, each channel (p * (255 - alpha) + c * alpha) / 255 rounded
+// down. The three channels are worked in one 64-bit number, 16 bits each
+// (no sum passes 255 * 255, so none spills into the next), and divided by
+// 255 as (x + 1 + (x >> 8)) >> 8, which is exact up to 65535: a long
+// recording blends tens of millions of pixels.
+static inline void mix(uint8_t *p, colour c, int alpha)
+{
+    if (alpha >= 255) {
+        p[0] = c.r;
+        p[1] = c.g;
+        p[2] = c.b;
+    } else if (alpha > 0) {
+        const uint64_t lanes = 0x00ff00ff00ffu, ones = 0x000100010001u;
+        const uint64_t over = c.r | (uint64_t)c.g << 16 | (uint64_t)c.b << 32;
+        const uint64_t under = p[0] | (uint64_t)p[1] << 16 | (uint64_t)p[2] << 32;
+        uint64_t x = under * (uint64_t)(255 - alpha) + over * (uint64_t)alpha;
+        x = ((x + ones + ((x >> 8) & lanes)) >> 8) & lanes;
+        p[0] = (uint8_t)x;
+        p[1] = (uint8_t)(x >> 16);
+        p[2] = (uint8_t)(x >> 32);
+    }
+}
+
 static void blend(int x, int y, colour c, int alpha)
 {
     if (x < clip.left || y < clip.top || x >= clip.right || y >= clip.bottom)
         return;
-    uint8_t *p = &canvas.rgb[((size_t)y * (size_t)canvas.width + (size_t)x) * 3];
-    p[0] = (uint8_t)((p[0] * (255 - alpha) + c.r * alpha) / 255);
-    p[1] = (uint8_t)((p[1] * (255 - alpha) + c.g * alpha) / 255);
-    p[2] = (uint8_t)((p[2] * (255 - alpha) + c.b * alpha) / 255);
+    mix(pixel_at(x, y), c, alpha);
 }
 
+// A rectangle of one colour: its first row stored pixel by pixel, the
+// others copied from it (the background alone is most of the picture).
 static void fill_rect(double x0, double y0, double x1, double y1, colour c)
 {
     int left = (int)std::max(x0, (double)clip.left), top = (int)std::max(y0, (double)clip.top);
     int right = (int)std::min(x1, (double)clip.right);
     int bottom = (int)std::min(y1, (double)clip.bottom);
-    for (int y = top; y < bottom; ++y)
-        for (int x = left; x < right; ++x)
-            blend(x, y, c, 255);
+    if (right <= left || bottom <= top)
+        return;
+    uint8_t *first = pixel_at(left, top);
+    for (int x = left; x < right; ++x)
+        mix(first + 3 * (x - left), c, 255);
+    const size_t bytes = 3 * (size_t)(right - left), stride = 3 * (size_t)canvas.width;
+    for (int y = top + 1; y < bottom; ++y)
+        memcpy(first + stride * (size_t)(y - top), first, bytes);
 }
 
 static bool near_clip(double x, double y, double reach)
@@ -75,51 +110,63 @@ static bool near_clip(double x, double y, double reach)
            y - reach < clip.bottom;
 }
 
-// The distance of a pixel at (dx, dy) from a shape's edge, for drawing
-// with full cover within `inner` and partial cover up to `outer`: hypot's
-// own value where it decides the cover, and where the squared distance
-// tells clearly (by far more than its rounding) that the pixel lies within
-// `inner` or beyond `outer`, 0 or `outer` without it. Most pixels looked at
-// are such, and hypot was most of what plot spent; the picture stays the
-// same to the bit.
-static double cover_distance(double dx, double dy, double inner, double outer)
+// How much of a pixel a shape covers, by the squared distance d2 of the
+// pixel's middle from the shape's middle (a segment, or a circle of radius
+// `middle`): whole within `half` - 0.5 of the middle, falling off
+// linearly to nothing at `half` + 0.5. Looked up in a table of the squared
+// distance, so that no pixel needs a square root: the table's steps are fine
+// enough that a cover is off by at most one 255th from the exact one.
+struct cover_table {
+    double middle = 0, half = 0, per_unit = 0;
+    std::vector<uint8_t> alpha;
+};
+static std::vector<cover_table> cover_tables;
+
+static const cover_table &cover_for(double middle, double half)
 {
-    const double squared = dx * dx + dy * dy, margin = 1e-9;
-    if (squared > outer * outer * (1 + margin))
-        return outer;
-    if (inner > 0 && squared < inner * inner * (1 - margin))
-        return 0;
-    return hypot(dx, dy);
+    for (const cover_table &table : cover_tables)
+        if (table.middle == middle && table.half == half)
+            return table;
+    const size_t steps = 16384;
+    const double outer = middle + half + 0.5;
+    cover_table table;
+    table.middle = middle;
+    table.half = half;
+    table.per_unit = (double)steps / (outer * outer);
+    table.alpha.resize(steps);
+    for (size_t i = 0; i < steps; ++i) {
+        double off = fabs(sqrt((i + 0.5) / table.per_unit) - middle) - half;
+        table.alpha[i] = off <= -0.5 ? 255 : off < 0.5 ? (uint8_t)(255 * (0.5 - off)) : 0;
+    }
+    cover_tables.push_back(table);
+    return cover_tables.back();
 }
 
-static void disc(double cx, double cy, double radius, colour c)
+static inline int cover_at(const cover_table &table, double d2)
 {
-    int r = (int)ceil(radius) + 1;
-    if (!near_clip(cx, cy, r))
-        return;
-    for (int y = (int)cy - r; y <= (int)cy + r; ++y)
-        for (int x = (int)cx - r; x <= (int)cx + r; ++x) {
-            double d = cover_distance(x + 0.5 - cx, y + 0.5 - cy, radius - 0.5, radius + 0.5);
-            if (d <= radius - 0.5)
-                blend(x, y, c, 255);
-            else if (d < radius + 0.5)
-                blend(x, y, c, (int)(255 * (radius + 0.5 - d)));
-        }
+    size_t i = (size_t)(d2 * table.per_unit);
+    return i < table.alpha.size() ? table.alpha[i] : 0;
 }
 
+// A ring of `width` at `radius` about (cx, cy).
 static void ring(double cx, double cy, double radius, double width, colour c)
 {
-    int r = (int)ceil(radius + width) + 1;
-    if (!near_clip(cx, cy, r))
+    const double outer = radius + width / 2 + 0.5;
+    if (!near_clip(cx, cy, outer + 1))
         return;
-    for (int y = (int)cy - r; y <= (int)cy + r; ++y)
-        for (int x = (int)cx - r; x <= (int)cx + r; ++x) {
-            double off = fabs(hypot(x + 0.5 - cx, y + 0.5 - cy) - radius) - width / 2;
-            if (off <= -0.5)
-                blend(x, y, c, 255);
-            else if (off < 0.5)
-                blend(x, y, c, (int)(255 * (0.5 - off)));
+    const cover_table &table = cover_for(radius, width / 2);
+    int left = std::max((int)floor(cx - outer - 0.5), clip.left);
+    int right = std::min((int)ceil(cx + outer - 0.5), clip.right - 1);
+    int top = std::max((int)floor(cy - outer - 0.5), clip.top);
+    int bottom = std::min((int)ceil(cy + outer - 0.5), clip.bottom - 1);
+    for (int y = top; y <= bottom; ++y) {
+        const double ey = y + 0.5 - cy;
+        uint8_t *p = pixel_at(left, y);
+        for (int x = left; x <= right; ++x, p += 3) {
+            const double ex = x + 0.5 - cx;
+            mix(p, c, cover_at(table, ex * ex + ey * ey));
         }
+    }
 }
 
 // Cuts the segment to the rectangle (Liang-Barsky); false when none of
@@ -153,44 +200,153 @@ static bool cut_to(double &x0, double &y0, double &x1, double &y1, double left, 
 }
 
 // A line `radius` pixels either side of the segment, with round ends, each
-// pixel covered by how much of it lies within reach. Only the part that can
-// show is drawn, and only the pixels near the segment are looked at: a
-// reading far off the screen (raw 65535 lies thousands of pixels away)
-// costs no more than one at the picture's edge.
-static void line(double x0, double y0, double x1, double y1, double radius, colour c)
+// pixel covered by how much of it lies within reach: `put(x, y, alpha)` for
+// each pixel of `within` that it covers at all. Only the part that can show
+// is traced, and only the pixels near the segment are looked at: a reading
+// far off the screen (raw 65535 lies thousands of pixels away) costs no
+// more than one at the picture's edge.
+template <typename Put>
+static void trace_line(double x0, double y0, double x1, double y1, double radius,
+                       const rectangle &within, Put put)
 {
     const double reach = radius + 0.5;
-    if (!cut_to(x0, y0, x1, y1, clip.left - reach - 1, clip.top - reach - 1, clip.right + reach + 1,
-                clip.bottom + reach + 1))
+    if (!cut_to(x0, y0, x1, y1, within.left - reach - 1, within.top - reach - 1,
+                within.right + reach + 1, within.bottom + reach + 1))
         return;
     const double dx = x1 - x0, dy = y1 - y0, length2 = dx * dx + dy * dy;
-    int top = std::max((int)floor(std::min(y0, y1) - reach), clip.top);
-    int bottom = std::min((int)ceil(std::max(y0, y1) + reach), clip.bottom - 1);
+    const double along = length2 > 0 ? 1 / length2 : 0;
+    const cover_table &table = cover_for(0, radius);
+    int top = std::max((int)floor(std::min(y0, y1) - reach), within.top);
+    int bottom = std::min((int)ceil(std::max(y0, y1) + reach), within.bottom - 1);
     for (int y = top; y <= bottom; ++y) {
-        double py = y + 0.5;
+        const double ry = y + 0.5 - y0;
         // The part of the segment within reach of this row, in x.
         double from = 0, to = 1;
         if (dy != 0) {
-            double ta = (py - reach - y0) / dy, tb = (py + reach - y0) / dy;
+            double ta = (ry - reach) / dy, tb = (ry + reach) / dy;
             from = std::max(0.0, std::min(ta, tb));
             to = std::min(1.0, std::max(ta, tb));
             if (from > to)
                 continue;
         }
         double xa = x0 + dx * from, xb = x0 + dx * to;
-        int left = std::max((int)floor(std::min(xa, xb) - reach), clip.left);
-        int right = std::min((int)ceil(std::max(xa, xb) + reach), clip.right - 1);
+        int left = std::max((int)floor(std::min(xa, xb) - reach), within.left);
+        int right = std::min((int)ceil(std::max(xa, xb) + reach), within.right - 1);
+        // The squared distance from the nearest point of the segment.
         for (int x = left; x <= right; ++x) {
-            double px = x + 0.5;
-            double t = length2 > 0 ? ((px - x0) * dx + (py - y0) * dy) / length2 : 0;
-            t = std::min(1.0, std::max(0.0, t));
-            double d = cover_distance(px - (x0 + dx * t), py - (y0 + dy * t), radius - 0.5, reach);
-            if (d <= radius - 0.5)
-                blend(x, y, c, 255);
-            else if (d < reach)
-                blend(x, y, c, (int)(255 * (reach - d)));
+            const double rx = x + 0.5 - x0;
+            const double t = std::min(1.0, std::max(0.0, (rx * dx + ry * dy) * along));
+            const double ex = rx - dx * t, ey = ry - dy * t;
+            const int alpha = cover_at(table, ex * ex + ey * ey);
+            if (alpha > 0)
+                put(x, y, alpha);
         }
     }
+}
+
+static void line(double x0, double y0, double x1, double y1, double radius, colour c)
+{
+    trace_line(x0, y0, x1, y1, radius, clip,
+               [&](int x, int y, int alpha) { mix(pixel_at(x, y), c, alpha); });
+}
+
+// A long recording is mostly short segments between readings a few pixels
+// apart, and the readings of one layout all lie on the same grid (a screen
+// pixel's middle): so a short segment's pixels and their cover depend only
+// on its length in x and y, and are traced once into a stamp, kept as the
+// offsets in the canvas from the pixel of the segment's start. Drawing one
+// is then a blend a pixel, nothing else: the holds of a long recording draw
+// millions of such segments over each other.
+struct stamp_pixel {
+    int32_t offset; // bytes from the start's pixel
+    int16_t x, y;   // pixels from it
+    uint8_t alpha;
+};
+struct stamp {
+    bool traced = false;
+    int left = 0, top = 0, right = 0, bottom = 0; // pixels from the start, inclusive
+    std::vector<stamp_pixel> pixels;
+};
+static const int stamp_reach = 24; // the longest segment kept, in picture pixels each way
+static const int stamp_side = 2 * stamp_reach + 1;
+struct stamp_set {
+    double radius;
+    std::vector<stamp> stamps; // by length in y, then in x
+};
+static std::vector<stamp_set> stamp_sets;
+static double grid_x = 0, grid_y = 0; // a reading's fraction of a picture pixel
+
+static const stamp &stamp_for(double radius, int dx, int dy)
+{
+    stamp_set *set = nullptr;
+    for (stamp_set &known : stamp_sets)
+        if (known.radius == radius)
+            set = &known;
+    if (set == nullptr) {
+        stamp_sets.push_back({radius, std::vector<stamp>((size_t)(stamp_side * stamp_side))});
+        set = &stamp_sets.back();
+    }
+    stamp &kept = set->stamps[(size_t)((dy + stamp_reach) * stamp_side + dx + stamp_reach)];
+    if (kept.traced)
+        return kept;
+    kept.traced = true;
+    const int room = stamp_reach + (int)radius + 4;
+    const rectangle around = {-room, -room, room + 1, room + 1};
+    const int row = 3 * canvas.width;
+    trace_line(grid_x, grid_y, grid_x + dx, grid_y + dy, radius, around,
+               [&](int x, int y, int alpha) {
+                   kept.pixels.push_back({row * y + 3 * x, (int16_t)x, (int16_t)y, (uint8_t)alpha});
+               });
+    for (const stamp_pixel &p : kept.pixels) {
+        kept.left = std::min(kept.left, (int)p.x);
+        kept.right = std::max(kept.right, (int)p.x);
+        kept.top = std::min(kept.top, (int)p.y);
+        kept.bottom = std::max(kept.bottom, (int)p.y);
+    }
+    return kept;
+}
+
+// Where the stamps' grid starts: the picture pixel of screen pixel 0,0 and
+// a picture pixel's step a screen pixel (set with the layout).
+static int grid_left = 0, grid_top = 0, grid_step = 1;
+
+static double at_x(double x);
+static double at_y(double y);
+
+// The segment between two readings (a dot, when they are the same): from
+// its stamp when it is short, traced otherwise.
+static void reading_line(const hold_reading &from, const hold_reading &to, double radius, colour c)
+{
+    const int dx = (to.x - from.x) * grid_step, dy = (to.y - from.y) * grid_step;
+    if (abs(dx) > stamp_reach || abs(dy) > stamp_reach) {
+        line(at_x(from.x), at_y(from.y), at_x(to.x), at_y(to.y), radius, c);
+        return;
+    }
+    const int sx = grid_left + from.x * grid_step, sy = grid_top + from.y * grid_step;
+    const stamp &shape = stamp_for(radius, dx, dy);
+    if (sx + shape.left >= clip.left && sx + shape.right < clip.right &&
+        sy + shape.top >= clip.top && sy + shape.bottom < clip.bottom) {
+        uint8_t *start = pixel_at(sx, sy);
+        // A pixel of the colour already keeps it whatever the cover, so a
+        // stamp whose pixels all have it is left alone: a still hold's dot
+        // drawn again on a spot where the dots before have settled (three
+        // of four dots of a long recording). The picture is the same to
+        // the bit.
+        const stamp_pixel *p = shape.pixels.data(), *end = p + shape.pixels.size();
+        for (; p < end; ++p) {
+            const uint8_t *at = start + p->offset;
+            if (at[0] != c.r || at[1] != c.g || at[2] != c.b)
+                break;
+        }
+        for (; p < end; ++p)
+            mix(start + p->offset, c, p->alpha);
+        return;
+    }
+    if (sx + shape.right < clip.left || sx + shape.left >= clip.right ||
+        sy + shape.bottom < clip.top || sy + shape.top >= clip.bottom)
+        return;
+    for (const stamp_pixel &p : shape.pixels)
+        blend(sx + p.x, sy + p.y, c, p.alpha);
 }
 
 // The outline of a rectangle `width` pixels wide, dashed when `dash` > 0.
@@ -236,12 +392,18 @@ static void label(const std::string &text, int x, int y, colour c)
     if (rendered == nullptr)
         return;
     SDL_LockSurface(rendered);
+    // Only the cover counts; a blended text's is a whole byte of each pixel.
+    const SDL_PixelFormat *format = rendered->format;
+    const bool byte_alpha = format->Amask != 0 && format->Aloss == 0;
     for (int row = 0; row < rendered->h; ++row)
         for (int column = 0; column < rendered->w; ++column) {
             uint32_t pixel =
                 ((uint32_t *)((uint8_t *)rendered->pixels + row * rendered->pitch))[column];
             uint8_t r, g, b, a;
-            SDL_GetRGBA(pixel, rendered->format, &r, &g, &b, &a);
+            if (byte_alpha)
+                a = (uint8_t)((pixel & format->Amask) >> format->Ashift);
+            else
+                SDL_GetRGBA(pixel, rendered->format, &r, &g, &b, &a);
             blend(x + column, y + row, c, a);
         }
     SDL_UnlockSurface(rendered);
@@ -292,6 +454,12 @@ static void use_layout(const plot_settings &settings)
     layout = layout_of(settings);
     picture_scale = settings.scale;
     picture_margin = settings.margin;
+    grid_left = (int)floor(at_x(0));
+    grid_top = (int)floor(at_y(0));
+    grid_step = picture_scale;
+    grid_x = at_x(0) - grid_left;
+    grid_y = at_y(0) - grid_top;
+    stamp_sets.clear(); // their offsets are of a canvas of this width
 }
 
 void picture_point(const plot_settings &settings, int x, int y, int &column, int &row)
@@ -301,11 +469,12 @@ void picture_point(const plot_settings &settings, int x, int y, int &column, int
     row = (int)at_y(y);
 }
 
+// Whether a screen pixel's middle lies in the recording's area: the screen
+// and its margin all round.
 static bool inside_area(int x, int y)
 {
-    double px = at_x(x), py = at_y(y);
-    return px >= layout.area_left && px < layout.area_left + layout.area_width &&
-           py >= layout.area_top && py < layout.area_top + layout.area_height;
+    return x >= -picture_margin && x < 320 + picture_margin && y >= -picture_margin &&
+           y < 240 + picture_margin;
 }
 
 void pressure_colour(int pressure, uint8_t rgb[3])
@@ -317,11 +486,21 @@ void pressure_colour(int pressure, uint8_t rgb[3])
     rgb[2] = (uint8_t)(light.b + (firm.b - light.b) * t);
 }
 
+// The colour of each pressure up to the full one, worked out once: every
+// reading of a recording is drawn in one.
 static colour ink_for(int pressure)
 {
-    uint8_t rgb[3];
-    pressure_colour(pressure, rgb);
-    return {rgb[0], rgb[1], rgb[2]};
+    static colour inks[plot_pressure_full + 1];
+    static bool known = false;
+    if (!known) {
+        for (int p = 0; p <= plot_pressure_full; ++p) {
+            uint8_t rgb[3];
+            pressure_colour(p, rgb);
+            inks[p] = {rgb[0], rgb[1], rgb[2]};
+        }
+        known = true;
+    }
+    return inks[std::min(std::max(pressure, 0), plot_pressure_full)];
 }
 
 static void draw_screen(int m)
@@ -435,15 +614,11 @@ static void draw_hold(const hold_stats &hold, const std::vector<hold_reading> &r
     const double width = s / 2.0;
     for (size_t i = 0; i < readings.size(); ++i) {
         const hold_reading &r = readings[i];
-        if (i > 0)
-            line(at_x(readings[i - 1].x), at_y(readings[i - 1].y), at_x(r.x), at_y(r.y), width,
-                 ink_for(r.pressure));
-        else
-            disc(at_x(r.x), at_y(r.y), width, ink_for(r.pressure));
+        reading_line(i > 0 ? readings[i - 1] : r, r, width, ink_for(r.pressure));
     }
     if (!hold.moved)
         for (const hold_reading &r : readings)
-            disc(at_x(r.x), at_y(r.y), 0.5 + s / 4.0, record_colour);
+            reading_line(r, r, 0.5 + s / 4.0, record_colour);
     if (hold.moved && readings.size() > 1) {
         const hold_reading &first = readings.front(), &last = readings.back();
         ring(at_x(first.x), at_y(first.y), 2.5 * s, s / 2.0, start_colour);
@@ -797,10 +972,9 @@ static bool draw_compared(recording_reader &reader, const figure_settings &figur
             for (size_t i = 0; i < readings.size(); ++i) {
                 const hold_reading &r = readings[i];
                 if (i > 0)
-                    line(at_x(readings[i - 1].x), at_y(readings[i - 1].y), at_x(r.x), at_y(r.y),
-                         s / 2.0, c);
+                    reading_line(readings[i - 1], r, s / 2.0, c);
                 if (i == 0 || !state.ended.moved)
-                    disc(at_x(r.x), at_y(r.y), 0.5 + s / 4.0, c);
+                    reading_line(r, r, 0.5 + s / 4.0, c);
             }
         }
         if (got == 0)
