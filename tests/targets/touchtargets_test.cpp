@@ -342,6 +342,56 @@ INSTANTIATE_TEST_SUITE_P(ways, quits,
                                     std::get<1>(info.param).what;
                          });
 
+// The pen held on the first cross past its time: asked again, the screen
+// waits for the lift, then asks to lift sooner; held again, the cross is
+// given up as held_too_long, never as a dead area.
+TEST_F(touchtargets, a_pen_held_past_its_time_is_asked_to_lift_and_not_blamed_on_the_panel)
+{
+    ASSERT_NO_FATAL_FAILURE(with_display());
+    ASSERT_NO_FATAL_FAILURE(start_targets({"--target-seconds", "2"}));
+    std::vector<screen_point> targets = target_layout(5);
+    std::unique_ptr<held_record_stream> stream(
+        new held_record_stream(devices.touch.fd, sample_of(400, 435, 3638)));
+    ASSERT_TRUE(output_holds(run, target_words(targets, 0) +
+                                      "the pen was still down after 2 s: lift it, then touch the "
+                                      "cross again (asking again)\n"));
+    EXPECT_TRUE(screen_shows_target(xvfb.display, targets[0], prompt("lift the pen first", 0, 5),
+                                    default_wait_ms, false, 2));
+    stream->stop();
+    write_records(devices, {sample_of(0, 200, 200)});
+    EXPECT_TRUE(screen_shows_target(xvfb.display, targets[0],
+                                    prompt("lift sooner, then touch the cross", 0, 5),
+                                    default_wait_ms, false, 2));
+    stream.reset(new held_record_stream(devices.touch.fd, sample_of(400, 435, 3638)));
+    ASSERT_TRUE(output_holds(run, target_words(targets, 0) +
+                                      "the pen was still down after 2 s again: given up, not "
+                                      "measured\n"));
+    // The second cross came with the pen down: it waits for the lift.
+    EXPECT_TRUE(screen_shows_target(xvfb.display, targets[1], prompt("lift the pen first", 1, 5),
+                                    default_wait_ms, false, 2));
+    stream->stop();
+    stream.reset();
+    write_records(devices, {sample_of(0, 200, 200)});
+    // Once the lift is past its bounce window the cross asks for its press.
+    EXPECT_TRUE(screen_shows_target(xvfb.display, targets[1],
+                                    prompt("touch the cross and lift", 1, 5), default_wait_ms,
+                                    false, 2));
+    for (size_t t = 1; t < targets.size(); ++t)
+        ASSERT_NO_FATAL_FAILURE(press_in_turn(healthy, origin_pen_up, targets, t));
+    ASSERT_TRUE(output_holds(run, "verdict: FAIL\n"));
+    tap();
+    ASSERT_TRUE(wait_for_exit(run));
+    EXPECT_EQ(run.exit_status, status_fail);
+    const std::string output = standard_output(run);
+    EXPECT_NE(output.find("  fail held_too_long: target 1 at (20, 20) was not measured"),
+              std::string::npos)
+        << output;
+    EXPECT_EQ(output.find("not_reached"), std::string::npos) << output;
+    EXPECT_NE(output.find(" 1  ( 20,  20)  not reached: the pen held down past its time"),
+              std::string::npos)
+        << output;
+}
+
 // --- The panel's end and its silence ---------------------------------------------
 
 TEST_F(touchtargets, a_silent_panel_is_one_finding_and_asks_for_button_8)
