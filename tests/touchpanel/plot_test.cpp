@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "fault_recordings.h"
+#include "guided_runs.h"
 #include "plot.h"
 #include "recording.h"
 #include "test_records.h"
@@ -468,6 +469,39 @@ TEST(touchpanel_plot, places_labels_so_that_none_overprints_another)
         EXPECT_EQ(facts.caption.find("left out for room") != std::string::npos, c.crowded)
             << facts.caption;
     }
+}
+
+// A guided run's presses are numbered by their targets only, as check
+// numbers them ("too_far (target 1)"), with the error of each; no hold
+// number stands beside them, in the picture or in the table.
+TEST(touchpanel_plot, numbers_a_guided_runs_presses_by_their_targets_only)
+{
+    recording_reader reader;
+    std::string error, warning;
+    ASSERT_TRUE(open_recording_data(whole_run(20, false), "g.tps", 10000, reader, error)) << error;
+    rgb_image picture;
+    plot_facts facts;
+    ASSERT_TRUE(plot_recording(reader, "g.tps", labelled, picture, facts, warning, error)) << error;
+    close_recording(reader);
+    EXPECT_NE(facts.caption.find("too_far (target 1)"), std::string::npos) << facts.caption;
+    std::vector<std::string> texts;
+    for (const plot_label_box &l : facts.labels)
+        texts.push_back(l.text);
+    auto has = [&texts](const std::string &text) {
+        return std::find(texts.begin(), texts.end(), text) != texts.end();
+    };
+    for (int t = 1; t <= 5; ++t)
+        EXPECT_TRUE(has(std::to_string(t) + ": 20.0 px")) << t;
+    EXPECT_TRUE(has("target"));
+    EXPECT_FALSE(has("hold")) << "the table of holds is left out";
+    plot_layout layout = layout_of(labelled);
+    for (const plot_label_box &l : facts.labels)
+        if (l.left >= layout.area_left && l.right <= layout.area_left + layout.area_width &&
+            l.top >= layout.area_top && l.bottom <= layout.area_top + layout.area_height) {
+            EXPECT_NE(l.text.find_first_not_of("0123456789,"), std::string::npos)
+                << "a hold's number in the picture: " << l.text;
+        }
+    EXPECT_EQ(facts.labels_left_out, 0u);
 }
 
 } // namespace
