@@ -1154,6 +1154,7 @@ extern "C" int touchpanel_plot_comparison(const option_values &values)
     canvas.height = layout.height;
     canvas.rgb.assign((size_t)canvas.width * canvas.height * 3, 0);
     clip = {0, 0, canvas.width, canvas.height};
+    placed_labels.clear();
     font = nullptr;
     if (!settings.font_path.empty() && TTF_Init() == 0)
         font = TTF_OpenFont(settings.font_path.c_str(), 6 * s);
