@@ -1055,7 +1055,7 @@ static int read_libinput(importer &im)
 // What to say of an input that is not evdev output, from its first block:
 // a recording only when it reads as one (a timed header, a text recording's
 // first record, a plain copy of whole 16-byte records), else what it is.
-static std::string not_evdev(const line_input &in)
+static std::string not_evdev(const line_input &in, const std::string &path)
 {
     std::string head = in.buffer.substr(0, 512);
     std::string foreign = describe_foreign_content(head, in.name), error;
@@ -1069,17 +1069,21 @@ static std::string not_evdev(const line_input &in)
         head.resize(head.rfind('\n') + 1);
     recording_reader reader;
     int got = -1;
-    if (open_recording_data(head, in.name, 0, reader, error)) {
+    // A file is read as the other commands read it (a text recording's
+    // comments may fill more than the first block); standard input as far
+    // as its first block.
+    struct stat about;
+    const bool regular = path != "-" && fstat(in.fd, &about) == 0 && S_ISREG(about.st_mode);
+    if (regular ? open_recording(path, 0, reader, error)
+                : open_recording_data(head, in.name, 0, reader, error)) {
         timed_record record;
         got = read_record(reader, record, error);
         close_recording(reader);
     }
-    struct stat about;
-    const int64_t size = fstat(in.fd, &about) == 0 && S_ISREG(about.st_mode) ? about.st_size
-                         : in.at_end ? (int64_t)in.buffer.size()
-                                     : -1;
+    const int64_t size = regular ? about.st_size : in.at_end ? (int64_t)in.buffer.size() : -1;
     const bool whole_records = reader.format != recording_plain || (size >= 0 && size % 16 == 0);
-    if (got == 1 && whole_records)
+    if ((got == 1 || (got == 0 && !regular && !in.at_end && reader.format == recording_text)) &&
+        whole_records)
         return in.name + " is already a recording (" +
                (reader.format == recording_text    ? "text"
                 : reader.format == recording_timed ? "timed"
@@ -1265,7 +1269,7 @@ static int run_import(const option_values &values)
         return 1;
     }
     if (im.form == evdev_none) {
-        report(not_evdev(im.in) +
+        report(not_evdev(im.in, im.path) +
                "; import reads evemu-record files, libinput record files and evtest output");
         return 1;
     }
