@@ -2,9 +2,11 @@
 // (docs/import.md), one definition for import and the live readers.
 #include "evdev_frames.h"
 
+#include <stdio.h>
+
 #include <string>
 
-#include <stdio.h>
+#include "panel_geometry.h"
 
 evdev_axis *evdev_axis_of(evdev_device &device, long code)
 {
@@ -52,12 +54,12 @@ static uint16_t kept_in_16_bits(int64_t value, uint64_t &clamped)
 static int64_t scaled(int32_t value, const evdev_axis &axis)
 {
     const int64_t span = (int64_t)axis.maximum - axis.minimum; // 1 to 2^32
-    const int64_t numerator = 2 * ((int64_t)value - axis.minimum) * 3750 + span;
+    const int64_t numerator = 2 * ((int64_t)value - axis.minimum) * panel_raw_span + span;
     const int64_t denominator = 2 * span;
     int64_t whole = numerator / denominator;
     if (numerator % denominator != 0 && numerator < 0)
         --whole; // toward minus infinity
-    return 200 + whole;
+    return panel_raw_low + whole;
 }
 
 // x as scaled(); y turned over (its minimum at 3950, its maximum at 200):
@@ -75,7 +77,7 @@ static uint16_t position(frame_reader &frames, int32_t value, const evdev_axis &
     if (frames.settings.keep_raw)
         return kept_in_16_bits(value, frames.clamped);
     int64_t panel = scaled(value, axis);
-    return kept_in_16_bits(is_y ? 4150 - panel : panel, frames.clamped);
+    return kept_in_16_bits(is_y ? panel_raw_low + panel_raw_high - panel : panel, frames.clamped);
 }
 
 // The axes read as the panel's x and y.
