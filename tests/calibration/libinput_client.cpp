@@ -57,7 +57,10 @@ int open_node(const char *path, int flags, void *)
     return fd < 0 ? -1 : fd;
 }
 
-void close_node(int fd, void *) { close(fd); }
+void close_node(int fd, void *)
+{
+    close(fd);
+}
 
 const libinput_interface node_access = {open_node, close_node};
 

@@ -120,10 +120,10 @@ TEST_F(libinput_live, puts_each_measured_press_of_every_panel_within_a_pixel_of_
             "cp \"$0/udev-entry\" /run/udev/data/c13:69 && "
             "exec umockdev-run -d \"$0/panel.umockdev\" -i \"$1=$0/panel.ioctl\" "
             "-e \"$1=$0/panel.events\" -- \"$2\" \"$1\" \"$3\"";
-        command_result seen = run_command({"unshare", "-m", "--propagation", "private", "sh", "-c",
-                                           script, folder, node, client,
-                                           std::to_string(raw.size())},
-                                          30000);
+        command_result seen =
+            run_command({"unshare", "-m", "--propagation", "private", "sh", "-c", script, folder,
+                         node, client, std::to_string(raw.size())},
+                        30000);
         if (seen.status != 0 && seen.errors.find("libinput_client") == std::string::npos)
             GTEST_SKIP() << "umockdev or a mount namespace cannot run here: " << seen.errors;
         ASSERT_EQ(seen.status, 0) << seen.errors << seen.output;
@@ -132,8 +132,8 @@ TEST_F(libinput_live, puts_each_measured_press_of_every_panel_within_a_pixel_of_
             double x = 0, y = 0;
             ASSERT_TRUE(lines >> x >> y) << seen.output;
             EXPECT_LE(hypot(x - (t.target.x + 0.5), y - (t.target.y + 0.5)), 1)
-                << "target (" << t.target.x << ", " << t.target.y << ") read (" << t.raw.x
-                << ", " << t.raw.y << ") came out at (" << x << ", " << y << ")";
+                << "target (" << t.target.x << ", " << t.target.y << ") read (" << t.raw.x << ", "
+                << t.raw.y << ") came out at (" << x << ", " << y << ")";
         }
     }
 }
