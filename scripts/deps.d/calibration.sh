@@ -2,3 +2,7 @@
 # presses through Debian's tslib itself (ts_print, its waveshare raw module
 # and linear filter) with the pointercal that touchpanel calibrate writes.
 groups[host]+=" libts-bin"
+# They read them through libinput too (its path backend, built against
+# libinput-dev), on umockdev's emulated touchscreen; unshare and mount
+# (util-linux, mount) give each run a /run of its own for udev's database.
+groups[host]+=" libinput-dev util-linux mount"
