@@ -927,10 +927,11 @@ bool read_figures(recording_reader &reader, const figure_settings &settings, rec
 {
     figures_state state;
     start_figures(state, reader.format, settings);
-    timed_record record;
+    const timed_record *records;
     int got;
-    while ((got = read_record(reader, record, error)) > 0)
-        add_record(state, record);
+    while ((got = read_records(reader, records, error)) > 0)
+        for (int i = 0; i < got; ++i)
+            add_record(state, records[i]);
     if (got < 0)
         return false;
     finish_figures(state);

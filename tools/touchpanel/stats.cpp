@@ -401,7 +401,6 @@ bool write_stats(recording_reader &reader, const figure_settings &settings, bool
         follow_guided_run(reader, guided);
     figures_state state;
     start_figures(state, reader.format, settings);
-    timed_record record;
     int got;
     bool first = true, written = true;
     auto row = [&]() {
@@ -411,9 +410,11 @@ bool write_stats(recording_reader &reader, const figure_settings &settings, bool
         first = false;
         written = written && put(rows, text) && (as_json || put(lay, lay_row(hold)));
     };
-    while ((got = read_record(reader, record, error)) > 0)
-        if (add_record(state, record))
-            row();
+    const timed_record *records;
+    while ((got = read_records(reader, records, error)) > 0)
+        for (int i = 0; i < got; ++i)
+            if (add_record(state, records[i]))
+                row();
     if (got < 0) {
         fclose(rows);
         if (lay != nullptr)
