@@ -821,52 +821,65 @@ static void take_timing(figures_state &state, const timed_record &record, bool p
 
 bool add_record(figures_state &state, const timed_record &record)
 {
-    recording_stats &stats = state.stats;
-    mapped_record shown = map_like_the_utility(record);
-    take_timing(state, record, shown.pressure != 0);
-    size_t index = stats.records++;
-    if (shown.calibrates) {
-        stats.calibrated = true;
-        stats.calibration_record = index;
-        stats.calibration_raw_x = shown.raw_x;
-        stats.calibration_raw_y = shown.raw_y;
-        stats.offset_x = shown.offset_x;
-        stats.offset_y = shown.offset_y;
-    }
-    if (shown.pressure == 0) {
+    bool ended;
+    add_records(state, &record, 1, ended);
+    return ended;
+}
+
+// One loop over the records, with no call a record: a call each was a
+// tenth of what check spent.
+size_t add_records(figures_state &state, const timed_record *records, size_t count, bool &ended)
+{
+    ended = false;
+    for (size_t i = 0; i < count; ++i) {
+        recording_stats &stats = state.stats;
+        mapped_record shown = map_like_the_utility(records[i]);
+        take_timing(state, records[i], shown.pressure != 0);
+        size_t index = stats.records++;
+        if (shown.calibrates) {
+            stats.calibrated = true;
+            stats.calibration_record = index;
+            stats.calibration_raw_x = shown.raw_x;
+            stats.calibration_raw_y = shown.raw_y;
+            stats.offset_x = shown.offset_x;
+            stats.offset_y = shown.offset_y;
+        }
+        if (shown.pressure == 0) {
+            if (state.hold.empty())
+                continue;
+            state.lifted_in_frame = stats.timed && state.hold.size() == 1 &&
+                                    records[i].time_us - state.hold.back().time_us < together_us;
+            end_hold(state);
+            ended = true;
+            return i + 1;
+        }
+        ++stats.pressed_records;
+        int x = shown.raw_x, y = shown.raw_y;
+        if (at_rail(x) || at_rail(y))
+            ++stats.rail_records;
+        if (!stats.has_extent) {
+            stats.has_extent = true;
+            stats.x_min = stats.x_max = x;
+            stats.y_min = stats.y_max = y;
+        }
+        stats.x_min = std::min(stats.x_min, x);
+        stats.x_max = std::max(stats.x_max, x);
+        stats.y_min = std::min(stats.y_min, y);
+        stats.y_max = std::max(stats.y_max, y);
         if (state.hold.empty())
-            return false;
-        state.lifted_in_frame = stats.timed && state.hold.size() == 1 &&
-                                record.time_us - state.hold.back().time_us < together_us;
-        end_hold(state);
-        return true;
+            state.hold_first = index;
+        // Field by field in place: a whole reading built on the stack and copied
+        // in stalls on reading back what was just stored, a third of a record's cost.
+        state.hold.emplace_back();
+        hold_reading &reading = state.hold.back();
+        reading.x = shown.x;
+        reading.y = shown.y;
+        reading.raw_x = x;
+        reading.raw_y = y;
+        reading.pressure = shown.pressure;
+        reading.time_us = records[i].time_us;
     }
-    ++stats.pressed_records;
-    int x = shown.raw_x, y = shown.raw_y;
-    if (at_rail(x) || at_rail(y))
-        ++stats.rail_records;
-    if (!stats.has_extent) {
-        stats.has_extent = true;
-        stats.x_min = stats.x_max = x;
-        stats.y_min = stats.y_max = y;
-    }
-    stats.x_min = std::min(stats.x_min, x);
-    stats.x_max = std::max(stats.x_max, x);
-    stats.y_min = std::min(stats.y_min, y);
-    stats.y_max = std::max(stats.y_max, y);
-    if (state.hold.empty())
-        state.hold_first = index;
-    // Field by field in place: a whole reading built on the stack and copied
-    // in stalls on reading back what was just stored, a third of a record's cost.
-    state.hold.emplace_back();
-    hold_reading &reading = state.hold.back();
-    reading.x = shown.x;
-    reading.y = shown.y;
-    reading.raw_x = x;
-    reading.raw_y = y;
-    reading.pressure = shown.pressure;
-    reading.time_us = record.time_us;
-    return false;
+    return count;
 }
 
 bool finish_figures(figures_state &state)
@@ -930,8 +943,10 @@ bool read_figures(recording_reader &reader, const figure_settings &settings, rec
     const timed_record *records;
     int got;
     while ((got = read_records(reader, records, error)) > 0)
-        for (int i = 0; i < got; ++i)
-            add_record(state, records[i]);
+        for (size_t i = 0; i < (size_t)got;) {
+            bool ended;
+            i += add_records(state, records + i, (size_t)got - i, ended);
+        }
     if (got < 0)
         return false;
     finish_figures(state);

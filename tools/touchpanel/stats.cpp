@@ -412,9 +412,12 @@ bool write_stats(recording_reader &reader, const figure_settings &settings, bool
     };
     const timed_record *records;
     while ((got = read_records(reader, records, error)) > 0)
-        for (int i = 0; i < got; ++i)
-            if (add_record(state, records[i]))
+        for (size_t i = 0; i < (size_t)got;) {
+            bool ended;
+            i += add_records(state, records + i, (size_t)got - i, ended);
+            if (ended)
                 row();
+        }
     if (got < 0) {
         fclose(rows);
         if (lay != nullptr)
