@@ -195,18 +195,46 @@ int jitter_grade(double jitter_px)
     return jitter_px <= jitter_good_px ? 0 : jitter_px <= jitter_marginal_px ? 1 : 2;
 }
 
+// The sums of the least-squares drift over positions (drift_free_rms), the
+// k-th of them at k.
+struct drift_sums {
+    double n = 0, sk = 0, skk = 0, sx = 0, sy = 0, skx = 0, sky = 0;
+};
+
+static inline void add_to_drift(drift_sums &sums, int x, int y)
+{
+    double k = sums.n++;
+    sums.sk += k;
+    sums.skk += k * k;
+    sums.sx += x;
+    sums.sy += y;
+    sums.skx += k * x;
+    sums.sky += k * y;
+}
+
 // The ranges of the pressure and the screen position, for their medians,
 // and the mean and population standard deviation of raw x and y, in two
 // passes so that large raw values lose nothing; each pass takes all of them
-// at once, a pass a figure was a tenth of what a hold's end cost.
+// at once, a pass a figure was a tenth of what a hold's end cost. The first
+// pass also takes the longest squared step (mark_jumps) and the drift's sums
+// over all positions (drift_free_rms, when none is marked).
 static void raw_figures(const std::vector<hold_reading> &readings, hold_stats &stats,
-                        value_range &pressures, value_range &xs, value_range &ys)
+                        value_range &pressures, value_range &xs, value_range &ys,
+                        double &longest_step_squared, drift_sums &drift)
 {
     double sum_x = 0, sum_y = 0;
     const hold_reading &front = readings.front();
     int pressure_min = front.pressure, pressure_max = pressure_min;
     int x_min = front.x, x_max = x_min, y_min = front.y, y_max = y_min;
-    for (const hold_reading &r : readings) {
+    double longest = 0;
+    drift_sums sums;
+    const size_t count = readings.size();
+    for (size_t i = 0; i < count; ++i) {
+        const hold_reading &r = readings[i];
+        if (i > 0)
+            longest = std::max(longest, squared_distance(r.x, r.y, readings[i - 1].x,
+                                                         readings[i - 1].y));
+        add_to_drift(sums, r.x, r.y);
         pressure_min = std::min(pressure_min, r.pressure);
         pressure_max = std::max(pressure_max, r.pressure);
         x_min = std::min(x_min, r.x);
@@ -216,6 +244,8 @@ static void raw_figures(const std::vector<hold_reading> &readings, hold_stats &s
         sum_x += r.raw_x;
         sum_y += r.raw_y;
     }
+    longest_step_squared = longest;
+    drift = sums;
     pressures.count = xs.count = ys.count = readings.size();
     pressures.low = pressure_min;
     pressures.high = pressure_max;
@@ -271,8 +301,8 @@ static bool noisy_hold(const std::vector<hold_reading> &r, const std::vector<siz
 // each of its records lies further than that from the records either side
 // of the run, and those two lie closer together than half the shorter of
 // the steps in and out: the pen cannot have gone there.
-static void mark_jumps(const std::vector<hold_reading> &r, double jump_px, std::vector<char> &marks,
-                       bool &noisy)
+static void mark_jumps(const std::vector<hold_reading> &r, double jump_px, double longest,
+                       std::vector<char> &marks, bool &noisy)
 {
     noisy = false;
     const size_t n = r.size();
@@ -281,10 +311,8 @@ static void mark_jumps(const std::vector<hold_reading> &r, double jump_px, std::
     // Kept from hold to hold: a hold is short, its allocation was not.
     // Most holds step less than jump_px throughout: then nothing is a jump
     // and nothing is noisy. sqrt keeps order, so the root of the longest
-    // squared step is the longest step, to the bit, with one root a hold.
-    double longest = 0;
-    for (size_t k = 1; k < n; ++k)
-        longest = std::max(longest, squared_distance(r[k].x, r[k].y, r[k - 1].x, r[k - 1].y));
+    // squared step is the longest step, to the bit, with one root a hold
+    // (`longest`, from raw_figures' pass).
     if (sqrt(longest) <= jump_px)
         return;
     static std::vector<double> steps;
@@ -372,21 +400,19 @@ static line_figures line_through(const std::vector<const hold_reading *> &points
 // that fits them best over the hold (x and y each fitted by least squares
 // against the position's place k = 0, 1, ... among them): a finger that
 // creeps a few pixels while it is held is not the panel's noise.
+// `all` holds the sums over every position, for when none is marked.
 static double drift_free_rms(const std::vector<hold_reading> &readings,
-                             const std::vector<char> &marks)
+                             const std::vector<char> &marks, bool marked, const drift_sums &all)
 {
-    double n = 0, sk = 0, skk = 0, sx = 0, sy = 0, skx = 0, sky = 0;
-    for (size_t i = 0; i < readings.size(); ++i) {
-        if (marks[i] != 0)
-            continue;
-        double k = n++;
-        sk += k;
-        skk += k * k;
-        sx += readings[i].x;
-        sy += readings[i].y;
-        skx += k * readings[i].x;
-        sky += k * readings[i].y;
+    drift_sums sums = all;
+    if (marked) {
+        sums = drift_sums();
+        for (size_t i = 0; i < readings.size(); ++i)
+            if (marks[i] == 0)
+                add_to_drift(sums, readings[i].x, readings[i].y);
     }
+    const double n = sums.n, sk = sums.sk, skk = sums.skk, sx = sums.sx, sy = sums.sy,
+                 skx = sums.skx, sky = sums.sky;
     double spread = n * skk - sk * sk;
     double bx = spread > 0 ? (n * skx - sk * sx) / spread : 0;
     double by = spread > 0 ? (n * sky - sk * sy) / spread : 0;
@@ -442,7 +468,9 @@ hold_stats hold_figures_of(const std::vector<hold_reading> &readings, double out
     stats.last_us = readings.back().time_us;
     stats.duration_s = (double)(stats.last_us - stats.first_us) / 1e6;
     value_range pressures, xs, ys;
-    raw_figures(readings, stats, pressures, xs, ys);
+    double longest_step_squared;
+    drift_sums drift;
+    raw_figures(readings, stats, pressures, xs, ys, longest_step_squared, drift);
     const hold_reading *const all = readings.data();
     stats.pressure_median = counted_median(
         all, n, [](const hold_reading &r) { return r.pressure; }, every, pressures);
@@ -475,9 +503,12 @@ hold_stats hold_figures_of(const std::vector<hold_reading> &readings, double out
             marks[n - 1] = 2;
         }
     }
-    mark_jumps(readings, outlier_px, marks, stats.noisy);
-    size_t kept = 0;
-    for (size_t i = 0; i < n; ++i) {
+    mark_jumps(readings, outlier_px, longest_step_squared, marks, stats.noisy);
+    // Nothing is marked when there is no ghost and no step is longer than
+    // outlier_px (mark_jumps marks nothing then): all are kept.
+    const bool marked = stats.release_ghost || sqrt(longest_step_squared) > outlier_px;
+    size_t kept = marked ? 0 : n;
+    for (size_t i = 0; i < n && marked; ++i) {
         if (marks[i] == 0)
             ++kept;
         if (marks[i] == 3) {
@@ -562,7 +593,7 @@ hold_stats hold_figures_of(const std::vector<hold_reading> &readings, double out
     stats.moved = furthest > outlier_px || (!steps.empty() && median_of(steps) < furthest / 4);
     if (!stats.moved) {
         stats.jitter_px =
-            kept >= 3 ? drift_free_rms(readings, marks) : sqrt(squares / (double)kept);
+            kept >= 3 ? drift_free_rms(readings, marks, marked, drift) : sqrt(squares / (double)kept);
     } else if (kept >= 3) {
         stats.has_line = true;
         stats.line = line_through(kept_readings);
