@@ -195,6 +195,14 @@ int jitter_grade(double jitter_px)
     return jitter_px <= jitter_good_px ? 0 : jitter_px <= jitter_marginal_px ? 1 : 2;
 }
 
+// The extent of a hold's readings, raw and as shown, all of them: where
+// none is marked nor at a rail, its reach (take_reach).
+struct hold_extent {
+    int raw_x_min = 0, raw_x_max = 0, raw_y_min = 0, raw_y_max = 0;
+    int x_min = 0, x_max = 0, y_min = 0, y_max = 0;
+    bool marked = false; // a reading is marked (a jump, the ghost, one off)
+};
+
 // The sums of the least-squares drift over positions (drift_free_rms), the
 // k-th of them at k.
 struct drift_sums {
@@ -220,8 +228,10 @@ static inline void add_to_drift(drift_sums &sums, int x, int y)
 // over all positions (drift_free_rms, when none is marked).
 static void raw_figures(const std::vector<hold_reading> &readings, hold_stats &stats,
                         value_range &pressures, value_range &xs, value_range &ys,
-                        double &longest_step_squared, drift_sums &drift)
+                        double &longest_step_squared, drift_sums &drift, hold_extent &extent)
 {
+    int raw_x_min = readings.front().raw_x, raw_x_max = raw_x_min;
+    int raw_y_min = readings.front().raw_y, raw_y_max = raw_y_min;
     double sum_x = 0, sum_y = 0;
     const hold_reading &front = readings.front();
     int pressure_min = front.pressure, pressure_max = pressure_min;
@@ -241,9 +251,21 @@ static void raw_figures(const std::vector<hold_reading> &readings, hold_stats &s
         x_max = std::max(x_max, r.x);
         y_min = std::min(y_min, r.y);
         y_max = std::max(y_max, r.y);
+        raw_x_min = std::min(raw_x_min, r.raw_x);
+        raw_x_max = std::max(raw_x_max, r.raw_x);
+        raw_y_min = std::min(raw_y_min, r.raw_y);
+        raw_y_max = std::max(raw_y_max, r.raw_y);
         sum_x += r.raw_x;
         sum_y += r.raw_y;
     }
+    extent.raw_x_min = raw_x_min;
+    extent.raw_x_max = raw_x_max;
+    extent.raw_y_min = raw_y_min;
+    extent.raw_y_max = raw_y_max;
+    extent.x_min = x_min;
+    extent.x_max = x_max;
+    extent.y_min = y_min;
+    extent.y_max = y_max;
     longest_step_squared = longest;
     drift = sums;
     pressures.count = xs.count = ys.count = readings.size();
@@ -455,8 +477,8 @@ static void chord_of(const std::vector<const hold_reading *> &points, line_figur
     line.chord_percent = line.length_px > 0 ? 100 * line.chord_max_px / line.length_px : 0;
 }
 
-hold_stats hold_figures_of(const std::vector<hold_reading> &readings, double outlier_px,
-                           std::vector<char> &marks)
+static hold_stats figures_of_hold(const std::vector<hold_reading> &readings, double outlier_px,
+                                  std::vector<char> &marks, hold_extent &extent)
 {
     hold_stats stats;
     const size_t n = readings.size();
@@ -470,7 +492,7 @@ hold_stats hold_figures_of(const std::vector<hold_reading> &readings, double out
     value_range pressures, xs, ys;
     double longest_step_squared;
     drift_sums drift;
-    raw_figures(readings, stats, pressures, xs, ys, longest_step_squared, drift);
+    raw_figures(readings, stats, pressures, xs, ys, longest_step_squared, drift, extent);
     const hold_reading *const all = readings.data();
     stats.pressure_median = counted_median(
         all, n, [](const hold_reading &r) { return r.pressure; }, every, pressures);
@@ -507,6 +529,7 @@ hold_stats hold_figures_of(const std::vector<hold_reading> &readings, double out
     // Nothing is marked when there is no ghost and no step is longer than
     // outlier_px (mark_jumps marks nothing then): all are kept.
     const bool marked = stats.release_ghost || sqrt(longest_step_squared) > outlier_px;
+    extent.marked = marked;
     size_t kept = marked ? 0 : n;
     for (size_t i = 0; i < n && marked; ++i) {
         if (marks[i] == 0)
@@ -602,6 +625,13 @@ hold_stats hold_figures_of(const std::vector<hold_reading> &readings, double out
     return stats;
 }
 
+hold_stats hold_figures_of(const std::vector<hold_reading> &readings, double outlier_px,
+                           std::vector<char> &marks)
+{
+    hold_extent extent;
+    return figures_of_hold(readings, outlier_px, marks, extent);
+}
+
 // The intervals' histogram: one bin a microsecond up to 65.535 ms, then one
 // a millisecond up to 100 s; longer ones share the last bin.
 static const size_t fine_bins = 65536, coarse_bins = 100000;
@@ -656,7 +686,8 @@ static bool at_rail(int raw)
 // Where a hold's positions reach (readings at the rails are none), and the
 // cells they cover.
 static void take_reach(recording_stats &stats, const std::vector<hold_reading> &readings,
-                       const std::vector<char> &marks, double pressure_median)
+                       const std::vector<char> &marks, double pressure_median,
+                       const hold_extent &extent, int pressure_max)
 {
     // In locals while the readings are gone through: kept in the stats,
     // every one went back to memory a reading, past the coverage's stores.
@@ -665,17 +696,69 @@ static void take_reach(recording_stats &stats, const std::vector<hold_reading> &
     int raw_y_min = stats.reach_raw_y_min, raw_y_max = stats.reach_raw_y_max;
     int x_min = stats.reach_x_min, x_max = stats.reach_x_max;
     int y_min = stats.reach_y_min, y_max = stats.reach_y_max;
-    for (size_t i = 0; i < readings.size(); ++i) {
-        const hold_reading &r = readings[i];
-        if (marks[i] != 0 || at_rail(r.raw_x) || at_rail(r.raw_y))
-            continue;
+    // By plain pointers: the coverage's stores could be the vectors' own
+    // for all the compiler knows, which reloaded them a reading.
+    const size_t n = readings.size();
+    const hold_reading *const all = readings.data();
+    const char *const mark = marks.data();
+    auto reaches = [all, mark](size_t i) {
+        return mark[i] == 0 && !at_rail(all[i].raw_x) && !at_rail(all[i].raw_y);
+    };
+    size_t i = 0;
+    // A hold with nothing marked, off the rails and inside one cell (a
+    // still one, mostly) reaches its extent and raises its cell as its
+    // firmest reading does: no reading need be gone through.
+    const int raw_rail_high = converter_max - rail_counts;
+    const bool whole = !extent.marked && extent.raw_x_min >= rail_counts &&
+                       extent.raw_x_max <= raw_rail_high && extent.raw_y_min >= rail_counts &&
+                       extent.raw_y_max <= raw_rail_high && extent.x_min >= 0 && extent.y_min >= 0 &&
+                       extent.x_max < cell_px * cell_columns &&
+                       extent.y_max < cell_px * cell_rows &&
+                       extent.x_min / cell_px == extent.x_max / cell_px &&
+                       extent.y_min / cell_px == extent.y_max / cell_px;
+    if (whole) {
         if (!has_reach) {
+            has_reach = true;
+            raw_x_min = extent.raw_x_min;
+            raw_x_max = extent.raw_x_max;
+            raw_y_min = extent.raw_y_min;
+            raw_y_max = extent.raw_y_max;
+            x_min = extent.x_min;
+            x_max = extent.x_max;
+            y_min = extent.y_min;
+            y_max = extent.y_max;
+        }
+        raw_x_min = std::min(raw_x_min, extent.raw_x_min);
+        raw_x_max = std::max(raw_x_max, extent.raw_x_max);
+        raw_y_min = std::min(raw_y_min, extent.raw_y_min);
+        raw_y_max = std::max(raw_y_max, extent.raw_y_max);
+        x_min = std::min(x_min, extent.x_min);
+        x_max = std::max(x_max, extent.x_max);
+        y_min = std::min(y_min, extent.y_min);
+        y_max = std::max(y_max, extent.y_max);
+        cell_state &cell = stats.coverage[extent.y_min / cell_px][extent.x_min / cell_px];
+        cell_state now = 2 * pressure_max < pressure_median ? cell_low_pressure : cell_reached;
+        if (now > cell)
+            cell = now;
+        i = n;
+    }
+    // The first reading that reaches starts the reach, out of the loop.
+    if (!has_reach) {
+        while (i < n && !reaches(i))
+            ++i;
+        if (i < n) {
+            const hold_reading &r = all[i];
             has_reach = true;
             raw_x_min = raw_x_max = r.raw_x;
             raw_y_min = raw_y_max = r.raw_y;
             x_min = x_max = r.x;
             y_min = y_max = r.y;
         }
+    }
+    for (; i < n; ++i) {
+        if (!reaches(i))
+            continue;
+        const hold_reading &r = all[i];
         raw_x_min = std::min(raw_x_min, r.raw_x);
         raw_x_max = std::max(raw_x_max, r.raw_x);
         raw_y_min = std::min(raw_y_min, r.raw_y);
@@ -733,7 +816,8 @@ static void end_hold(figures_state &state)
 {
     recording_stats &stats = state.stats;
     const double outlier_px = stats.settings.outlier_px;
-    state.ended = hold_figures_of(state.hold, outlier_px, state.ended_marks);
+    hold_extent extent;
+    state.ended = figures_of_hold(state.hold, outlier_px, state.ended_marks, extent);
     hold_stats &hold = state.ended;
     hold.number = ++stats.hold_count;
     hold.first_record = state.hold_first;
@@ -785,7 +869,8 @@ static void end_hold(figures_state &state)
             (hold.line.max_percent > ruler_percent || hold.line.chord_percent > ruler_percent))
             note_hold(stats.not_straight, hold);
     }
-    take_reach(stats, state.hold, state.ended_marks, hold.pressure_median);
+    take_reach(stats, state.hold, state.ended_marks, hold.pressure_median, extent,
+               hold.pressure_max);
 
     // A contact that starts soon after the last one ended, at the press's
     // place or where the last contact lifted (the chatter of a release that
