@@ -1,6 +1,7 @@
 #include "figures.h"
 
 #include <math.h>
+#include <string.h>
 
 #include <algorithm>
 
@@ -949,7 +950,13 @@ size_t add_records(figures_state &state, const timed_record *records, size_t cou
     ended = false;
     for (size_t i = 0; i < count; ++i) {
         recording_stats &stats = state.stats;
-        mapped_record shown = map_like_the_utility(records[i]);
+        // A pen-up once the offsets are set changes nothing of the mapping,
+        // and its position is shown nowhere: it is not mapped.
+        uint16_t pressure;
+        memcpy(&pressure, records[i].bytes, sizeof pressure);
+        mapped_record shown = {};
+        if (pressure != 0 || calibration_pending)
+            shown = map_like_the_utility(records[i]);
         take_timing(state, records[i], shown.pressure != 0);
         size_t index = stats.records++;
         if (shown.calibrates) {
