@@ -2,11 +2,11 @@
 
 #include "guided_recording.h"
 
+#include <algorithm>
 #include <errno.h>
 #include <fcntl.h>
 #include <math.h>
 #include <poll.h>
-#include <algorithm>
 #include <sstream>
 #include <stdio.h>
 #include <stdlib.h>
@@ -351,8 +351,9 @@ int read_records(recording_reader &reader, const timed_record *&records, std::st
         return read_record(reader, out[0], error);
     const size_t entry_size = reader.format == recording_timed ? timed_entry_size : record_size;
     if (available(reader) >= entry_size) {
-        size_t n = decode_entries(reader, (const unsigned char *)reader.pending.data() + reader.taken,
-                                  available(reader), out, block_entries);
+        size_t n =
+            decode_entries(reader, (const unsigned char *)reader.pending.data() + reader.taken,
+                           available(reader), out, block_entries);
         reader.taken += n * entry_size;
         return n > 0 ? (int)n : read_binary_record(reader, out[0], error);
     }

@@ -61,6 +61,30 @@ static value_range range_of(const item *items, size_t n, value_of value, taken t
     return range;
 }
 
+// Whether the median of values over `range` is counted (median_of_counts)
+// rather than found among the values themselves: when the values lie close.
+static bool counted(const value_range &range)
+{
+    return (int64_t)range.high - range.low + 1 <= 64 + 4 * (int64_t)range.count;
+}
+
+// The median of the `count` values counted in `counts`, the first bin
+// counting the value `low`.
+static double median_of_counts(const uint32_t *counts, int low, size_t count)
+{
+    // The values at positions count / 2 and, for an even count, count / 2 - 1.
+    const size_t middle = count / 2;
+    size_t seen = 0, bin = 0;
+    while (seen + counts[bin] <= middle - (count % 2 == 0 ? 1 : 0))
+        seen += counts[bin++];
+    double lower = (double)(low + (int64_t)bin);
+    if (count % 2 != 0)
+        return lower;
+    while (seen + counts[bin] <= middle)
+        seen += counts[bin++];
+    return (lower + (double)(low + (int64_t)bin)) / 2;
+}
+
 // With the range of the values known (a hold's end takes the ranges of its
 // pressure and position in one pass with its other sums).
 template <typename item, typename value_of, typename taken>
@@ -72,7 +96,7 @@ static double counted_median(const item *items, size_t n, value_of value, taken 
     if (count == 0)
         return 0;
     const int64_t span = (int64_t)high - low + 1;
-    if (span > 64 + 4 * (int64_t)count) {
+    if (!counted(range)) {
         std::vector<int> values;
         values.reserve(count);
         for (size_t i = 0; i < n; ++i)
@@ -84,17 +108,7 @@ static double counted_median(const item *items, size_t n, value_of value, taken 
     for (size_t i = 0; i < n; ++i)
         if (take(i))
             ++median_counts[(size_t)(value(items[i]) - low)];
-    // The values at positions count / 2 and, for an even count, count / 2 - 1.
-    const size_t middle = count / 2;
-    size_t seen = 0, bin = 0;
-    while (seen + median_counts[bin] <= middle - (count % 2 == 0 ? 1 : 0))
-        seen += median_counts[bin++];
-    double lower = (double)(low + (int64_t)bin);
-    if (count % 2 != 0)
-        return lower;
-    while (seen + median_counts[bin] <= middle)
-        seen += median_counts[bin++];
-    return (lower + (double)(low + (int64_t)bin)) / 2;
+    return median_of_counts(median_counts.data(), low, count);
 }
 
 template <typename item, typename value_of, typename taken>
@@ -146,6 +160,10 @@ static double distance(const hold_reading &a, const hold_reading &b)
     return distance(a.x, a.y, b.x, b.y);
 }
 
+template <typename item, typename told>
+static spread_figures spread_about(const item *items, size_t n, double outlier_px, told outlier,
+                                   double &squares, double median_x, double median_y);
+
 // spread_of over the first n of `items` (screen points or a hold's
 // readings), in place, the ranges of their x and y known; `outlier(i)` is
 // told of each outlier, and `squares` gets the sum of the squared distances
@@ -155,11 +173,21 @@ static spread_figures spread_over(const item *items, size_t n, double outlier_px
                                   double &squares, const value_range &x_range,
                                   const value_range &y_range)
 {
+    return spread_about(items, n, outlier_px, outlier, squares,
+                        counted_median(
+                            items, n, [](const item &i) { return x_of(i); }, every, x_range),
+                        counted_median(
+                            items, n, [](const item &i) { return y_of(i); }, every, y_range));
+}
+
+// The same about the median point (median_x, median_y), known.
+template <typename item, typename told>
+static spread_figures spread_about(const item *items, size_t n, double outlier_px, told outlier,
+                                   double &squares, double median_x, double median_y)
+{
     spread_figures figures;
-    figures.median_x = counted_median(
-        items, n, [](const item &i) { return x_of(i); }, every, x_range);
-    figures.median_y = counted_median(
-        items, n, [](const item &i) { return y_of(i); }, every, y_range);
+    figures.median_x = median_x;
+    figures.median_y = median_y;
     squares = 0;
     for (size_t i = 0; i < n; ++i) {
         double d = distance(x_of(items[i]), y_of(items[i]), figures.median_x, figures.median_y);
@@ -221,15 +249,52 @@ static inline void add_to_drift(drift_sums &sums, int x, int y)
     sums.sky += k * y;
 }
 
+// The straight-line drift that fits positions best: x = ax + bx k and
+// y = ay + by k at the k-th of them.
+struct drift_line {
+    double ax = 0, ay = 0, bx = 0, by = 0;
+};
+
+static drift_line line_of(const drift_sums &sums)
+{
+    const double n = sums.n, sk = sums.sk, skk = sums.skk, sx = sums.sx, sy = sums.sy,
+                 skx = sums.skx, sky = sums.sky;
+    drift_line line;
+    double spread = n * skk - sk * sk;
+    line.bx = spread > 0 ? (n * skx - sk * sx) / spread : 0;
+    line.by = spread > 0 ? (n * sky - sk * sy) / spread : 0;
+    line.ax = (sx - line.bx * sk) / n;
+    line.ay = (sy - line.by * sk) / n;
+    return line;
+}
+
+// The medians of a hold's pressure and screen x and y that its second pass
+// counted (those whose values lie close), and the squares of all positions
+// about their drift, when it took them (-1 when not).
+struct second_pass {
+    bool has_pressure_median = false, has_x_median = false, has_y_median = false;
+    double pressure_median = 0, x_median = 0, y_median = 0;
+    double drift_squares = -1;
+};
+
+static std::vector<uint32_t> pressure_counts, x_counts, y_counts;
+
+static uint32_t *zeroed_counts(std::vector<uint32_t> &counts, const value_range &range)
+{
+    counts.assign((size_t)((int64_t)range.high - range.low + 1), 0);
+    return counts.data();
+}
+
 // The ranges of the pressure and the screen position, for their medians,
 // and the mean and population standard deviation of raw x and y, in two
-// passes so that large raw values lose nothing; each pass takes all of them
+// passes so that large raw values lose nothing; each pass takes all it can
 // at once, a pass a figure was a tenth of what a hold's end cost. The first
-// pass also takes the longest squared step (mark_jumps) and the drift's sums
-// over all positions (drift_free_rms, when none is marked).
+// also takes the extent, the longest squared step (mark_jumps) and the
+// drift's sums; the second the medians and the drift (second_pass).
 static void raw_figures(const std::vector<hold_reading> &readings, hold_stats &stats,
                         value_range &pressures, value_range &xs, value_range &ys,
-                        double &longest_step_squared, drift_sums &drift, hold_extent &extent)
+                        double &longest_step_squared, hold_extent &extent, double jump_px,
+                        second_pass &second)
 {
     int raw_x_min = readings.front().raw_x, raw_x_max = raw_x_min;
     int raw_y_min = readings.front().raw_y, raw_y_max = raw_y_min;
@@ -243,8 +308,8 @@ static void raw_figures(const std::vector<hold_reading> &readings, hold_stats &s
     for (size_t i = 0; i < count; ++i) {
         const hold_reading &r = readings[i];
         if (i > 0)
-            longest = std::max(longest, squared_distance(r.x, r.y, readings[i - 1].x,
-                                                         readings[i - 1].y));
+            longest =
+                std::max(longest, squared_distance(r.x, r.y, readings[i - 1].x, readings[i - 1].y));
         add_to_drift(sums, r.x, r.y);
         pressure_min = std::min(pressure_min, r.pressure);
         pressure_max = std::max(pressure_max, r.pressure);
@@ -268,7 +333,6 @@ static void raw_figures(const std::vector<hold_reading> &readings, hold_stats &s
     extent.y_min = y_min;
     extent.y_max = y_max;
     longest_step_squared = longest;
-    drift = sums;
     pressures.count = xs.count = ys.count = readings.size();
     pressures.low = pressure_min;
     pressures.high = pressure_max;
@@ -278,11 +342,47 @@ static void raw_figures(const std::vector<hold_reading> &readings, hold_stats &s
     ys.high = y_max;
     const double n = (double)readings.size();
     const double mean_x = sum_x / n, mean_y = sum_y / n;
-    double squares_x = 0, squares_y = 0;
+    // The second pass: the squares about the means, the counts of the
+    // medians whose values lie close, and, when no step is long enough to be
+    // a jump (nothing but a ghost can be marked then), the squares about the
+    // drift of all positions: what else took a pass each.
+    const bool count_pressure = counted(pressures), count_x = counted(xs), count_y = counted(ys);
+    uint32_t *const pressure_count = count_pressure ? zeroed_counts(pressure_counts, pressures) : 0;
+    uint32_t *const x_count = count_x ? zeroed_counts(x_counts, xs) : 0;
+    uint32_t *const y_count = count_y ? zeroed_counts(y_counts, ys) : 0;
+    const bool take_drift = sqrt(longest) <= jump_px;
+    const drift_line line = line_of(sums);
+    double squares_x = 0, squares_y = 0, drift_squares = 0, k = 0;
     for (const hold_reading &r : readings) {
         squares_x += (r.raw_x - mean_x) * (r.raw_x - mean_x);
         squares_y += (r.raw_y - mean_y) * (r.raw_y - mean_y);
+        if (count_pressure)
+            ++pressure_count[r.pressure - pressure_min];
+        if (count_x)
+            ++x_count[r.x - x_min];
+        if (count_y)
+            ++y_count[r.y - y_min];
+        if (take_drift) {
+            drift_squares +=
+                squared_distance(r.x, r.y, line.ax + line.bx * k, line.ay + line.by * k);
+            ++k;
+        }
     }
+    second = second_pass();
+    if (count_pressure) {
+        second.has_pressure_median = true;
+        second.pressure_median = median_of_counts(pressure_count, pressure_min, readings.size());
+    }
+    if (count_x) {
+        second.has_x_median = true;
+        second.x_median = median_of_counts(x_count, x_min, readings.size());
+    }
+    if (count_y) {
+        second.has_y_median = true;
+        second.y_median = median_of_counts(y_count, y_min, readings.size());
+    }
+    if (take_drift)
+        second.drift_squares = drift_squares;
     stats.pressure_min = pressure_min;
     stats.pressure_max = pressure_max;
     stats.raw_x_mean = mean_x;
@@ -424,22 +524,19 @@ static line_figures line_through(const std::vector<const hold_reading *> &points
 // against the position's place k = 0, 1, ... among them): a finger that
 // creeps a few pixels while it is held is not the panel's noise.
 // `all` holds the sums over every position, for when none is marked.
+// `second` has the squares of all of them, for when none is marked.
 static double drift_free_rms(const std::vector<hold_reading> &readings,
-                             const std::vector<char> &marks, bool marked, const drift_sums &all)
+                             const std::vector<char> &marks, bool marked, const second_pass &second)
 {
-    drift_sums sums = all;
-    if (marked) {
-        sums = drift_sums();
-        for (size_t i = 0; i < readings.size(); ++i)
-            if (marks[i] == 0)
-                add_to_drift(sums, readings[i].x, readings[i].y);
-    }
-    const double n = sums.n, sk = sums.sk, skk = sums.skk, sx = sums.sx, sy = sums.sy,
-                 skx = sums.skx, sky = sums.sky;
-    double spread = n * skk - sk * sk;
-    double bx = spread > 0 ? (n * skx - sk * sx) / spread : 0;
-    double by = spread > 0 ? (n * sky - sk * sy) / spread : 0;
-    double ax = (sx - bx * sk) / n, ay = (sy - by * sk) / n;
+    if (!marked)
+        return sqrt(second.drift_squares / (double)readings.size());
+    drift_sums sums;
+    for (size_t i = 0; i < readings.size(); ++i)
+        if (marks[i] == 0)
+            add_to_drift(sums, readings[i].x, readings[i].y);
+    const double n = sums.n;
+    const drift_line line = line_of(sums);
+    const double ax = line.ax, ay = line.ay, bx = line.bx, by = line.by;
     double squares = 0, k = 0;
     for (size_t i = 0; i < readings.size(); ++i) {
         if (marks[i] != 0)
@@ -492,19 +589,31 @@ static hold_stats figures_of_hold(const std::vector<hold_reading> &readings, dou
     stats.duration_s = (double)(stats.last_us - stats.first_us) / 1e6;
     value_range pressures, xs, ys;
     double longest_step_squared;
-    drift_sums drift;
-    raw_figures(readings, stats, pressures, xs, ys, longest_step_squared, drift, extent);
+    second_pass second;
+    raw_figures(readings, stats, pressures, xs, ys, longest_step_squared, extent, outlier_px,
+                second);
     const hold_reading *const all = readings.data();
-    stats.pressure_median = counted_median(
-        all, n, [](const hold_reading &r) { return r.pressure; }, every, pressures);
+    stats.pressure_median =
+        second.has_pressure_median
+            ? second.pressure_median
+            : counted_median(
+                  all, n, [](const hold_reading &r) { return r.pressure; }, every, pressures);
+    const double median_x = second.has_x_median
+                                ? second.x_median
+                                : counted_median(
+                                      all, n, [](const hold_reading &r) { return r.x; }, every, xs);
+    const double median_y = second.has_y_median
+                                ? second.y_median
+                                : counted_median(
+                                      all, n, [](const hold_reading &r) { return r.y; }, every, ys);
     double all_squares;
-    spread_figures spread = spread_over(
+    spread_figures spread = spread_about(
         all, n, outlier_px,
         [&](size_t i) {
             if (all[i].pressure < stats.pressure_median)
                 ++stats.low_pressure_outliers;
         },
-        all_squares, xs, ys);
+        all_squares, median_x, median_y);
     stats.screen_x_median = spread.median_x;
     stats.screen_y_median = spread.median_y;
     stats.spread_px = spread.spread_px;
@@ -616,8 +725,8 @@ static hold_stats figures_of_hold(const std::vector<hold_reading> &readings, dou
     // far steps about as far as it wavers.
     stats.moved = furthest > outlier_px || (!steps.empty() && median_of(steps) < furthest / 4);
     if (!stats.moved) {
-        stats.jitter_px =
-            kept >= 3 ? drift_free_rms(readings, marks, marked, drift) : sqrt(squares / (double)kept);
+        stats.jitter_px = kept >= 3 ? drift_free_rms(readings, marks, marked, second)
+                                    : sqrt(squares / (double)kept);
     } else if (kept >= 3) {
         stats.has_line = true;
         stats.line = line_through(kept_readings);
@@ -710,13 +819,12 @@ static void take_reach(recording_stats &stats, const std::vector<hold_reading> &
     // still one, mostly) reaches its extent and raises its cell as its
     // firmest reading does: no reading need be gone through.
     const int raw_rail_high = converter_max - rail_counts;
-    const bool whole = !extent.marked && extent.raw_x_min >= rail_counts &&
-                       extent.raw_x_max <= raw_rail_high && extent.raw_y_min >= rail_counts &&
-                       extent.raw_y_max <= raw_rail_high && extent.x_min >= 0 && extent.y_min >= 0 &&
-                       extent.x_max < cell_px * cell_columns &&
-                       extent.y_max < cell_px * cell_rows &&
-                       extent.x_min / cell_px == extent.x_max / cell_px &&
-                       extent.y_min / cell_px == extent.y_max / cell_px;
+    const bool whole =
+        !extent.marked && extent.raw_x_min >= rail_counts && extent.raw_x_max <= raw_rail_high &&
+        extent.raw_y_min >= rail_counts && extent.raw_y_max <= raw_rail_high && extent.x_min >= 0 &&
+        extent.y_min >= 0 && extent.x_max < cell_px * cell_columns &&
+        extent.y_max < cell_px * cell_rows && extent.x_min / cell_px == extent.x_max / cell_px &&
+        extent.y_min / cell_px == extent.y_max / cell_px;
     if (whole) {
         if (!has_reach) {
             has_reach = true;
