@@ -905,6 +905,32 @@ static void take_reach(recording_stats &stats, const std::vector<hold_reading> &
     stats.bottom_px = panel_height - 1 - row_of_raw_y(raw_y_min);
 }
 
+// The extent of the pressed records, and how many of them are at a rail,
+// a hold at a time: from its extent, and a reading at a time only when
+// that reaches a rail.
+static void take_extent(recording_stats &stats, const std::vector<hold_reading> &readings,
+                        const hold_extent &extent)
+{
+    if (!stats.has_extent) {
+        stats.has_extent = true;
+        stats.x_min = extent.raw_x_min;
+        stats.x_max = extent.raw_x_max;
+        stats.y_min = extent.raw_y_min;
+        stats.y_max = extent.raw_y_max;
+    }
+    stats.x_min = std::min(stats.x_min, extent.raw_x_min);
+    stats.x_max = std::max(stats.x_max, extent.raw_x_max);
+    stats.y_min = std::min(stats.y_min, extent.raw_y_min);
+    stats.y_max = std::max(stats.y_max, extent.raw_y_max);
+    const int raw_rail_high = converter_max - rail_counts;
+    if (extent.raw_x_min >= rail_counts && extent.raw_x_max <= raw_rail_high &&
+        extent.raw_y_min >= rail_counts && extent.raw_y_max <= raw_rail_high)
+        return;
+    for (const hold_reading &r : readings)
+        if (at_rail(r.raw_x) || at_rail(r.raw_y))
+            ++stats.rail_records;
+}
+
 // A press under way ends: a bounce when it had two or more contacts.
 static void end_press(figures_state &state)
 {
@@ -931,6 +957,7 @@ static void end_hold(figures_state &state)
     hold.number = ++stats.hold_count;
     hold.first_record = state.hold_first;
     hold.first_jump_record += state.hold_first;
+    take_extent(stats, state.hold, extent);
     if (!stats.timed)
         hold.duration_s = 0;
 
@@ -1084,19 +1111,10 @@ size_t add_records(figures_state &state, const timed_record *records, size_t cou
             ended = true;
             return i + 1;
         }
+        // (The extent of the pressed records and those at a rail are
+        // taken from their hold's extent when it ends.)
         ++stats.pressed_records;
         int x = shown.raw_x, y = shown.raw_y;
-        if (at_rail(x) || at_rail(y))
-            ++stats.rail_records;
-        if (!stats.has_extent) {
-            stats.has_extent = true;
-            stats.x_min = stats.x_max = x;
-            stats.y_min = stats.y_max = y;
-        }
-        stats.x_min = std::min(stats.x_min, x);
-        stats.x_max = std::max(stats.x_max, x);
-        stats.y_min = std::min(stats.y_min, y);
-        stats.y_max = std::max(stats.y_max, y);
         if (state.hold.empty())
             state.hold_first = index;
         // Field by field in place: a whole reading built on the stack and copied
