@@ -312,11 +312,14 @@ static size_t decode_entries(recording_reader &reader, const unsigned char *byte
     size_t i = 0;
     if (timed) {
         // Before the first record the last time is 0, which no time is before.
+        // A time from the last one's to the latest of any recording, in one
+        // comparison (the last time is never past that latest).
         int64_t last = reader.last_time_us;
+        const uint64_t latest = (uint64_t)recording_longest_ms * 1000;
         for (; i < n; ++i) {
             const unsigned char *entry = bytes + i * timed_entry_size;
             uint64_t time = entry_time(entry);
-            if (time > (uint64_t)recording_longest_ms * 1000 || (int64_t)time < last)
+            if (time - (uint64_t)last > latest - (uint64_t)last)
                 break;
             last = (int64_t)time;
             out[i].time_us = last;

@@ -1089,9 +1089,13 @@ size_t add_records(figures_state &state, const timed_record *records, size_t cou
         // and its position is shown nowhere: it is not mapped.
         uint16_t pressure;
         memcpy(&pressure, records[i].bytes, sizeof pressure);
-        mapped_record shown = {};
-        if (pressure != 0 || calibration_pending)
+        mapped_record shown;
+        if (pressure != 0 || calibration_pending) {
             shown = map_like_the_utility(records[i]);
+        } else {
+            shown.pressure = 0;
+            shown.calibrates = false;
+        }
         take_timing(state, records[i], shown.pressure != 0);
         size_t index = stats.records++;
         if (shown.calibrates) {
