@@ -10,6 +10,7 @@
 #include <SDL.h>
 #include <SDL_ttf.h>
 #include <errno.h>
+#include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -22,6 +23,7 @@
 #include "console_text.h"
 #include "device_events.h"
 #include "draw_text.h"
+#include "evdev_source.h"
 #include "guided_recording.h"
 #include "output_file.h"
 #include "process.h"
@@ -40,7 +42,7 @@ namespace
 const char usage_text[] =
     "usage: touchtargets [--targets 5|9] [--target-seconds S] [--max-error-px P] [--json]\n"
     "                    [--output FILE [--force]] [--calibration FORMAT[=FILE]]\n"
-    "                    [--device-range XMIN:XMAX,YMIN:YMAX]\n"
+    "                    [--device-range XMIN:XMAX,YMIN:YMAX] [--device NODE [--grab]]\n"
     "\n"
     "The guided touch test. Shows a cross at a time; touch each with the pen, hold\n"
     "it still a moment, and lift. Then it tells, for each cross, where the\n"
@@ -69,7 +71,14 @@ const char usage_text[] =
     "                        (not with --json)\n"
     "  --device-range XMIN:XMAX,YMIN:YMAX\n"
     "                        the range the touchscreen's event device announces,\n"
-    "                        for libinput and xorg (default 0:4095,0:4095)\n"
+    "                        for libinput and xorg (default: an evdev NODE's\n"
+    "                        own, else 0:4095,0:4095)\n"
+    "  --device NODE         read the panel from NODE: the driver's node (the\n"
+    "                        default, /dev/touchscreen/wm97xx) or an evdev\n"
+    "                        touchscreen, /dev/input/eventN (each frame one\n"
+    "                        record, as touchpanel import makes them)\n"
+    "  --grab                an evdev NODE: take it for the run, so that\n"
+    "                        nothing else acts on the touches\n"
     "  -h, --help            this text\n"
     "  -V, --version         the version\n"
     "\n"
@@ -97,6 +106,9 @@ struct settings {
     calibration_format calibration_form = calibration_tslib;
     std::string calibration_file; // empty: after the result
     device_range range;
+    std::string device; // empty: the driver's node
+    bool grab = false;
+    bool range_given = false; // --device-range; else an evdev device's own
 };
 
 void complain(const std::string &message)
@@ -137,12 +149,17 @@ int read_command_line(int argc, char **argv, settings &chosen)
             chosen.json = true;
             continue;
         }
+        if (word == "--grab" && !has_value) {
+            chosen.grab = true;
+            continue;
+        }
         if ((word == "-f" || word == "--force") && !has_value) {
             chosen.force = true;
             continue;
         }
         if (word != "--targets" && word != "--target-seconds" && word != "--max-error-px" &&
-            word != "--output" && word != "--calibration" && word != "--device-range") {
+            word != "--output" && word != "--calibration" && word != "--device-range" &&
+            word != "--device") {
             complain(word[0] == '-'
                          ? "unknown option " + word + " (try --help)"
                          : "takes no arguments, only options: " + word + " (try --help)");
@@ -172,10 +189,17 @@ int read_command_line(int argc, char **argv, settings &chosen)
                 return status_usage;
             }
         } else if (word == "--device-range") {
+            chosen.range_given = true;
             if (!read_device_range(value, chosen.range, error)) {
                 complain("bad --device-range '" + value + "': " + error);
                 return status_usage;
             }
+        } else if (word == "--device") {
+            if (value.empty()) {
+                complain("--device needs a node (try --help)");
+                return status_usage;
+            }
+            chosen.device = value;
         } else if (word == "--output") {
             if (value.empty()) {
                 complain("--output needs a file name (try --help)");
@@ -498,10 +522,16 @@ void paint_result(const test_result &result)
 
 // Ends the process after releasing what start-up took; `screen` and the
 // fonts may be missing. What was recorded is put in place first.
+// An evdev panel (--device /dev/input/eventN), read through libevdev.
+evdev_source touch_source;
+bool touch_is_evdev = false;
+
 [[noreturn]] void shut_down(int status)
 {
     finish_recording();
     abandon_calibration();
+    // Its grab ends here (and with the process, whatever ends it).
+    close_evdev_source(touch_source);
     if (output_failed && status != status_usage)
         status = status_early;
     SDL_FreeSurface(screen);
@@ -622,10 +652,36 @@ int main(int argc, char **argv)
         return status_early;
     }
     start_screen();
-    int touch_fd = open_touch_device();
-    if (touch_fd < 0)
+    int touch_fd = chosen.device.empty()
+                       ? open_touch_device()
+                       : open(chosen.device.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY);
+    if (touch_fd < 0 && chosen.device.empty())
         fail_to_start(std::string("cannot open /dev/touchscreen/wm97xx: ") + strerror(errno) +
                       ": load the touch driver and check 'ls -l /dev/touchscreen/wm97xx'");
+    if (touch_fd < 0)
+        fail_to_start("cannot open " + chosen.device + ": " + strerror(errno) +
+                      " (touchpanel devices lists the touch devices and who can read them)");
+    touch_is_evdev = !chosen.device.empty() && is_evdev_node(touch_fd);
+    std::string evdev_error;
+    if (touch_is_evdev &&
+        !open_evdev_source(touch_fd, chosen.device, chosen.grab, touch_source, evdev_error))
+        fail_to_start(evdev_error);
+    // The calibration is for the range the evdev device announces itself.
+    const evdev_facts &facts = touch_source.facts;
+    const evdev_range &x = facts.x.present ? facts.x : facts.mt_x;
+    const evdev_range &y = facts.y.present ? facts.y : facts.mt_y;
+    if (touch_is_evdev && !chosen.range_given && x.minimum >= 0 && x.maximum <= 65535 &&
+        x.minimum < x.maximum && y.minimum >= 0 && y.maximum <= 65535 && y.minimum < y.maximum) {
+        chosen.range.min_x = x.minimum;
+        chosen.range.max_x = x.maximum;
+        chosen.range.min_y = y.minimum;
+        chosen.range.max_y = y.maximum;
+    }
+    if (chosen.grab && !touch_is_evdev)
+        fail_to_start(
+            "--grab takes an evdev node (/dev/input/eventN), and " +
+            (chosen.device.empty() ? std::string("/dev/touchscreen/wm97xx") : chosen.device) +
+            " is none");
 
     // The run's clock starts with the first cross; the recording keeps its
     // microseconds, the run its milliseconds, so that a replay of the file
@@ -654,10 +710,26 @@ int main(int argc, char **argv)
         if (quit_requested || stop_requested)
             break;
 
-        uint8_t bytes[sizeof(touch_sample)];
-        ssize_t got = read_touch_device(touch_fd, bytes, touch_bytes_wanted());
-        int read_error = errno;
-        int arrived = take_touch_bytes(bytes, got, &sample);
+        ssize_t got = -1;
+        int read_error = EAGAIN, arrived = 0;
+        if (touch_is_evdev) {
+            timed_record record;
+            int status = read_evdev_record(touch_source, touch_wait_ms, record, evdev_error);
+            got = status == 0 ? 0 : status == 1 ? (ssize_t)sizeof record.bytes : -1;
+            if (status < 0) {
+                complain(evdev_error);
+                read_error = EIO;
+            }
+            if (status == 1) {
+                sample = record_sample(record);
+                arrived = 1;
+            }
+        } else {
+            uint8_t bytes[sizeof(touch_sample)];
+            got = read_touch_device(touch_fd, bytes, touch_bytes_wanted());
+            read_error = errno;
+            arrived = take_touch_bytes(bytes, got, &sample);
+        }
         const long long pass_us = clock_us() - start_us;
         if (!judged && got == 0) {
             complain(format_text("the touch device's stream ended after %d of %d targets: "

@@ -72,7 +72,7 @@ const command_line_case cases[] = {
      {"dupm", "{dir}/s.tps"},
      2,
      "touchpanel: no command 'dupm' (did you mean 'dump'?); the commands are write, window, "
-     "record, dump, play, plot, stats, check, compare, watch, import, calibrate; try "
+     "record, dump, play, plot, stats, check, compare, watch, import, calibrate, devices; try "
      "'touchpanel --help'"},
     {"mistyped_command_nearest_of_two",
      {"pla", "{dir}/panel", "{dir}/s.tps"},
@@ -82,7 +82,7 @@ const command_line_case cases[] = {
      {},
      2,
      "touchpanel: give a command (write, window, record, dump, play, plot, stats, check, compare, "
-     "watch, import, calibrate)"},
+     "watch, import, calibrate, devices)"},
     {"old_writer_form",
      {"--once", "{dir}/new", "{dir}/text.txt"},
      2,

@@ -17,7 +17,7 @@
 
 #include "case_name.h"
 #include "command_runner.h"
-#include "import.h"
+#include "evdev_frames.h"
 #include "recording.h"
 #include "touchpanel_program.h"
 #include "waits.h"
@@ -239,44 +239,43 @@ INSTANTIATE_TEST_SUITE_P(touchpanel_import, touchpanel_import, testing::ValuesIn
 // that the events end inside of is closed at its last event.
 TEST(touchpanel_import, gives_a_frame_its_records_at_its_end)
 {
-    touchpanel::evdev_device device;
-    for (touchpanel::evdev_axis *axis : {&device.x, &device.y}) {
+    evdev_device device;
+    for (evdev_axis *axis : {&device.x, &device.y}) {
         axis->declared = true;
         axis->maximum = 1000;
     }
     device.declares_touch = true;
-    touchpanel::frame_reader frames;
+    frame_reader frames;
     std::string error;
-    ASSERT_TRUE(touchpanel::start_frames(device, touchpanel::frame_settings(), frames, error))
-        << error;
+    ASSERT_TRUE(start_frames(device, frame_settings(), frames, error)) << error;
     struct step {
-        touchpanel::evdev_event event;
+        evdev_event event;
         int records; // given at it
     };
     const step steps[] = {
-        {{5000000, touchpanel::ev_abs, touchpanel::abs_x, 100}, 0},
-        {{5000000, touchpanel::ev_abs, touchpanel::abs_y, 500}, 0},
-        {{5000000, touchpanel::ev_key, touchpanel::btn_touch, 1}, 0},
-        {{5000000, touchpanel::ev_syn, touchpanel::syn_report, 0}, 1},
-        {{5010000, touchpanel::ev_key, touchpanel::btn_touch, 0}, 0},
-        {{5010000, touchpanel::ev_syn, touchpanel::syn_report, 0}, 1},
+        {{5000000, ev_abs, abs_x, 100}, 0},
+        {{5000000, ev_abs, abs_y, 500}, 0},
+        {{5000000, ev_key, btn_touch, 1}, 0},
+        {{5000000, ev_syn, syn_report, 0}, 1},
+        {{5010000, ev_key, btn_touch, 0}, 0},
+        {{5010000, ev_syn, syn_report, 0}, 1},
         // A tap within one frame: a press and a pen-up at its end.
-        {{5020000, touchpanel::ev_abs, touchpanel::abs_x, 1000}, 0},
-        {{5020000, touchpanel::ev_key, touchpanel::btn_touch, 1}, 0},
-        {{5020000, touchpanel::ev_key, touchpanel::btn_touch, 0}, 0},
-        {{5020000, touchpanel::ev_syn, touchpanel::syn_report, 0}, 2},
+        {{5020000, ev_abs, abs_x, 1000}, 0},
+        {{5020000, ev_key, btn_touch, 1}, 0},
+        {{5020000, ev_key, btn_touch, 0}, 0},
+        {{5020000, ev_syn, syn_report, 0}, 2},
         // Cut before its SYN_REPORT.
-        {{5030000, touchpanel::ev_key, touchpanel::btn_touch, 1}, 0},
+        {{5030000, ev_key, btn_touch, 1}, 0},
     };
     timed_record records[2];
     std::vector<timed_record> given;
     for (const step &each : steps) {
-        int count = touchpanel::take_evdev_event(frames, each.event, records, error);
+        int count = take_evdev_event(frames, each.event, records, error);
         ASSERT_EQ(count, each.records) << "at " << each.event.time_us << " us: " << error;
         given.insert(given.end(), records, records + count);
     }
     ASSERT_TRUE(frames.frame.open) << "the last frame has had no SYN_REPORT";
-    int count = touchpanel::end_frames(frames, records, error);
+    int count = end_frames(frames, records, error);
     ASSERT_EQ(count, 1) << error;
     given.insert(given.end(), records, records + count);
     const expected_record expected[] = {{0, 255, 575, 2075},
@@ -293,9 +292,7 @@ TEST(touchpanel_import, gives_a_frame_its_records_at_its_end)
         EXPECT_EQ(got.y, expected[i].y) << "record " << i;
     }
     // A frame that goes back before the last one is refused.
-    EXPECT_EQ(touchpanel::take_evdev_event(
-                  frames, {5020000, touchpanel::ev_syn, touchpanel::syn_report, 0}, records, error),
-              -1);
+    EXPECT_EQ(take_evdev_event(frames, {5020000, ev_syn, syn_report, 0}, records, error), -1);
     EXPECT_NE(error.find("is before the previous frame's, 5.030000"), std::string::npos) << error;
 }
 

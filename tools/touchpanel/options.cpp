@@ -74,6 +74,7 @@ const option_row option_table[option_count] = {
     {"output", 'o', option_text, "FILE", 0, 0, nullptr},
     {"device-range", 0, option_text, "XMIN:XMAX,YMIN:YMAX", 0, 0, "0:4095,0:4095"},
     {"max-error-px", 0, option_decimal, "PX", 0, 400, nullptr},
+    {"grab", 0, option_flag, nullptr, 0, 0, nullptr},
 };
 
 // Every command takes these, after its own.

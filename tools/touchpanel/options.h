@@ -75,6 +75,7 @@ enum option_id {
     opt_output,
     opt_device_range,
     opt_max_error_px,
+    opt_grab,
     option_count
 };
 
@@ -169,6 +170,7 @@ extern const command check_command;
 extern const command import_command;
 extern const command compare_command;
 extern const command calibrate_command;
+extern const command devices_command;
 
 // Parses the arguments after the command's name into `values`. Prints the
 // help or the version and exits 0 when asked for; ends a bad command line

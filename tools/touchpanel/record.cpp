@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "devices.h"
+#include "evdev_source.h"
 #include "io.h"
 #include "options.h"
 #include "output_file.h"
@@ -77,7 +79,10 @@ static int run_record(const option_values &values)
     const bool plain = flag(values, opt_plain);
     const double seconds = number_of(values, opt_seconds);
     const size_t limit = (size_t)number_of(values, opt_records);
-    const std::string &device = values.arguments[0], &path = values.arguments[1];
+    // Without a device named, the driver's node, or the only touchscreen.
+    const std::string device =
+        values.arguments.size() == 2 ? values.arguments[0] : chosen_device("record");
+    const std::string &path = values.arguments.back();
     const bool live = !flag(values, opt_quiet) && isatty(STDERR_FILENO);
 
     std::string error, device_name;
@@ -110,8 +115,18 @@ static int run_record(const option_values &values)
     const int64_t started = now_us();
     const int64_t deadline = seconds > 0 ? started + (int64_t)(seconds * 1e6) : -1;
     record_progress progress;
-    recording_reader reader;
-    open_live_recording(fd, device_name, reader);
+    live_input input;
+    if (!open_live_input(fd, device_name, flag(values, opt_grab), input, error)) {
+        abandon_output(output);
+        if (fd != STDIN_FILENO)
+            close(fd);
+        report(error);
+        return 1;
+    }
+    const recording_reader &reader = input.reader;
+    if (input.evdev && live)
+        report("recording " + device_name + ", " + describe_facts(input.source.facts) +
+               (input.source.grabbed ? "; taken for this run (--grab)" : ""));
     int64_t next_show = started;
     bool ended = false, failed = false;
     while (!stop_requested && !ended && (limit == 0 || progress.records < limit)) {
@@ -129,7 +144,7 @@ static int run_record(const option_values &values)
             wait_ms = wait_ms < 0 || until_deadline < wait_ms ? until_deadline : wait_ms;
         }
         timed_record record;
-        int got = read_live_record(reader, wait_ms, record, error);
+        int got = read_live_input(input, wait_ms, record, error);
         if (got < 0) {
             failed = true;
             break;
@@ -138,7 +153,7 @@ static int run_record(const option_values &values)
             ended = true;
         if (got != 1)
             continue;
-        if (progress.records == 0 && reader.format != recording_plain)
+        if (progress.records == 0 && !input.evdev && reader.format != recording_plain)
             report(device_name + " is " +
                    (reader.guided ? "a guided recording (touchtargets --output)"
                     : reader.format == recording_timed ? "a timed recording"
@@ -161,10 +176,16 @@ static int run_record(const option_values &values)
         progress.last = record;
         progress.last_shown = map_like_the_utility(record);
     }
+    // The grab ends here, whatever ended the recording (and with the
+    // descriptor, should the process die).
+    const std::string notes = input.evdev ? evdev_source_notes(input.source) : "";
+    close_live_input(input);
     if (fd != STDIN_FILENO)
         close(fd);
     if (live)
         clear_live_line();
+    if (!notes.empty())
+        report(notes);
 
     if (failed && progress.records == 0) {
         abandon_output(output);
@@ -191,7 +212,10 @@ static int run_record(const option_values &values)
         // a FIFO, but a driver's node that gives not even pen-ups points at
         // the driver and the controller rather than at the panel.
         std::string hint;
-        if (known_kind && S_ISFIFO(device_kind.st_mode))
+        if (input.evdev)
+            hint =
+                "\n  (nothing touched the panel? touchpanel watch " + device + " shows what comes)";
+        else if (known_kind && S_ISFIFO(device_kind.st_mode))
             hint = "\n  (is a writer running on it? e.g. touchpanel write " + device + " SCRIPT)";
         else if (known_kind && S_ISCHR(device_kind.st_mode))
             hint = "\n  (the driver delivers nothing, not even pen-ups: look at the driver and "
@@ -217,20 +241,24 @@ static int run_record(const option_values &values)
 
 const command record_command = {
     "record",
-    "DEVICE RECORDING",
+    "[DEVICE] RECORDING",
+    1,
     2,
-    2,
-    "give the device to read and the recording file to write",
+    "give the recording file to write, after the device to read (none: the driver's node, else "
+    "the only touchscreen)",
     "keep what a device delivers, with timing",
     "Reads 16-byte records from DEVICE (the panel's node, the stand-in's FIFO, or -\n"
-    "for standard input, e.g. from ssh HOST cat /dev/touchscreen/wm97xx) until it\n"
+    "for standard input, e.g. from ssh HOST cat /dev/touchscreen/wm97xx), or the\n"
+    "events of an evdev touchscreen (/dev/input/eventN: each frame one record, at\n"
+    "its own time, as import makes them), until it\n"
     "ends (EOF: the last writer has gone), a signal arrives (SIGINT, SIGTERM,\n"
     "SIGHUP, SIGQUIT or SIGPIPE), or a limit is reached, and saves them with the\n"
     "time of each one in RECORDING (- for standard output). The file appears under\n"
     "its name only once the recording is complete; until then it grows beside it as\n"
     "RECORDING.partial-XXXXXX. On a terminal a line shows the records so far, their\n"
     "rate and the last one, raw and where the utility shows it; at the end a line\n"
-    "sums the recording up.",
+    "sums the recording up. Without DEVICE: the driver's node, or else the only\n"
+    "touchscreen (touchpanel devices lists them).",
     {
         {opt_plain, "no timing: the bytes as the node gave them, the same as "
                     "'cat DEVICE > RECORDING' on the device"},
@@ -238,6 +266,8 @@ const command record_command = {
         {opt_records, "stop after N records (0: no limit)"},
         {opt_force, "replace RECORDING if it exists"},
         {opt_quiet, "no live line and no summary"},
+        {opt_grab, "an evdev DEVICE: take it for the run, so that\n"
+                   "nothing else (a desktop) acts on the touches"},
     },
     run_record,
 };

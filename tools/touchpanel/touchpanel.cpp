@@ -23,14 +23,15 @@ namespace touchpanel
 
 // The commands run by this binary; desktop_commands are run by the module.
 static const command *const portable_commands[] = {
-    &write_command, &record_command,  &dump_command,  &play_command,   &stats_command,
-    &check_command, &compare_command, &watch_command, &import_command, &calibrate_command,
+    &write_command,  &record_command,    &dump_command,    &play_command,
+    &stats_command,  &check_command,     &compare_command, &watch_command,
+    &import_command, &calibrate_command, &devices_command,
 };
 
 // Every command in the order of `touchpanel --help`.
-static const char *const command_order[] = {"write",   "window", "record", "dump",
-                                            "play",    "plot",   "stats",  "check",
-                                            "compare", "watch",  "import", "calibrate"};
+static const char *const command_order[] = {"write",  "window",    "record", "dump",    "play",
+                                            "plot",   "stats",     "check",  "compare", "watch",
+                                            "import", "calibrate", "devices"};
 
 static const command *find_command(const char *name)
 {

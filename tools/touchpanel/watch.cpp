@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "devices.h"
+#include "evdev_source.h"
 #include "io.h"
 #include "number_text.h"
 #include "options.h"
@@ -24,8 +26,6 @@
 
 namespace touchpanel
 {
-
-static const char default_device[] = "/dev/touchscreen/wm97xx";
 
 // Nothing from a device for this long is worth a word.
 static const int silence_ms = 5000;
@@ -338,17 +338,28 @@ static int watch_file(const std::string &path, int64_t plain_period_us, watch_st
 // keeps its own times. On a device or a FIFO a silence of a few seconds is
 // said, with what it means.
 static int watch_stream(int fd, const std::string &name, bool character_device, bool fifo,
-                        watch_state &state, const watch_limits &limits)
+                        bool grab, watch_state &state, const watch_limits &limits)
 {
     const int64_t started = now_us();
     bool hinted = !(character_device || fifo);
     if (character_device)
         report("watching " + name + " (Ctrl-C ends)");
     const int64_t deadline = limits.seconds > 0 ? started + (int64_t)(limits.seconds * 1e6) : -1;
-    recording_reader reader;
-    open_live_recording(fd, name, reader);
-    unsigned long shown = 0;
+    live_input input;
     std::string error;
+    if (!open_live_input(fd, name, grab, input, error)) {
+        report(error);
+        return 1;
+    }
+    // An evdev panel is silent until touched: its silence says nothing.
+    if (input.evdev)
+        hinted = true;
+    if (input.evdev)
+        report(describe_facts(input.source.facts) +
+               (input.source.grabbed ? "; taken for this watch (--grab)" : ""));
+    const recording_reader &reader = input.reader;
+    unsigned long shown = 0;
+    int status = 0;
     for (;;) {
         if (stop_requested || (limits.records && shown >= limits.records))
             break;
@@ -369,21 +380,33 @@ static int watch_stream(int fd, const std::string &name, bool character_device, 
             }
         }
         timed_record record;
-        int got = read_live_record(reader, wait_ms, record, error);
+        int got = read_live_input(input, wait_ms, record, error);
         if (got < 0) {
             report(error);
-            return 1;
+            status = 1;
+            break;
         }
         if (got == 0) // the last writer has gone
             break;
         if (got != 1)
             continue;
         ++shown;
-        if (!print_text(watch_record(state, record), true))
-            return output_failed();
+        if (!print_text(watch_record(state, record), true)) {
+            status = -1;
+            break;
+        }
     }
+    // The grab ends here, on every way out of the watch.
+    const std::string notes = input.evdev ? evdev_source_notes(input.source) : "";
+    close_live_input(input);
+    if (status < 0)
+        return output_failed();
+    if (status > 0)
+        return status;
     if (!print_text(watch_end(state), true))
         return output_failed();
+    if (!notes.empty())
+        report(notes);
     size_t left_over = cut_record_bytes(reader);
     if (left_over != 0 && reader.at_end)
         report(name + " ended inside a record; its " + std::to_string(left_over) +
@@ -397,7 +420,9 @@ static int run_watch(const option_values &values)
     limits.records = (unsigned long)number_of(values, opt_records);
     limits.seconds = number_of(values, opt_seconds);
     const int64_t period = plain_period_us(values);
-    const std::string input = values.arguments.empty() ? default_device : values.arguments[0];
+    // Without a device named, the driver's node, or the only touchscreen.
+    const std::string input =
+        values.arguments.empty() ? chosen_device("watch") : values.arguments[0];
 
     // A signal ends the watch, as the end of the input does.
     stop_on_signals();
@@ -433,7 +458,8 @@ static int run_watch(const option_values &values)
     struct stat device;
     bool character_device = fstat(fd, &device) == 0 && S_ISCHR(device.st_mode);
     bool fifo = input != "-" && fstat(fd, &device) == 0 && S_ISFIFO(device.st_mode);
-    int status = watch_stream(fd, name, character_device && input != "-", fifo, state, limits);
+    int status = watch_stream(fd, name, character_device && input != "-", fifo,
+                              flag(values, opt_grab), state, limits);
     if (fd != STDIN_FILENO)
         close(fd);
     return status;
@@ -454,7 +480,9 @@ const command watch_command = {
     "pen-ups after its first is folded into one line that counts them and their\n"
     "time (--changes), printed when the next press comes or the input ends;\n"
     "elsewhere every record has its line (--every). Reads DEVICE (default\n"
-    "/dev/touchscreen/wm97xx, or the stand-in's FIFO), standard input for - (the\n"
+    "/dev/touchscreen/wm97xx, else the only touchscreen; the stand-in's FIFO; an\n"
+    "evdev node, /dev/input/eventN, each frame a record as import makes them, at\n"
+    "its own time), standard input for - (the\n"
     "node's records, e.g. from ssh DEVICE cat NODE, or a timed recording), or a\n"
     "recording file at its own times. On a device it says on standard error that\n"
     "it is watching, and what it means when no record comes for 5 s. Ends at the\n"
@@ -477,6 +505,8 @@ const command watch_command = {
          "records a second of a plain copy, which has no\n"
          "timing (default 100)",
          1},
+        {opt_grab, "an evdev DEVICE: take it for the watch, so that\n"
+                   "nothing else (a desktop) acts on the touches"},
     },
     run_watch,
 };
