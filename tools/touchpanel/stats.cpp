@@ -419,6 +419,14 @@ bool write_stats(recording_reader &reader, const figure_settings &settings, bool
                 " (set TMPDIR to a folder that can be written)";
         return false;
     }
+    // Written in large pieces: in stdio's 4 kB ones the system calls were
+    // a tenth of what stats spent on a long recording.
+    // (Closed before this returns, so that one buffer a file serves every
+    // recording in turn.)
+    static char rows_buffer[1 << 16], lay_buffer[1 << 16];
+    setvbuf(rows, rows_buffer, _IOFBF, sizeof rows_buffer);
+    if (lay != nullptr)
+        setvbuf(lay, lay_buffer, _IOFBF, sizeof lay_buffer);
     // A guided run is judged as check judges it, as it is read.
     guided_run guided;
     if (reader.guided)
