@@ -305,11 +305,13 @@ static void raw_figures(const std::vector<hold_reading> &readings, hold_stats &s
     double longest = 0;
     drift_sums sums;
     const size_t count = readings.size();
+    // The first reading's step is from itself: 0, which changes no longest.
+    int previous_x = front.x, previous_y = front.y;
     for (size_t i = 0; i < count; ++i) {
         const hold_reading &r = readings[i];
-        if (i > 0)
-            longest =
-                std::max(longest, squared_distance(r.x, r.y, readings[i - 1].x, readings[i - 1].y));
+        longest = std::max(longest, squared_distance(r.x, r.y, previous_x, previous_y));
+        previous_x = r.x;
+        previous_y = r.y;
         add_to_drift(sums, r.x, r.y);
         pressure_min = std::min(pressure_min, r.pressure);
         pressure_max = std::max(pressure_max, r.pressure);
