@@ -419,8 +419,8 @@ bool write_stats(recording_reader &reader, const figure_settings &settings, bool
                 " (set TMPDIR to a folder that can be written)";
         return false;
     }
-    // Written in large pieces: in stdio's 4 kB ones the system calls were
-    // a tenth of what stats spent on a long recording.
+    // Written in large pieces: in stdio's 4 kB ones a long recording's
+    // rows took a system call for every 40 or so holds.
     // (Closed before this returns, so that one buffer a file serves every
     // recording in turn.)
     static char rows_buffer[1 << 16], lay_buffer[1 << 16];
