@@ -2,6 +2,7 @@
 
 #include "guided_recording.h"
 
+#include <algorithm>
 #include <errno.h>
 #include <fcntl.h>
 #include <math.h>
@@ -296,6 +297,97 @@ static int read_binary_record(recording_reader &reader, timed_record &record, st
     if (reader.take_record)
         reader.take_record(record);
     return 1;
+}
+
+// The whole entries of a timed recording or a plain copy at `bytes` (`size`
+// of them) decoded into `out` (room for `room`), up to the first that is
+// not plainly a record: a time past any recording's or before the record
+// ahead of it stops it, for read_binary_record to tell of. How many; the
+// reader's count, offset and last time follow them. One tight loop, the
+// checks of the entry-by-entry reader that cannot fail here left out.
+static size_t decode_entries(recording_reader &reader, const unsigned char *bytes, size_t size,
+                             timed_record *out, size_t room)
+{
+    const bool timed = reader.format == recording_timed;
+    const size_t entry_size = timed ? timed_entry_size : record_size;
+    const size_t n = std::min(size / entry_size, room);
+    size_t i = 0;
+    if (timed) {
+        // Before the first record the last time is 0, which no time is before.
+        // A time from the last one's to the latest of any recording, in one
+        // comparison (the last time is never past that latest).
+        int64_t last = reader.last_time_us;
+        const uint64_t latest = (uint64_t)recording_longest_ms * 1000;
+        for (; i < n; ++i) {
+            const unsigned char *entry = bytes + i * timed_entry_size;
+            uint64_t time = entry_time(entry);
+            if (time - (uint64_t)last > latest - (uint64_t)last)
+                break;
+            last = (int64_t)time;
+            out[i].time_us = last;
+            memcpy(out[i].bytes, entry + 8, record_size);
+        }
+        reader.last_time_us = last;
+    } else {
+        const int64_t period = reader.plain_period_us;
+        const int64_t first = (int64_t)reader.records;
+        for (; i < n; ++i) {
+            out[i].time_us = (first + (int64_t)i) * period;
+            memcpy(out[i].bytes, bytes + i * record_size, record_size);
+        }
+    }
+    reader.records += i;
+    reader.offset += i * entry_size;
+    return i;
+}
+
+int read_records(recording_reader &reader, const timed_record *&records, std::string &error)
+{
+    // Entries read a block at a time (a whole number of timed entries and
+    // of plain records), decoded straight from it.
+    const size_t block_entries = 4096;
+    if (reader.decoded.empty())
+        reader.decoded.resize(block_entries);
+    records = reader.decoded.data();
+    timed_record *const out = reader.decoded.data();
+    // Text, a live device and a guided run (its marks), and a reader that
+    // hands its records on, one by one.
+    if (reader.format == recording_text || reader.live || reader.guided || reader.take_record)
+        return read_record(reader, out[0], error);
+    const size_t entry_size = reader.format == recording_timed ? timed_entry_size : record_size;
+    if (available(reader) >= entry_size) {
+        size_t n =
+            decode_entries(reader, (const unsigned char *)reader.pending.data() + reader.taken,
+                           available(reader), out, block_entries);
+        reader.taken += n * entry_size;
+        return n > 0 ? (int)n : read_binary_record(reader, out[0], error);
+    }
+    // A part of an entry, or what is in memory: as read_record takes it.
+    if (available(reader) > 0 || reader.fd < 0 || reader.at_end)
+        return read_binary_record(reader, out[0], error);
+    // Nothing left over: the next block straight from the file, without
+    // its copy into `pending`.
+    if (reader.block.empty())
+        reader.block.resize(block_entries * timed_entry_size);
+    ssize_t got;
+    do
+        got = read(reader.fd, reader.block.data(), reader.block.size());
+    while (got < 0 && errno == EINTR);
+    if (got < 0) {
+        error = reader.name + ": cannot read the recording: " + strerror(errno);
+        return -1;
+    }
+    if (got == 0) {
+        reader.at_end = true;
+        return 0;
+    }
+    const unsigned char *block = reader.block.data();
+    size_t n = decode_entries(reader, block, (size_t)got, out, block_entries);
+    // What is not taken (a cut entry, or one that is not plainly a record)
+    // is left in `pending`, as a read of read_more's would have left it.
+    reader.pending.assign((const char *)block + n * entry_size, (size_t)got - n * entry_size);
+    reader.taken = 0;
+    return n > 0 ? (int)n : read_binary_record(reader, out[0], error);
 }
 
 // Whether any line after the one just taken reads as a record, for a text

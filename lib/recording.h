@@ -98,6 +98,10 @@ struct recording_reader {
     guided_marks_seen marks_seen;
     std::function<void(const guided_mark &mark, uint64_t offset)> take_mark;
     std::function<void(const timed_record &record)> take_record;
+    // read_records' block of the file and the records it decoded from it,
+    // reused from read to read.
+    std::vector<unsigned char> block;
+    std::vector<timed_record> decoded;
 };
 
 // Whether the times of the records read are made up, not measured: a plain
@@ -121,6 +125,12 @@ bool open_recording_data(const std::string &data, const std::string &name, int64
 // The next record: 1 with `record` filled in, 0 at the end, -1 with `error`
 // naming the file and the record or line that is wrong.
 int read_record(recording_reader &reader, timed_record &record, std::string &error);
+
+// The next records, many at a time: sets `records` to them and returns
+// how many (1 or more), 0 at the end, -1 with `error` as read_record's. The
+// records stay there until the next call. The same records as read_record
+// gives one by one, for a fraction of its cost a record.
+int read_records(recording_reader &reader, const timed_record *&records, std::string &error);
 
 void close_recording(recording_reader &reader);
 

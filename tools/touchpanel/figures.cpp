@@ -1,6 +1,7 @@
 #include "figures.h"
 
 #include <math.h>
+#include <string.h>
 
 #include <algorithm>
 
@@ -60,6 +61,30 @@ static value_range range_of(const item *items, size_t n, value_of value, taken t
     return range;
 }
 
+// Whether the median of values over `range` is counted (median_of_counts)
+// rather than found among the values themselves: when the values lie close.
+static bool counted(const value_range &range)
+{
+    return (int64_t)range.high - range.low + 1 <= 64 + 4 * (int64_t)range.count;
+}
+
+// The median of the `count` values counted in `counts`, the first bin
+// counting the value `low`.
+static double median_of_counts(const uint32_t *counts, int low, size_t count)
+{
+    // The values at positions count / 2 and, for an even count, count / 2 - 1.
+    const size_t middle = count / 2;
+    size_t seen = 0, bin = 0;
+    while (seen + counts[bin] <= middle - (count % 2 == 0 ? 1 : 0))
+        seen += counts[bin++];
+    double lower = (double)(low + (int64_t)bin);
+    if (count % 2 != 0)
+        return lower;
+    while (seen + counts[bin] <= middle)
+        seen += counts[bin++];
+    return (lower + (double)(low + (int64_t)bin)) / 2;
+}
+
 // With the range of the values known (a hold's end takes the ranges of its
 // pressure and position in one pass with its other sums).
 template <typename item, typename value_of, typename taken>
@@ -71,7 +96,7 @@ static double counted_median(const item *items, size_t n, value_of value, taken 
     if (count == 0)
         return 0;
     const int64_t span = (int64_t)high - low + 1;
-    if (span > 64 + 4 * (int64_t)count) {
+    if (!counted(range)) {
         std::vector<int> values;
         values.reserve(count);
         for (size_t i = 0; i < n; ++i)
@@ -83,17 +108,7 @@ static double counted_median(const item *items, size_t n, value_of value, taken 
     for (size_t i = 0; i < n; ++i)
         if (take(i))
             ++median_counts[(size_t)(value(items[i]) - low)];
-    // The values at positions count / 2 and, for an even count, count / 2 - 1.
-    const size_t middle = count / 2;
-    size_t seen = 0, bin = 0;
-    while (seen + median_counts[bin] <= middle - (count % 2 == 0 ? 1 : 0))
-        seen += median_counts[bin++];
-    double lower = (double)(low + (int64_t)bin);
-    if (count % 2 != 0)
-        return lower;
-    while (seen + median_counts[bin] <= middle)
-        seen += median_counts[bin++];
-    return (lower + (double)(low + (int64_t)bin)) / 2;
+    return median_of_counts(median_counts.data(), low, count);
 }
 
 template <typename item, typename value_of, typename taken>
@@ -145,6 +160,10 @@ static double distance(const hold_reading &a, const hold_reading &b)
     return distance(a.x, a.y, b.x, b.y);
 }
 
+template <typename item, typename told>
+static spread_figures spread_about(const item *items, size_t n, double outlier_px, told outlier,
+                                   double &squares, double median_x, double median_y);
+
 // spread_of over the first n of `items` (screen points or a hold's
 // readings), in place, the ranges of their x and y known; `outlier(i)` is
 // told of each outlier, and `squares` gets the sum of the squared distances
@@ -154,11 +173,21 @@ static spread_figures spread_over(const item *items, size_t n, double outlier_px
                                   double &squares, const value_range &x_range,
                                   const value_range &y_range)
 {
+    return spread_about(items, n, outlier_px, outlier, squares,
+                        counted_median(
+                            items, n, [](const item &i) { return x_of(i); }, every, x_range),
+                        counted_median(
+                            items, n, [](const item &i) { return y_of(i); }, every, y_range));
+}
+
+// The same about the median point (median_x, median_y), known.
+template <typename item, typename told>
+static spread_figures spread_about(const item *items, size_t n, double outlier_px, told outlier,
+                                   double &squares, double median_x, double median_y)
+{
     spread_figures figures;
-    figures.median_x = counted_median(
-        items, n, [](const item &i) { return x_of(i); }, every, x_range);
-    figures.median_y = counted_median(
-        items, n, [](const item &i) { return y_of(i); }, every, y_range);
+    figures.median_x = median_x;
+    figures.median_y = median_y;
     squares = 0;
     for (size_t i = 0; i < n; ++i) {
         double d = distance(x_of(items[i]), y_of(items[i]), figures.median_x, figures.median_y);
@@ -195,27 +224,117 @@ int jitter_grade(double jitter_px)
     return jitter_px <= jitter_good_px ? 0 : jitter_px <= jitter_marginal_px ? 1 : 2;
 }
 
+// The extent of a hold's readings, raw and as shown, all of them: where
+// none is marked nor at a rail, its reach (take_reach).
+struct hold_extent {
+    int raw_x_min = 0, raw_x_max = 0, raw_y_min = 0, raw_y_max = 0;
+    int x_min = 0, x_max = 0, y_min = 0, y_max = 0;
+    bool marked = false; // a reading is marked (a jump, the ghost, one off)
+};
+
+// The sums of the least-squares drift over positions (drift_free_rms), the
+// k-th of them at k.
+struct drift_sums {
+    double n = 0, sk = 0, skk = 0, sx = 0, sy = 0, skx = 0, sky = 0;
+};
+
+static inline void add_to_drift(drift_sums &sums, int x, int y)
+{
+    double k = sums.n++;
+    sums.sk += k;
+    sums.skk += k * k;
+    sums.sx += x;
+    sums.sy += y;
+    sums.skx += k * x;
+    sums.sky += k * y;
+}
+
+// The straight-line drift that fits positions best: x = ax + bx k and
+// y = ay + by k at the k-th of them.
+struct drift_line {
+    double ax = 0, ay = 0, bx = 0, by = 0;
+};
+
+static drift_line line_of(const drift_sums &sums)
+{
+    const double n = sums.n, sk = sums.sk, skk = sums.skk, sx = sums.sx, sy = sums.sy,
+                 skx = sums.skx, sky = sums.sky;
+    drift_line line;
+    double spread = n * skk - sk * sk;
+    line.bx = spread > 0 ? (n * skx - sk * sx) / spread : 0;
+    line.by = spread > 0 ? (n * sky - sk * sy) / spread : 0;
+    line.ax = (sx - line.bx * sk) / n;
+    line.ay = (sy - line.by * sk) / n;
+    return line;
+}
+
+// The medians of a hold's pressure and screen x and y that its second pass
+// counted (those whose values lie close), and the squares of all positions
+// about their drift, when it took them (-1 when not).
+struct second_pass {
+    bool has_pressure_median = false, has_x_median = false, has_y_median = false;
+    double pressure_median = 0, x_median = 0, y_median = 0;
+    double drift_squares = -1;
+};
+
+static std::vector<uint32_t> pressure_counts, x_counts, y_counts;
+
+static uint32_t *zeroed_counts(std::vector<uint32_t> &counts, const value_range &range)
+{
+    counts.assign((size_t)((int64_t)range.high - range.low + 1), 0);
+    return counts.data();
+}
+
 // The ranges of the pressure and the screen position, for their medians,
 // and the mean and population standard deviation of raw x and y, in two
-// passes so that large raw values lose nothing; each pass takes all of them
-// at once, a pass a figure was a tenth of what a hold's end cost.
+// passes so that large raw values lose nothing; each pass takes all it can
+// at once, a pass a figure was a tenth of what a hold's end cost. The first
+// also takes the extent, the longest squared step (mark_jumps) and the
+// drift's sums; the second the medians and the drift (second_pass).
 static void raw_figures(const std::vector<hold_reading> &readings, hold_stats &stats,
-                        value_range &pressures, value_range &xs, value_range &ys)
+                        value_range &pressures, value_range &xs, value_range &ys,
+                        double &longest_step_squared, hold_extent &extent, double jump_px,
+                        second_pass &second)
 {
+    int raw_x_min = readings.front().raw_x, raw_x_max = raw_x_min;
+    int raw_y_min = readings.front().raw_y, raw_y_max = raw_y_min;
     double sum_x = 0, sum_y = 0;
     const hold_reading &front = readings.front();
     int pressure_min = front.pressure, pressure_max = pressure_min;
     int x_min = front.x, x_max = x_min, y_min = front.y, y_max = y_min;
-    for (const hold_reading &r : readings) {
+    double longest = 0;
+    drift_sums sums;
+    const size_t count = readings.size();
+    // The first reading's step is from itself: 0, which changes no longest.
+    int previous_x = front.x, previous_y = front.y;
+    for (size_t i = 0; i < count; ++i) {
+        const hold_reading &r = readings[i];
+        longest = std::max(longest, squared_distance(r.x, r.y, previous_x, previous_y));
+        previous_x = r.x;
+        previous_y = r.y;
+        add_to_drift(sums, r.x, r.y);
         pressure_min = std::min(pressure_min, r.pressure);
         pressure_max = std::max(pressure_max, r.pressure);
         x_min = std::min(x_min, r.x);
         x_max = std::max(x_max, r.x);
         y_min = std::min(y_min, r.y);
         y_max = std::max(y_max, r.y);
+        raw_x_min = std::min(raw_x_min, r.raw_x);
+        raw_x_max = std::max(raw_x_max, r.raw_x);
+        raw_y_min = std::min(raw_y_min, r.raw_y);
+        raw_y_max = std::max(raw_y_max, r.raw_y);
         sum_x += r.raw_x;
         sum_y += r.raw_y;
     }
+    extent.raw_x_min = raw_x_min;
+    extent.raw_x_max = raw_x_max;
+    extent.raw_y_min = raw_y_min;
+    extent.raw_y_max = raw_y_max;
+    extent.x_min = x_min;
+    extent.x_max = x_max;
+    extent.y_min = y_min;
+    extent.y_max = y_max;
+    longest_step_squared = longest;
     pressures.count = xs.count = ys.count = readings.size();
     pressures.low = pressure_min;
     pressures.high = pressure_max;
@@ -225,11 +344,47 @@ static void raw_figures(const std::vector<hold_reading> &readings, hold_stats &s
     ys.high = y_max;
     const double n = (double)readings.size();
     const double mean_x = sum_x / n, mean_y = sum_y / n;
-    double squares_x = 0, squares_y = 0;
+    // The second pass: the squares about the means, the counts of the
+    // medians whose values lie close, and, when no step is long enough to be
+    // a jump (nothing but a ghost can be marked then), the squares about the
+    // drift of all positions: what else took a pass each.
+    const bool count_pressure = counted(pressures), count_x = counted(xs), count_y = counted(ys);
+    uint32_t *const pressure_count = count_pressure ? zeroed_counts(pressure_counts, pressures) : 0;
+    uint32_t *const x_count = count_x ? zeroed_counts(x_counts, xs) : 0;
+    uint32_t *const y_count = count_y ? zeroed_counts(y_counts, ys) : 0;
+    const bool take_drift = sqrt(longest) <= jump_px;
+    const drift_line line = line_of(sums);
+    double squares_x = 0, squares_y = 0, drift_squares = 0, k = 0;
     for (const hold_reading &r : readings) {
         squares_x += (r.raw_x - mean_x) * (r.raw_x - mean_x);
         squares_y += (r.raw_y - mean_y) * (r.raw_y - mean_y);
+        if (count_pressure)
+            ++pressure_count[r.pressure - pressure_min];
+        if (count_x)
+            ++x_count[r.x - x_min];
+        if (count_y)
+            ++y_count[r.y - y_min];
+        if (take_drift) {
+            drift_squares +=
+                squared_distance(r.x, r.y, line.ax + line.bx * k, line.ay + line.by * k);
+            ++k;
+        }
     }
+    second = second_pass();
+    if (count_pressure) {
+        second.has_pressure_median = true;
+        second.pressure_median = median_of_counts(pressure_count, pressure_min, readings.size());
+    }
+    if (count_x) {
+        second.has_x_median = true;
+        second.x_median = median_of_counts(x_count, x_min, readings.size());
+    }
+    if (count_y) {
+        second.has_y_median = true;
+        second.y_median = median_of_counts(y_count, y_min, readings.size());
+    }
+    if (take_drift)
+        second.drift_squares = drift_squares;
     stats.pressure_min = pressure_min;
     stats.pressure_max = pressure_max;
     stats.raw_x_mean = mean_x;
@@ -271,8 +426,8 @@ static bool noisy_hold(const std::vector<hold_reading> &r, const std::vector<siz
 // each of its records lies further than that from the records either side
 // of the run, and those two lie closer together than half the shorter of
 // the steps in and out: the pen cannot have gone there.
-static void mark_jumps(const std::vector<hold_reading> &r, double jump_px, std::vector<char> &marks,
-                       bool &noisy)
+static void mark_jumps(const std::vector<hold_reading> &r, double jump_px, double longest,
+                       std::vector<char> &marks, bool &noisy)
 {
     noisy = false;
     const size_t n = r.size();
@@ -281,10 +436,8 @@ static void mark_jumps(const std::vector<hold_reading> &r, double jump_px, std::
     // Kept from hold to hold: a hold is short, its allocation was not.
     // Most holds step less than jump_px throughout: then nothing is a jump
     // and nothing is noisy. sqrt keeps order, so the root of the longest
-    // squared step is the longest step, to the bit, with one root a hold.
-    double longest = 0;
-    for (size_t k = 1; k < n; ++k)
-        longest = std::max(longest, squared_distance(r[k].x, r[k].y, r[k - 1].x, r[k - 1].y));
+    // squared step is the longest step, to the bit, with one root a hold
+    // (`longest`, from raw_figures' pass).
     if (sqrt(longest) <= jump_px)
         return;
     static std::vector<double> steps;
@@ -372,25 +525,20 @@ static line_figures line_through(const std::vector<const hold_reading *> &points
 // that fits them best over the hold (x and y each fitted by least squares
 // against the position's place k = 0, 1, ... among them): a finger that
 // creeps a few pixels while it is held is not the panel's noise.
+// `all` holds the sums over every position, for when none is marked.
+// `second` has the squares of all of them, for when none is marked.
 static double drift_free_rms(const std::vector<hold_reading> &readings,
-                             const std::vector<char> &marks)
+                             const std::vector<char> &marks, bool marked, const second_pass &second)
 {
-    double n = 0, sk = 0, skk = 0, sx = 0, sy = 0, skx = 0, sky = 0;
-    for (size_t i = 0; i < readings.size(); ++i) {
-        if (marks[i] != 0)
-            continue;
-        double k = n++;
-        sk += k;
-        skk += k * k;
-        sx += readings[i].x;
-        sy += readings[i].y;
-        skx += k * readings[i].x;
-        sky += k * readings[i].y;
-    }
-    double spread = n * skk - sk * sk;
-    double bx = spread > 0 ? (n * skx - sk * sx) / spread : 0;
-    double by = spread > 0 ? (n * sky - sk * sy) / spread : 0;
-    double ax = (sx - bx * sk) / n, ay = (sy - by * sk) / n;
+    if (!marked)
+        return sqrt(second.drift_squares / (double)readings.size());
+    drift_sums sums;
+    for (size_t i = 0; i < readings.size(); ++i)
+        if (marks[i] == 0)
+            add_to_drift(sums, readings[i].x, readings[i].y);
+    const double n = sums.n;
+    const drift_line line = line_of(sums);
+    const double ax = line.ax, ay = line.ay, bx = line.bx, by = line.by;
     double squares = 0, k = 0;
     for (size_t i = 0; i < readings.size(); ++i) {
         if (marks[i] != 0)
@@ -429,8 +577,8 @@ static void chord_of(const std::vector<const hold_reading *> &points, line_figur
     line.chord_percent = line.length_px > 0 ? 100 * line.chord_max_px / line.length_px : 0;
 }
 
-hold_stats hold_figures_of(const std::vector<hold_reading> &readings, double outlier_px,
-                           std::vector<char> &marks)
+static hold_stats figures_of_hold(const std::vector<hold_reading> &readings, double outlier_px,
+                                  std::vector<char> &marks, hold_extent &extent)
 {
     hold_stats stats;
     const size_t n = readings.size();
@@ -442,18 +590,32 @@ hold_stats hold_figures_of(const std::vector<hold_reading> &readings, double out
     stats.last_us = readings.back().time_us;
     stats.duration_s = (double)(stats.last_us - stats.first_us) / 1e6;
     value_range pressures, xs, ys;
-    raw_figures(readings, stats, pressures, xs, ys);
+    double longest_step_squared;
+    second_pass second;
+    raw_figures(readings, stats, pressures, xs, ys, longest_step_squared, extent, outlier_px,
+                second);
     const hold_reading *const all = readings.data();
-    stats.pressure_median = counted_median(
-        all, n, [](const hold_reading &r) { return r.pressure; }, every, pressures);
+    stats.pressure_median =
+        second.has_pressure_median
+            ? second.pressure_median
+            : counted_median(
+                  all, n, [](const hold_reading &r) { return r.pressure; }, every, pressures);
+    const double median_x = second.has_x_median
+                                ? second.x_median
+                                : counted_median(
+                                      all, n, [](const hold_reading &r) { return r.x; }, every, xs);
+    const double median_y = second.has_y_median
+                                ? second.y_median
+                                : counted_median(
+                                      all, n, [](const hold_reading &r) { return r.y; }, every, ys);
     double all_squares;
-    spread_figures spread = spread_over(
+    spread_figures spread = spread_about(
         all, n, outlier_px,
         [&](size_t i) {
             if (all[i].pressure < stats.pressure_median)
                 ++stats.low_pressure_outliers;
         },
-        all_squares, xs, ys);
+        all_squares, median_x, median_y);
     stats.screen_x_median = spread.median_x;
     stats.screen_y_median = spread.median_y;
     stats.spread_px = spread.spread_px;
@@ -475,9 +637,13 @@ hold_stats hold_figures_of(const std::vector<hold_reading> &readings, double out
             marks[n - 1] = 2;
         }
     }
-    mark_jumps(readings, outlier_px, marks, stats.noisy);
-    size_t kept = 0;
-    for (size_t i = 0; i < n; ++i) {
+    mark_jumps(readings, outlier_px, longest_step_squared, marks, stats.noisy);
+    // Nothing is marked when there is no ghost and no step is longer than
+    // outlier_px (mark_jumps marks nothing then): all are kept.
+    const bool marked = stats.release_ghost || sqrt(longest_step_squared) > outlier_px;
+    extent.marked = marked;
+    size_t kept = marked ? 0 : n;
+    for (size_t i = 0; i < n && marked; ++i) {
         if (marks[i] == 0)
             ++kept;
         if (marks[i] == 3) {
@@ -561,14 +727,21 @@ hold_stats hold_figures_of(const std::vector<hold_reading> &readings, double out
     // far steps about as far as it wavers.
     stats.moved = furthest > outlier_px || (!steps.empty() && median_of(steps) < furthest / 4);
     if (!stats.moved) {
-        stats.jitter_px =
-            kept >= 3 ? drift_free_rms(readings, marks) : sqrt(squares / (double)kept);
+        stats.jitter_px = kept >= 3 ? drift_free_rms(readings, marks, marked, second)
+                                    : sqrt(squares / (double)kept);
     } else if (kept >= 3) {
         stats.has_line = true;
         stats.line = line_through(kept_readings);
         chord_of(kept_readings, stats.line);
     }
     return stats;
+}
+
+hold_stats hold_figures_of(const std::vector<hold_reading> &readings, double outlier_px,
+                           std::vector<char> &marks)
+{
+    hold_extent extent;
+    return figures_of_hold(readings, outlier_px, marks, extent);
 }
 
 // The intervals' histogram: one bin a microsecond up to 65.535 ms, then one
@@ -625,7 +798,8 @@ static bool at_rail(int raw)
 // Where a hold's positions reach (readings at the rails are none), and the
 // cells they cover.
 static void take_reach(recording_stats &stats, const std::vector<hold_reading> &readings,
-                       const std::vector<char> &marks, double pressure_median)
+                       const std::vector<char> &marks, double pressure_median,
+                       const hold_extent &extent, int pressure_max)
 {
     // In locals while the readings are gone through: kept in the stats,
     // every one went back to memory a reading, past the coverage's stores.
@@ -634,17 +808,68 @@ static void take_reach(recording_stats &stats, const std::vector<hold_reading> &
     int raw_y_min = stats.reach_raw_y_min, raw_y_max = stats.reach_raw_y_max;
     int x_min = stats.reach_x_min, x_max = stats.reach_x_max;
     int y_min = stats.reach_y_min, y_max = stats.reach_y_max;
-    for (size_t i = 0; i < readings.size(); ++i) {
-        const hold_reading &r = readings[i];
-        if (marks[i] != 0 || at_rail(r.raw_x) || at_rail(r.raw_y))
-            continue;
+    // By plain pointers: the coverage's stores could be the vectors' own
+    // for all the compiler knows, which reloaded them a reading.
+    const size_t n = readings.size();
+    const hold_reading *const all = readings.data();
+    const char *const mark = marks.data();
+    auto reaches = [all, mark](size_t i) {
+        return mark[i] == 0 && !at_rail(all[i].raw_x) && !at_rail(all[i].raw_y);
+    };
+    size_t i = 0;
+    // A hold with nothing marked, off the rails and inside one cell (a
+    // still one, mostly) reaches its extent and raises its cell as its
+    // firmest reading does: no reading need be gone through.
+    const int raw_rail_high = converter_max - rail_counts;
+    const bool whole =
+        !extent.marked && extent.raw_x_min >= rail_counts && extent.raw_x_max <= raw_rail_high &&
+        extent.raw_y_min >= rail_counts && extent.raw_y_max <= raw_rail_high && extent.x_min >= 0 &&
+        extent.y_min >= 0 && extent.x_max < cell_px * cell_columns &&
+        extent.y_max < cell_px * cell_rows && extent.x_min / cell_px == extent.x_max / cell_px &&
+        extent.y_min / cell_px == extent.y_max / cell_px;
+    if (whole) {
         if (!has_reach) {
+            has_reach = true;
+            raw_x_min = extent.raw_x_min;
+            raw_x_max = extent.raw_x_max;
+            raw_y_min = extent.raw_y_min;
+            raw_y_max = extent.raw_y_max;
+            x_min = extent.x_min;
+            x_max = extent.x_max;
+            y_min = extent.y_min;
+            y_max = extent.y_max;
+        }
+        raw_x_min = std::min(raw_x_min, extent.raw_x_min);
+        raw_x_max = std::max(raw_x_max, extent.raw_x_max);
+        raw_y_min = std::min(raw_y_min, extent.raw_y_min);
+        raw_y_max = std::max(raw_y_max, extent.raw_y_max);
+        x_min = std::min(x_min, extent.x_min);
+        x_max = std::max(x_max, extent.x_max);
+        y_min = std::min(y_min, extent.y_min);
+        y_max = std::max(y_max, extent.y_max);
+        cell_state &cell = stats.coverage[extent.y_min / cell_px][extent.x_min / cell_px];
+        cell_state now = 2 * pressure_max < pressure_median ? cell_low_pressure : cell_reached;
+        if (now > cell)
+            cell = now;
+        i = n;
+    }
+    // The first reading that reaches starts the reach, out of the loop.
+    if (!has_reach) {
+        while (i < n && !reaches(i))
+            ++i;
+        if (i < n) {
+            const hold_reading &r = all[i];
             has_reach = true;
             raw_x_min = raw_x_max = r.raw_x;
             raw_y_min = raw_y_max = r.raw_y;
             x_min = x_max = r.x;
             y_min = y_max = r.y;
         }
+    }
+    for (; i < n; ++i) {
+        if (!reaches(i))
+            continue;
+        const hold_reading &r = all[i];
         raw_x_min = std::min(raw_x_min, r.raw_x);
         raw_x_max = std::max(raw_x_max, r.raw_x);
         raw_y_min = std::min(raw_y_min, r.raw_y);
@@ -682,6 +907,32 @@ static void take_reach(recording_stats &stats, const std::vector<hold_reading> &
     stats.bottom_px = panel_height - 1 - row_of_raw_y(raw_y_min);
 }
 
+// The extent of the pressed records, and how many of them are at a rail,
+// a hold at a time: from its extent, and a reading at a time only when
+// that reaches a rail.
+static void take_extent(recording_stats &stats, const std::vector<hold_reading> &readings,
+                        const hold_extent &extent)
+{
+    if (!stats.has_extent) {
+        stats.has_extent = true;
+        stats.x_min = extent.raw_x_min;
+        stats.x_max = extent.raw_x_max;
+        stats.y_min = extent.raw_y_min;
+        stats.y_max = extent.raw_y_max;
+    }
+    stats.x_min = std::min(stats.x_min, extent.raw_x_min);
+    stats.x_max = std::max(stats.x_max, extent.raw_x_max);
+    stats.y_min = std::min(stats.y_min, extent.raw_y_min);
+    stats.y_max = std::max(stats.y_max, extent.raw_y_max);
+    const int raw_rail_high = converter_max - rail_counts;
+    if (extent.raw_x_min >= rail_counts && extent.raw_x_max <= raw_rail_high &&
+        extent.raw_y_min >= rail_counts && extent.raw_y_max <= raw_rail_high)
+        return;
+    for (const hold_reading &r : readings)
+        if (at_rail(r.raw_x) || at_rail(r.raw_y))
+            ++stats.rail_records;
+}
+
 // A press under way ends: a bounce when it had two or more contacts.
 static void end_press(figures_state &state)
 {
@@ -702,11 +953,13 @@ static void end_hold(figures_state &state)
 {
     recording_stats &stats = state.stats;
     const double outlier_px = stats.settings.outlier_px;
-    state.ended = hold_figures_of(state.hold, outlier_px, state.ended_marks);
+    hold_extent extent;
+    state.ended = figures_of_hold(state.hold, outlier_px, state.ended_marks, extent);
     hold_stats &hold = state.ended;
     hold.number = ++stats.hold_count;
     hold.first_record = state.hold_first;
     hold.first_jump_record += state.hold_first;
+    take_extent(stats, state.hold, extent);
     if (!stats.timed)
         hold.duration_s = 0;
 
@@ -754,7 +1007,8 @@ static void end_hold(figures_state &state)
             (hold.line.max_percent > ruler_percent || hold.line.chord_percent > ruler_percent))
             note_hold(stats.not_straight, hold);
     }
-    take_reach(stats, state.hold, state.ended_marks, hold.pressure_median);
+    take_reach(stats, state.hold, state.ended_marks, hold.pressure_median, extent,
+               hold.pressure_max);
 
     // A contact that starts soon after the last one ended, at the press's
     // place or where the last contact lifted (the chatter of a release that
@@ -821,52 +1075,66 @@ static void take_timing(figures_state &state, const timed_record &record, bool p
 
 bool add_record(figures_state &state, const timed_record &record)
 {
-    recording_stats &stats = state.stats;
-    mapped_record shown = map_like_the_utility(record);
-    take_timing(state, record, shown.pressure != 0);
-    size_t index = stats.records++;
-    if (shown.calibrates) {
-        stats.calibrated = true;
-        stats.calibration_record = index;
-        stats.calibration_raw_x = shown.raw_x;
-        stats.calibration_raw_y = shown.raw_y;
-        stats.offset_x = shown.offset_x;
-        stats.offset_y = shown.offset_y;
-    }
-    if (shown.pressure == 0) {
+    bool ended;
+    add_records(state, &record, 1, ended);
+    return ended;
+}
+
+// One loop over the records, with no call a record: a call each was a
+// tenth of what check spent.
+size_t add_records(figures_state &state, const timed_record *records, size_t count, bool &ended)
+{
+    ended = false;
+    for (size_t i = 0; i < count; ++i) {
+        recording_stats &stats = state.stats;
+        // A pen-up once the offsets are set changes nothing of the mapping,
+        // and its position is shown nowhere: it is not mapped.
+        uint16_t pressure;
+        memcpy(&pressure, records[i].bytes, sizeof pressure);
+        mapped_record shown;
+        if (pressure != 0 || calibration_pending) {
+            shown = map_like_the_utility(records[i]);
+        } else {
+            shown.pressure = 0;
+            shown.calibrates = false;
+        }
+        take_timing(state, records[i], shown.pressure != 0);
+        size_t index = stats.records++;
+        if (shown.calibrates) {
+            stats.calibrated = true;
+            stats.calibration_record = index;
+            stats.calibration_raw_x = shown.raw_x;
+            stats.calibration_raw_y = shown.raw_y;
+            stats.offset_x = shown.offset_x;
+            stats.offset_y = shown.offset_y;
+        }
+        if (shown.pressure == 0) {
+            if (state.hold.empty())
+                continue;
+            state.lifted_in_frame = stats.timed && state.hold.size() == 1 &&
+                                    records[i].time_us - state.hold.back().time_us < together_us;
+            end_hold(state);
+            ended = true;
+            return i + 1;
+        }
+        // (The extent of the pressed records and those at a rail are
+        // taken from their hold's extent when it ends.)
+        ++stats.pressed_records;
+        int x = shown.raw_x, y = shown.raw_y;
         if (state.hold.empty())
-            return false;
-        state.lifted_in_frame = stats.timed && state.hold.size() == 1 &&
-                                record.time_us - state.hold.back().time_us < together_us;
-        end_hold(state);
-        return true;
+            state.hold_first = index;
+        // Field by field in place: a whole reading built on the stack and copied
+        // in stalls on reading back what was just stored, a third of a record's cost.
+        state.hold.emplace_back();
+        hold_reading &reading = state.hold.back();
+        reading.x = shown.x;
+        reading.y = shown.y;
+        reading.raw_x = x;
+        reading.raw_y = y;
+        reading.pressure = shown.pressure;
+        reading.time_us = records[i].time_us;
     }
-    ++stats.pressed_records;
-    int x = shown.raw_x, y = shown.raw_y;
-    if (at_rail(x) || at_rail(y))
-        ++stats.rail_records;
-    if (!stats.has_extent) {
-        stats.has_extent = true;
-        stats.x_min = stats.x_max = x;
-        stats.y_min = stats.y_max = y;
-    }
-    stats.x_min = std::min(stats.x_min, x);
-    stats.x_max = std::max(stats.x_max, x);
-    stats.y_min = std::min(stats.y_min, y);
-    stats.y_max = std::max(stats.y_max, y);
-    if (state.hold.empty())
-        state.hold_first = index;
-    // Field by field in place: a whole reading built on the stack and copied
-    // in stalls on reading back what was just stored, a third of a record's cost.
-    state.hold.emplace_back();
-    hold_reading &reading = state.hold.back();
-    reading.x = shown.x;
-    reading.y = shown.y;
-    reading.raw_x = x;
-    reading.raw_y = y;
-    reading.pressure = shown.pressure;
-    reading.time_us = record.time_us;
-    return false;
+    return count;
 }
 
 bool finish_figures(figures_state &state)
@@ -927,10 +1195,13 @@ bool read_figures(recording_reader &reader, const figure_settings &settings, rec
 {
     figures_state state;
     start_figures(state, reader.format, settings);
-    timed_record record;
+    const timed_record *records;
     int got;
-    while ((got = read_record(reader, record, error)) > 0)
-        add_record(state, record);
+    while ((got = read_records(reader, records, error)) > 0)
+        for (size_t i = 0; i < (size_t)got;) {
+            bool ended;
+            i += add_records(state, records + i, (size_t)got - i, ended);
+        }
     if (got < 0)
         return false;
     finish_figures(state);

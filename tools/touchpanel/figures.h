@@ -287,6 +287,12 @@ void start_figures(figures_state &state, recording_format format, const figure_s
 // `ended_readings` and `ended_marks` until the next call.
 bool add_record(figures_state &state, const timed_record &record);
 
+// Takes `records` (`count` of them, at least one) up to and with the first
+// that ends a hold: how many it took; `ended` tells whether the last of
+// them ended one, as add_record's result. The records of a block one after
+// another without a call each.
+size_t add_records(figures_state &state, const timed_record *records, size_t count, bool &ended);
+
 // Ends the recording. Returns true when a hold was still under way, which
 // is then in `ended`, as for add_record. Afterwards `stats` is complete.
 bool finish_figures(figures_state &state);

@@ -229,31 +229,50 @@ static std::string note(const std::string &text)
 // their columns however large (fitted() changes their unit).
 
 // `text` right-aligned in `width` columns, as printf's "%*s" puts it.
-static std::string padded(const std::string &text, size_t width)
-{
-    return text.size() < width ? std::string(width - text.size(), ' ') + text : text;
-}
-
 static std::string holds_heading()
 {
     return "  hold   first records  time_s    pressure       screen at spread outliers jumps\n";
 }
 
+// `text` (`size` characters) at `at`, right-aligned in `width` (or longer):
+// the end of what it wrote.
+static char *put_padded(char *at, const char *text, size_t size, size_t width)
+{
+    for (size_t i = size; i < width; ++i)
+        *at++ = ' ';
+    memcpy(at, text, size);
+    return at + size;
+}
+
+static char *put_text(char *at, const char *text)
+{
+    return put_padded(at, text, strlen(text), 0);
+}
+
+// The rows of the holds are put together by hand into one buffer, each
+// field written in place: a row is written for every hold of what may be a
+// recording of hours, and a string a field cost as much as the hold's
+// figures.
 static std::string hold_row(const hold_stats &hold, bool timed)
 {
-    std::string time = timed ? fitted(hold.duration_s, 7, 3) : "      -";
-    // Put together by hand where printf did nothing but pad: a row is
-    // written for every hold of what may be a recording of hours.
-    std::string pressure =
-        std::to_string(hold.pressure_min) + "-" + std::to_string(hold.pressure_max);
-    std::string at =
+    char line[256], pressure[48];
+    char *at = put_text(line, "  ");
+    at = put_text(put_fitted(at, (double)hold.number, 4), " ");
+    at = put_text(put_fitted(at, (double)hold.first_record, 7), " ");
+    at = put_text(put_fitted(at, (double)hold.records, 7), " ");
+    at = put_text(timed ? put_fitted(at, hold.duration_s, 7, 3) : put_text(at, "      -"), " ");
+    char *end = put_signed(pressure, hold.pressure_min);
+    end = put_signed(put_text(end, "-"), hold.pressure_max);
+    at = put_text(put_padded(at, pressure, (size_t)(end - pressure), 11), " ");
+    std::string where =
         significant(hold.screen_x_median, 6) + "," + significant(hold.screen_y_median, 6);
-    return "  " + fitted((double)hold.number, 4) + " " + fitted((double)hold.first_record, 7) +
-           " " + fitted((double)hold.records, 7) + " " + time + " " + padded(pressure, 11) + " " +
-           padded(at, 15) + " " + fitted(hold.spread_px, 6, 1) + " " +
-           // Distance from the median point says nothing of a stroke.
-           (hold.moved ? std::string("       -") : fitted((double)hold.outliers, 8)) + " " +
-           fitted((double)hold.jumps, 5) + "\n";
+    at = put_text(put_padded(at, where.data(), where.size(), 15), " ");
+    at = put_text(put_fitted(at, hold.spread_px, 6, 1), " ");
+    // Distance from the median point says nothing of a stroke.
+    at = put_text(hold.moved ? put_text(at, "       -") : put_fitted(at, (double)hold.outliers, 8),
+                  " ");
+    at = put_text(put_fitted(at, (double)hold.jumps, 5), "\n");
+    return std::string(line, at);
 }
 
 static std::string lay_heading()
@@ -269,9 +288,14 @@ static std::string lay_row(const hold_stats &hold)
                                       : std::string("moved");
     if (hold.release_ghost)
         how += ", ghost";
-    return "  " + fitted((double)hold.number, 4) + " " + fitted(hold.raw_x_mean, 8, 1) + " " +
-           fitted(hold.raw_x_sd, 6, 1) + " " + fitted(hold.raw_y_mean, 8, 1) + " " +
-           fitted(hold.raw_y_sd, 6, 1) + "  " + how + "\n";
+    char line[128];
+    char *at = put_text(line, "  ");
+    at = put_text(put_fitted(at, (double)hold.number, 4), " ");
+    at = put_text(put_fitted(at, hold.raw_x_mean, 8, 1), " ");
+    at = put_text(put_fitted(at, hold.raw_x_sd, 6, 1), " ");
+    at = put_text(put_fitted(at, hold.raw_y_mean, 8, 1), " ");
+    at = put_text(put_fitted(at, hold.raw_y_sd, 6, 1), "  ");
+    return std::string(line, at) + how + "\n";
 }
 
 static std::string table_head(const recording_stats &stats, const judgement &judged,
@@ -395,13 +419,20 @@ bool write_stats(recording_reader &reader, const figure_settings &settings, bool
                 " (set TMPDIR to a folder that can be written)";
         return false;
     }
+    // Written in large pieces: in stdio's 4 kB ones a long recording's
+    // rows took a system call for every 40 or so holds.
+    // (Closed before this returns, so that one buffer a file serves every
+    // recording in turn.)
+    static char rows_buffer[1 << 16], lay_buffer[1 << 16];
+    setvbuf(rows, rows_buffer, _IOFBF, sizeof rows_buffer);
+    if (lay != nullptr)
+        setvbuf(lay, lay_buffer, _IOFBF, sizeof lay_buffer);
     // A guided run is judged as check judges it, as it is read.
     guided_run guided;
     if (reader.guided)
         follow_guided_run(reader, guided);
     figures_state state;
     start_figures(state, reader.format, settings);
-    timed_record record;
     int got;
     bool first = true, written = true;
     auto row = [&]() {
@@ -411,9 +442,14 @@ bool write_stats(recording_reader &reader, const figure_settings &settings, bool
         first = false;
         written = written && put(rows, text) && (as_json || put(lay, lay_row(hold)));
     };
-    while ((got = read_record(reader, record, error)) > 0)
-        if (add_record(state, record))
-            row();
+    const timed_record *records;
+    while ((got = read_records(reader, records, error)) > 0)
+        for (size_t i = 0; i < (size_t)got;) {
+            bool ended;
+            i += add_records(state, records + i, (size_t)got - i, ended);
+            if (ended)
+                row();
+        }
     if (got < 0) {
         fclose(rows);
         if (lay != nullptr)
