@@ -457,8 +457,12 @@ TEST(touchpanel_import, keeps_the_whole_records_that_reached_a_full_output)
     command_result whole =
         run_command({touchpanel_binary, "import", folder + "/long.evtest", folder + "/whole.tps"});
     ASSERT_EQ(whole.status, 0) << whole.errors;
-    // 101 blocks of 1024 bytes: 103424 bytes, 4308 whole records and 16
-    // bytes of a 4309th beyond the 16 of the header.
+    // An evdev recording's header: its 20 bytes and the description.
+    const std::string written = read_whole_file(folder + "/whole.tps");
+    ASSERT_EQ(written.compare(0, 16, "touchpanel-ses3\n"), 0);
+    const size_t header = 20 + (unsigned char)written[16] + 256u * (unsigned char)written[17];
+    // 101 blocks of 1024 bytes: 103424 bytes, the header and then as many
+    // whole records as fit.
     command_result cut =
         run_command({"bash", "-c", "trap '' XFSZ; ulimit -f 101; exec \"$@\"", "bash",
                      touchpanel_binary, "import", folder + "/long.evtest", folder + "/cut.tps"});
@@ -470,7 +474,7 @@ TEST(touchpanel_import, keeps_the_whole_records_that_reached_a_full_output)
               std::string::npos)
         << cut.errors;
     std::string kept = read_whole_file(folder + "/cut.tps");
-    EXPECT_EQ(kept.size(), 16u + 4308 * 24);
+    EXPECT_EQ(kept.size(), header + (103424 - header) / 24 * 24);
     EXPECT_EQ(kept, read_whole_file(folder + "/whole.tps").substr(0, kept.size()));
     EXPECT_EQ(folder_entries(folder).size(), 3u) << "no temporary is left";
     remove_folder(folder);
