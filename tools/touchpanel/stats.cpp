@@ -1,5 +1,7 @@
 #include "stats.h"
 
+#include "live_reading.h"
+
 #include <errno.h>
 #include <math.h>
 #include <string.h>
@@ -540,7 +542,18 @@ static int run_stats(const option_values &values)
     settings.ruler = flag(values, opt_ruler);
     recording_reader reader;
     std::string error;
-    if (!open_recording(path, plain_period_us(values), reader, error)) {
+    // --seconds: a device read live for that long, judged as its recording.
+    const bool live = flag(values, opt_seconds);
+    std::string data, device_name, notes;
+    if (live &&
+        !read_device_for(path, number_of(values, opt_seconds), data, device_name, notes, error)) {
+        report(error);
+        return 1;
+    }
+    if (!notes.empty())
+        report(notes);
+    if (live ? !open_recording_data(data, device_name, plain_period_us(values), reader, error)
+             : !open_recording(path, plain_period_us(values), reader, error)) {
         report(error);
         return 1;
     }
@@ -585,6 +598,9 @@ const command stats_command = {
                          "further than PX a jump"},
         {opt_ruler, "the strokes were drawn along a straight edge:\n"
                     "one that strays over 2 % of its length fails"},
+        {opt_seconds, "RECORDING is a device (as for touchpanel record):\n"
+                      "read it for S seconds (0: until it ends or\n"
+                      "Ctrl-C), then report what came"},
     },
     run_stats,
 };
