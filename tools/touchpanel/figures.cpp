@@ -932,8 +932,10 @@ bool finish_figures(figures_state &state)
         }
     }
     if (stats.timed && stats.records >= 2) {
-        stats.has_gaps = true;
-        stats.longest_gap_ms = (double)std::max<int64_t>(state.longest_us, 0) / 1e3;
+        // (In an evdev recording every interval may be a still finger's:
+        // then there is no gap.)
+        stats.has_gaps = state.longest_us >= 0;
+        stats.longest_gap_ms = stats.has_gaps ? (double)state.longest_us / 1e3 : 0;
         // Three or more records at the start delivered together waited in
         // the driver before the recording began.
         if (state.leading_together >= 3)
