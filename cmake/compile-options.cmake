@@ -6,6 +6,10 @@
 # benchmark's project includes this file too.
 set(CMAKE_CXX_STANDARD 17)
 set(CMAKE_CXX_STANDARD_REQUIRED ON)
+# A Debug build (scripts/test-debug, and the sanitizer build) also turns on
+# the C++ library's checks of its callers (an index past a vector's end,
+# back() of an empty string), which an optimised build leaves out.
+add_compile_definitions($<$<CONFIG:Debug>:_GLIBCXX_ASSERTIONS>)
 option(TOUCHTEST_WERROR "Make compiler warnings errors (CI turns it on)" OFF)
 
 function(touchtest_warnings)

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "guided_recording.h"
 #include "recording.h"
 
 namespace
@@ -36,6 +37,10 @@ std::string check_dump_reads_back(const recording &read, const std::string &data
         if (back.records[i].time_us != rounded_ms(read.records[i].time_us) * 1000)
             return "record " + std::to_string(i + 1) + " reads back at another time";
     }
+    // A guided recording's marks are not records: no encoder writes them
+    // again from its records, which are the guided model's.
+    if (data.compare(0, 16, guided_recording_magic, 16) == 0)
+        return check_guided_recording(data);
     if (read.format != recording_text && encode_recording(read.records, read.format) != data)
         return "the encoder does not write the accepted file again";
     return "";
@@ -46,8 +51,8 @@ std::string check_file(const std::string &data)
     recording read;
     std::string error;
     if (!parse_recording(data, "fuzzed", plain_period_us, read, error)) {
-        if (error.empty())
-            return "a refused file has no message";
+        if (error.find("fuzzed") == std::string::npos)
+            return "a refused file has no message naming it: '" + error + "'";
         if (!read.records.empty())
             return "a refused file gave records";
         return "";
@@ -116,8 +121,9 @@ std::string check_script_text(const std::string &text)
 const char *recording_check_folder(recording_check_kind kind)
 {
     static const char *const folders[recording_check_kinds] = {
-        "corpus-recording-any", "corpus-recording-timed", "corpus-recording-plain",
-        "corpus-recording-text", "corpus-recording-script"};
+        "corpus-recording-any",   "corpus-recording-timed",  "corpus-recording-plain",
+        "corpus-recording-text",  "corpus-recording-script", "corpus-recording-guided",
+        "corpus-recording-evemu", "corpus-recording-evtest", "corpus-recording-libinput"};
     return folders[kind];
 }
 
@@ -139,6 +145,14 @@ std::string check_recording_input(recording_check_kind kind, const uint8_t *data
         return check_file("0 0 200 200 0\n" + bytes);
     case check_script:
         return check_script_text(bytes);
+    case check_guided_file:
+        return check_guided_recording(std::string(guided_recording_magic, 16) + bytes);
+    case check_evemu_file:
+        return check_import(import_form_opening(import_evemu) + bytes);
+    case check_evtest_file:
+        return check_import(import_form_opening(import_evtest) + bytes);
+    case check_libinput_file:
+        return check_import(import_form_opening(import_libinput) + bytes);
     case recording_check_kinds:
         break;
     }

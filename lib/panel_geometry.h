@@ -17,6 +17,11 @@ const int panel_raw_span = panel_raw_high - panel_raw_low; // 3750
 // press further than this, in px, miss a 16 px button by half.
 const double large_offset_px = 8;
 
+// A pen-up no longer than this between two contacts is a bounce of one
+// press, not a lift: no hand lifts and presses again within 50 ms. The
+// panel tool's press figures and the guided test's presses both join by it.
+const int64_t bounce_gap_us = 50000;
+
 // The geometry: raw x runs from 200 to
 // 3950 across the 320 columns of the screen, raw y from 3950 down to 200
 // over the 240 rows (the vertical axis is inverted).

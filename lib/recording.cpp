@@ -160,12 +160,8 @@ static bool take_form(recording_reader &reader, const std::string &head, const s
         error = reader.name + " is empty: no record in it (a recording holds 16-byte records)";
         return false;
     }
-    std::string foreign =
-        describe_foreign_content(head, reader.fd == STDIN_FILENO ? "-" : reader.name);
-    if (!foreign.empty()) {
-        error = reader.name + " is " + foreign + (evdev_form_of(head) ? "" : ", not a recording");
-        return false;
-    }
+    // A recording's header first: its binary entries may hold, by chance,
+    // a line that reads as another tool's (a line "# EVEMU ...").
     const bool timed = head.size() >= 16 && head.compare(0, 16, recording_magic, 16) == 0;
     const bool guided = head.size() >= 16 && head.compare(0, 16, guided_recording_magic, 16) == 0;
     if (timed || guided) {
@@ -177,6 +173,12 @@ static bool take_form(recording_reader &reader, const std::string &head, const s
     }
     if (head.size() >= 16 && head.compare(0, 16, evdev_recording_magic, 16) == 0)
         return take_evdev_header(reader, error);
+    std::string foreign =
+        describe_foreign_content(head, reader.fd == STDIN_FILENO ? "-" : reader.name);
+    if (!foreign.empty()) {
+        error = reader.name + " is " + foreign + (evdev_form_of(head) ? "" : ", not a recording");
+        return false;
+    }
     if (head.size() >= 16 && head.compare(0, 14, recording_magic, 14) == 0) {
         error = reader.name + " starts with the header of another kind of timed recording ('" +
                 head.substr(0, 15) + "'), which this touchpanel does not read";

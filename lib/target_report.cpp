@@ -62,6 +62,14 @@ std::string step_line(const target_run &run, const step_report &step, double tar
                                   judged.largest_px, press_still_px);
     case step_not_reached:
         return line + format_text("not reached in %g s", target_seconds);
+    case step_held:
+        return line + format_text("the pen was still down after %g s: lift it, then touch the "
+                                  "cross again (asking again)",
+                                  target_seconds);
+    case step_held_out:
+        return line + format_text("the pen was still down after %g s again: given up, "
+                                  "not measured",
+                                  target_seconds);
     case step_nothing:
         break;
     }
@@ -78,7 +86,8 @@ std::string result_table(const test_result &result)
         std::string row = format_text("%2d  (%3d,%4d)", (int)t + 1, r.target.x, r.target.y);
         if (!r.reached)
             row +=
-                r.presses_refused == 0
+                r.held > held_asks_again ? "  not reached: the pen held down past its time"
+                : r.presses_refused == 0
                     ? "  not reached: no press"
                     : format_text("  not reached: %d presses, none held still", r.presses_refused);
         else

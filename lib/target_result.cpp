@@ -39,6 +39,13 @@ struct line_fit {
     double slope = 1, intercept = 0;
 };
 
+// A figure as %.0f prints it, without the minus of a negative zero.
+double whole(double value)
+{
+    double rounded = round(value);
+    return rounded == 0 ? 0 : rounded;
+}
+
 line_fit fit_line(const std::vector<double> &x, const std::vector<double> &y)
 {
     line_fit fit;
@@ -137,7 +144,7 @@ void add_orientation_findings(const orientation &o, std::vector<finding> &findin
                 "changes by %.0f and raw x by %.0f, from the top to the bottom raw x by %.0f "
                 "and raw y by %.0f. The panel's x and y wires are swapped at its connector, "
                 "or the driver reports them the other way round.",
-                o.across[1], o.across[0], o.down[0], o.down[1])));
+                whole(o.across[1]), whole(o.across[0]), whole(o.down[0]), whole(o.down[1]))));
     const char *along_x = o.swapped ? "raw y (which goes with x, the axes being swapped)" : "raw x";
     const char *along_y = o.swapped ? "raw x (which goes with y, the axes being swapped)" : "raw y";
     if (o.x_inverted)
@@ -147,7 +154,7 @@ void add_orientation_findings(const orientation &o, std::vector<finding> &findin
                 "%s falls by %.0f from the left corners to the right ones, where it should "
                 "rise: presses are shown mirrored left to right. The two wires of that axis "
                 "are reversed.",
-                along_x, -(o.swapped ? o.across[1] : o.across[0]))));
+                along_x, whole(-(o.swapped ? o.across[1] : o.across[0])))));
     if (o.y_inverted)
         findings.push_back(make_finding(
             "y_inverted", severity_fail, 0,
@@ -155,7 +162,7 @@ void add_orientation_findings(const orientation &o, std::vector<finding> &findin
                 "%s rises by %.0f from the top corners to the bottom ones, where it should "
                 "fall: presses are shown mirrored top to bottom. The two wires of that axis "
                 "are reversed.",
-                along_y, o.swapped ? o.down[0] : o.down[1])));
+                along_y, whole(o.swapped ? o.down[0] : o.down[1]))));
 }
 
 severity size_severity(double size, double max_error_px)
@@ -164,8 +171,8 @@ severity size_severity(double size, double max_error_px)
 }
 
 // offset and scale from straight lines through the shown positions.
-void add_offset_and_scale(const std::vector<target_result> &results, double max_error_px,
-                          std::vector<finding> &findings)
+void add_offset_and_scale(const std::vector<target_result> &results, const pen_up_offsets &offsets,
+                          double max_error_px, std::vector<finding> &findings)
 {
     std::vector<double> target_x, target_y, shown_x, shown_y, plain_x, plain_y, raw_x, raw_y;
     for (const target_result &r : results) {
@@ -190,15 +197,30 @@ void add_offset_and_scale(const std::vector<target_result> &results, double max_
         line_fit px = fit_line(target_x, plain_x), py = fit_line(target_y, plain_y);
         double plain = hypot(px.slope * centre_x + px.intercept - centre_x,
                              py.slope * centre_y + py.intercept - centre_y);
-        findings.push_back(make_finding(
-            "offset", size_severity(shift, max_error_px), 0,
-            format_text(
-                "every target is shown about %.1f px off in the same direction (%.1f px %s, "
-                "%.1f px %s); without the first pen-up's offsets it would be %.1f px. The "
-                "panel sits shifted against the screen, or its range is shifted: a "
-                "calibration from the fit corrects it.",
-                shift, fabs(shift_x), shift_x >= 0 ? "right" : "left", fabs(shift_y),
-                shift_y >= 0 ? "down" : "up", plain)));
+        // When the shift is all the offsets the first pen-up gave, the
+        // panel sits right and the pen-up record is what is off.
+        if (plain <= max_error_px / 2)
+            findings.push_back(make_finding(
+                "pen_up_offset", size_severity(shift, max_error_px), 0,
+                format_text(
+                    "every target is shown about %.1f px off in the same direction (%.1f px %s, "
+                    "%.1f px %s), all of it the offsets (%d, %d) the utility took from the first "
+                    "pen-up at raw (%d, %d): without them it would be %.1f px. The panel sits "
+                    "right; the driver's pen-up record carries a position far from raw (200, "
+                    "200): look at it with touchpanel watch.",
+                    shift, fabs(shift_x), shift_x >= 0 ? "right" : "left", fabs(shift_y),
+                    shift_y >= 0 ? "down" : "up", (int)offsets.x, (int)offsets.y, offsets.raw.x,
+                    offsets.raw.y, plain)));
+        else
+            findings.push_back(make_finding(
+                "offset", size_severity(shift, max_error_px), 0,
+                format_text(
+                    "every target is shown about %.1f px off in the same direction (%.1f px %s, "
+                    "%.1f px %s); without the first pen-up's offsets it would be %.1f px. The "
+                    "panel sits shifted against the screen, or its range is shifted: a "
+                    "calibration from the fit corrects it.",
+                    shift, fabs(shift_x), shift_x >= 0 ? "right" : "left", fabs(shift_y),
+                    shift_y >= 0 ? "down" : "up", plain)));
     }
     double edge_x = fx.spread ? fabs(fx.slope - 1) * edge_reach_x : 0;
     double edge_y = fy.spread ? fabs(fy.slope - 1) * edge_reach_y : 0;
@@ -234,6 +256,27 @@ void add_offset_and_scale(const std::vector<target_result> &results, double max_
     }
 }
 
+// A run one cross behind: every target after the first that was reached
+// (two at least) is shown within the limit of the target before it and
+// beyond the limit from its own. The presses answered the cross before
+// (a screen that shows late, a user a step behind), and the panel's
+// wiring cannot be read from them.
+bool lagging_run(const std::vector<target_result> &results, double max_error_px, int &behind)
+{
+    behind = 0;
+    for (size_t t = 1; t < results.size(); ++t) {
+        const target_result &r = results[t];
+        if (!r.reached)
+            continue;
+        const screen_point before = results[t - 1].target;
+        if (r.error_px <= max_error_px ||
+            hypot(r.shown.x - before.x, r.shown.y - before.y) > max_error_px)
+            return false;
+        ++behind;
+    }
+    return behind >= 2;
+}
+
 } // namespace
 
 std::vector<target_result> target_results(const std::vector<screen_point> &targets,
@@ -247,6 +290,7 @@ std::vector<target_result> target_results(const std::vector<screen_point> &targe
         r.reached = outcomes[t].reached;
         r.records = outcomes[t].records;
         r.presses_refused = outcomes[t].presses_refused;
+        r.held = outcomes[t].held;
         if (r.reached) {
             r.raw = outcomes[t].reading;
             uint16_t raw_x = (uint16_t)r.raw.x, raw_y = (uint16_t)r.raw.y;
@@ -267,12 +311,25 @@ std::vector<finding> find_faults(const std::vector<target_result> &results,
                                  const pen_up_offsets &offsets, double max_error_px)
 {
     std::vector<finding> findings;
-    orientation o = corner_orientation(results);
-    add_orientation_findings(o, findings);
-    // Swapped or mirrored axes make every other figure of the errors
-    // meaningless until they are set right.
-    if (!o.swapped && !o.x_inverted && !o.y_inverted)
-        add_offset_and_scale(results, max_error_px, findings);
+    int behind = 0;
+    const bool lagging = lagging_run(results, max_error_px, behind);
+    if (lagging) {
+        findings.push_back(make_finding(
+            "lagging", severity_fail, 0,
+            format_text("%d presses landed on the cross before the one shown, each within %g px "
+                        "of it: the presses answered the previous cross (the screen showed the "
+                        "next one late, or the pen went back to the last one), so they say "
+                        "nothing of the panel's wiring. Run the test again, touching only the "
+                        "cross on the screen.",
+                        behind, max_error_px)));
+    } else {
+        orientation o = corner_orientation(results);
+        add_orientation_findings(o, findings);
+        // Swapped or mirrored axes make every other figure of the errors
+        // meaningless until they are set right.
+        if (!o.swapped && !o.x_inverted && !o.y_inverted)
+            add_offset_and_scale(results, offsets, max_error_px, findings);
+    }
     double offset = hypot(offsets.x, offsets.y);
     if (offsets.taken && offset > large_offset_px)
         findings.push_back(make_finding(
@@ -287,7 +344,14 @@ std::vector<finding> find_faults(const std::vector<target_result> &results,
     for (size_t t = 0; t < results.size(); ++t) {
         const target_result &r = results[t];
         int number = (int)t + 1;
-        if (!r.reached && r.presses_refused == 0)
+        if (!r.reached && r.held > held_asks_again)
+            findings.push_back(make_finding(
+                "held_too_long", severity_fail, number,
+                format_text("target %d at (%d, %d) was not measured: the pen was still down each "
+                            "time its time ran out (%d times). Lift the pen within the cross's "
+                            "time, then run the test again; this says nothing of the panel.",
+                            number, r.target.x, r.target.y, r.held)));
+        else if (!r.reached && r.presses_refused == 0)
             findings.push_back(make_finding(
                 "not_reached", severity_fail, number,
                 format_text("target %d at (%d, %d) got no press in its time: a dead area of the "
@@ -300,7 +364,7 @@ std::vector<finding> find_faults(const std::vector<target_result> &results,
                             "for %d records: readings that wander there, a worn spot or a loose "
                             "contact.",
                             number, r.target.x, r.target.y, r.presses_refused, press_min_records)));
-        else if (r.error_px > max_error_px)
+        else if (r.reached && !lagging && r.error_px > max_error_px)
             findings.push_back(make_finding(
                 "too_far", severity_fail, number,
                 format_text(
@@ -386,7 +450,16 @@ test_result judge_run(const target_run &run, double max_error_px)
     result.targets = target_results(run.targets, run.outcomes, run.offsets);
     result.offsets = run.offsets;
     result.max_error_px = max_error_px;
+    result.records_seen = run.records_seen;
     result.findings = find_faults(result.targets, run.offsets, max_error_px);
+    if (run.records_seen == 0)
+        result.findings = {make_finding(
+            "no_records", severity_fail, 0,
+            format_text("no record at all came from the panel in the %d targets' time: not one "
+                        "press, not one pen-up. The driver delivers nothing or the panel's cable "
+                        "is off: check 'ls -l /dev/touchscreen/wm97xx', dmesg and the "
+                        "connector, then watch it with touchpanel watch.",
+                        (int)run.targets.size()))};
     result.pass = test_passes(result.targets, max_error_px);
     result.fit = fit_raw_to_targets(result.targets);
     return result;

@@ -21,6 +21,7 @@ struct target_result {
     raw_point raw = {0, 0};
     int records = 0;
     int presses_refused = 0;
+    int held = 0; // times its time ran out with the pen still down
     // Where the utility shows the reading: with the first pen-up's offsets,
     // and without them.
     screen_point shown = {0, 0}, shown_without_offsets = {0, 0};
@@ -43,6 +44,7 @@ struct test_result {
     double max_error_px = default_max_error_px;
     std::vector<finding> findings;
     bool pass = false;
+    long records_seen = 0; // every record that came during the run
     affine_fit fit;
 };
 
@@ -52,9 +54,11 @@ std::vector<target_result> target_results(const std::vector<screen_point> &targe
                                           const std::vector<target_outcome> &outcomes,
                                           const pen_up_offsets &offsets);
 
-// The findings, in the order: orientation (axes_swapped, x_inverted,
-// y_inverted), offset, scale, large_offset, then not_reached and too_far by
-// target.
+// The findings, in the order: lagging, or else orientation (axes_swapped,
+// x_inverted, y_inverted), offset or pen_up_offset, and scale; then
+// large_offset; then held_too_long, not_reached and (unless lagging)
+// too_far by target. A run that had no record at all has the one finding
+// no_records (judge_run).
 std::vector<finding> find_faults(const std::vector<target_result> &results,
                                  const pen_up_offsets &offsets, double max_error_px);
 

@@ -70,14 +70,21 @@ press_judgement judge_press(const std::vector<raw_point> &press)
     return judged;
 }
 
+bool pen_held(const target_run &run)
+{
+    return run.ignoring_press || !run.press.empty();
+}
+
 static void show_target(target_run &run, size_t target, long long now_ms)
 {
     run.current = target;
-    if (target < run.outcomes.size())
+    if (target < run.outcomes.size()) {
         run.outcomes[target].shown_ms = now_ms;
+        run.outcomes[target].due_ms = now_ms + run.target_ms;
+    }
     // A pen already down belongs to the target before: its press is let go
     // by, and the new target waits for a press of its own.
-    run.ignoring_press = !run.press.empty() || run.ignoring_press;
+    run.ignoring_press = pen_held(run);
     run.press.clear();
 }
 
@@ -96,23 +103,22 @@ bool target_run_done(const target_run &run)
     return run.current >= run.targets.size();
 }
 
-step_report take_target_record(target_run &run, const touch_sample &record, long long now_ms)
+// Ends the press under way once its pen-up has outlasted the bounce window:
+// a press let go by frees the target, whose time then starts over from the
+// window's close (a time that any replay of the records finds alike); any
+// other is judged for the current target.
+static step_report settle_lift(target_run &run, long long now_ms)
 {
     step_report report;
     report.target = run.current;
-    if (record.pressure != 0) {
-        if (!run.ignoring_press)
-            run.press.push_back(raw_point{record.x, record.y});
+    if (!run.lift_pending || now_ms - run.last_pressed_ms <= bounce_gap_ms)
         return report;
-    }
-    if (!run.offsets.taken) {
-        run.offsets.taken = true;
-        run.offsets.raw = raw_point{record.x, record.y};
-        run.offsets.x = touch_offset_x(record.x);
-        run.offsets.y = touch_offset_y(record.y);
-    }
-    run.ignoring_press = false;
-    if (run.press.empty() || target_run_done(run)) {
+    run.lift_pending = false;
+    if (run.ignoring_press || target_run_done(run) || run.press.empty()) {
+        if (run.ignoring_press && !target_run_done(run))
+            run.outcomes[run.current].due_ms =
+                run.last_pressed_ms + bounce_gap_ms + 1 + run.target_ms;
+        run.ignoring_press = false;
         run.press.clear();
         return report;
     }
@@ -127,33 +133,76 @@ step_report take_target_record(target_run &run, const touch_sample &record, long
     outcome.reached = true;
     outcome.reading = report.judgement.reading;
     outcome.records = report.judgement.records;
-    outcome.ended_ms = now_ms;
+    outcome.ended_ms = run.lift_ms;
     report.step = step_taken;
     show_target(run, run.current + 1, now_ms);
     return report;
 }
 
+step_report take_target_record(target_run &run, const touch_sample &record, long long now_ms)
+{
+    ++run.records_seen;
+    step_report report = settle_lift(run, now_ms);
+    if (record.pressure != 0) {
+        // Within the bounce window the pen-up was a bounce: the press goes on.
+        run.lift_pending = false;
+        if (!run.ignoring_press)
+            run.press.push_back(raw_point{record.x, record.y});
+        run.last_pressed_ms = now_ms;
+        return report;
+    }
+    if (!run.offsets.taken) {
+        run.offsets.taken = true;
+        run.offsets.raw = raw_point{record.x, record.y};
+        run.offsets.x = touch_offset_x(record.x);
+        run.offsets.y = touch_offset_y(record.y);
+    }
+    if (!run.lift_pending && pen_held(run)) {
+        run.lift_pending = true;
+        run.lift_ms = now_ms;
+    }
+    return report;
+}
+
 step_report check_target_time(target_run &run, long long now_ms)
 {
-    step_report report;
-    report.target = run.current;
-    if (target_run_done(run))
+    step_report report = settle_lift(run, now_ms);
+    if (report.step != step_nothing || run.lift_pending || target_run_done(run))
         return report;
     target_outcome &outcome = run.outcomes[run.current];
-    if (now_ms - outcome.shown_ms < run.target_ms)
+    if (now_ms < outcome.due_ms)
         return report;
+    if (pen_held(run)) {
+        // The user's slip, not the panel's: asked again, with the press
+        // let go by and the time starting over once the pen is lifted.
+        ++outcome.held;
+        if (outcome.held <= held_asks_again) {
+            run.ignoring_press = true;
+            run.press.clear();
+            outcome.due_ms += run.target_ms;
+            report.step = step_held;
+            return report;
+        }
+        report.step = step_held_out;
+    } else {
+        report.step = step_not_reached;
+    }
     outcome.ended_ms = now_ms;
-    report.step = step_not_reached;
     show_target(run, run.current + 1, now_ms);
     return report;
 }
 
 step_report take_target_pass(target_run &run, const touch_sample *record, long long now_ms)
 {
-    step_report step;
-    if (record != NULL)
-        step = take_target_record(run, *record, now_ms);
-    if (step.step == step_nothing)
-        step = check_target_time(run, now_ms);
+    // The time first: a record that comes after the target's time is
+    // taken for what the target became then, as it would be a moment later.
+    // A record's own step is only a settled press, which the time check
+    // has just settled.
+    step_report step = check_target_time(run, now_ms);
+    if (record != NULL) {
+        step_report taken = take_target_record(run, *record, now_ms);
+        if (taken.step != step_nothing)
+            step = taken;
+    }
     return step;
 }

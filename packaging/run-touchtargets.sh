@@ -1,6 +1,46 @@
 #!/bin/sh
 # Starts touchtargets, the guided touch test, from its own folder: it opens
 # ./arial.ttf in its working directory, and launchers start programs from
-# anywhere. Options (--targets 9, --json ...) are passed on.
+# anywhere. Options (--targets 9, --json ...) are passed on; the files that
+# --output FILE and --calibration FORMAT=FILE name are the caller's, so a
+# relative name is taken from the folder it was started in, not the
+# program's (- is standard output, and stays).
+caller=$(pwd)
+in_caller() {
+    case $1 in
+    /* | - | '') printf '%s' "$1" ;;
+    *) printf '%s/%s' "$caller" "$1" ;;
+    esac
+}
+# FORMAT=FILE with FILE from the caller's folder; FORMAT alone as it is.
+calibration_in_caller() {
+    case $1 in
+    *=*) printf '%s=%s' "${1%%=*}" "$(in_caller "${1#*=}")" ;;
+    *) printf '%s' "$1" ;;
+    esac
+}
+left=$#
+value_of=
+while [ "$left" -gt 0 ]; do
+    word=$1
+    shift
+    left=$((left - 1))
+    case $value_of in
+    output) word=$(in_caller "$word") ;;
+    calibration) word=$(calibration_in_caller "$word") ;;
+    *)
+        case $word in
+        --output) value_of=output ;;
+        --calibration) value_of=calibration ;;
+        --output=*) word=--output=$(in_caller "${word#--output=}") ;;
+        --calibration=*) word=--calibration=$(calibration_in_caller "${word#--calibration=}") ;;
+        esac
+        set -- "$@" "$word"
+        continue
+        ;;
+    esac
+    value_of=
+    set -- "$@" "$word"
+done
 cd "$(dirname "$0")" || exit 1
 exec ./touchtargets "$@"

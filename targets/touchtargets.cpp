@@ -18,6 +18,8 @@
 #include <unistd.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "calibration.h"
 #include "console_text.h"
@@ -213,10 +215,12 @@ int read_command_line(int argc, char **argv, settings &chosen)
             }
             chosen.targets = atoi(value.c_str());
         } else if (word == "--target-seconds") {
-            if (!number_in(value.c_str(), guided_least_target_ms / 1000.0,
-                           guided_most_target_ms / 1000.0, number)) {
-                complain("--target-seconds takes a number of seconds from 0.1 to 3600, not '" +
-                         value + "'");
+            if (!number_in(value.c_str(), least_target_ms / 1000.0, guided_most_target_ms / 1000.0,
+                           number)) {
+                complain("--target-seconds takes a number of seconds from 1 to 3600, not '" +
+                         value +
+                         "': each cross must leave time to reach it, hold the pen still for " +
+                         std::to_string(press_min_records) + " records and lift it");
                 return status_usage;
             }
             chosen.target_seconds = number;
@@ -474,29 +478,82 @@ void draw_centred(const std::string &text, int top, TTF_Font *with, Uint8 r, Uin
     font = usual;
 }
 
-void draw_cross(screen_point at)
+// The cross, 1 px wide; 3 px wide while a press on it is being taken.
+void draw_cross(screen_point at, bool pressing)
 {
-    Uint32 black = SDL_MapRGB(screen->format, 0, 0, 0);
-    SDL_Rect across = {(Sint16)(at.x - target_cross_arm_px), (Sint16)at.y,
-                       2 * target_cross_arm_px + 1, 1};
-    SDL_Rect down = {(Sint16)at.x, (Sint16)(at.y - target_cross_arm_px), 1,
-                     2 * target_cross_arm_px + 1};
-    SDL_FillRect(screen, &across, black);
-    SDL_FillRect(screen, &down, black);
+    Uint32 colour =
+        pressing ? SDL_MapRGB(screen->format, 0, 0, 255) : SDL_MapRGB(screen->format, 0, 0, 0);
+    const int half = pressing ? 1 : 0;
+    SDL_Rect across = {(Sint16)(at.x - target_cross_arm_px), (Sint16)(at.y - half),
+                       2 * target_cross_arm_px + 1, (Uint16)(2 * half + 1)};
+    SDL_Rect down = {(Sint16)(at.x - half), (Sint16)(at.y - target_cross_arm_px),
+                     (Uint16)(2 * half + 1), 2 * target_cross_arm_px + 1};
+    SDL_FillRect(screen, &across, colour);
+    SDL_FillRect(screen, &down, colour);
 }
 
-// The current target with what it asks of the user.
-void paint_target(const target_run &run, run_step last)
+// The seconds left for the current target, counted up: a whole second is
+// shown until it has gone.
+int seconds_left(const target_run &run, long long now_ms)
+{
+    long long left = run.outcomes[run.current].due_ms - now_ms;
+    return left <= 0 ? 0 : (int)((left + 999) / 1000);
+}
+
+// The current target with what it asks of the user and the time it has left.
+void paint_target(const target_run &run, run_step last, long long now_ms)
 {
     paint_white();
-    draw_cross(run.targets[run.current]);
-    const char *ask = last == step_moved   ? "hold still"
+    const bool pressing = !run.ignoring_press && !run.press.empty();
+    draw_cross(run.targets[run.current], pressing);
+    const char *ask = run.ignoring_press   ? "lift the pen first"
+                      : pressing           ? "hold still, then lift"
+                      : last == step_moved ? "hold still"
                       : last == step_short ? "hold the pen on the cross longer"
+                      : last == step_held  ? "lift sooner, then touch the cross"
                                            : "touch the cross and lift";
     draw_centred(format_text("%s: %d of %d", ask, (int)run.current + 1, (int)run.targets.size()),
                  prompt_top, font, 0, 0, 0);
+    draw_centred(format_text("%d s left", seconds_left(run, now_ms)), prompt_top + 16, font, 0, 0,
+                 0);
 }
 
+// `text` broken into lines that fit `width` px in the 12-point font.
+std::vector<std::string> fit_lines(const std::string &text, int width)
+{
+    std::vector<std::string> lines;
+    std::string line;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find(' ', start);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string word = text.substr(start, end - start), longer;
+        start = end + 1;
+        if (word.empty())
+            continue;
+        longer = line.empty() ? word : line + " " + word;
+        int w = 0, h = 0;
+        TTF_SizeText(font, longer.c_str(), &w, &h);
+        if (w > width && !line.empty()) {
+            lines.push_back(line);
+            line = word;
+        } else {
+            line = longer;
+        }
+    }
+    if (!line.empty())
+        lines.push_back(line);
+    return lines;
+}
+
+const int result_line_px = 14;
+const int result_left_px = 4;
+const int result_bottom_px = 222; // where the line that says how to end begins
+
+// The result as the whole report: the verdict and its limit, each failing
+// finding in words (red, marked "!"), each target's error with the failing
+// ones red and marked, and how to end.
 void paint_result(const test_result &result)
 {
     paint_white();
@@ -504,20 +561,40 @@ void paint_result(const test_result &result)
         draw_centred("PASS", 2, large_font, 0, 128, 0);
     else
         draw_centred("FAIL", 2, large_font, 192, 0, 0);
-    int top = 52;
-    for (size_t t = 0; t < result.targets.size(); ++t, top += 15) {
+    draw_centred(format_text("each cross within %g px to pass", result.max_error_px), 48, font, 0,
+                 0, 0);
+    std::vector<std::pair<std::string, bool>> lines; // text, failing
+    for (const finding &f : result.findings) {
+        if (f.level != severity_fail || f.code == "too_far")
+            continue;
+        std::vector<std::string> words =
+            fit_lines("! " + f.code + ": " + f.message, 320 - 2 * result_left_px);
+        for (const std::string &w : words)
+            lines.push_back({w, true});
+    }
+    for (size_t t = 0; t < result.targets.size(); ++t) {
         const target_result &r = result.targets[t];
         std::string line = format_text("%d  (%d, %d)  ", (int)t + 1, r.target.x, r.target.y);
+        bool failing = !r.reached || r.error_px > result.max_error_px;
         line += r.reached ? format_text("%.1f px", r.error_px) : std::string("not reached");
-        draw_centred(line, top, font, 0, 0, 0);
+        if (r.reached && failing)
+            line += format_text("  ! over %g", result.max_error_px);
+        lines.push_back({line, failing});
     }
-    std::string codes;
-    for (const finding &f : result.findings)
-        if (codes.find(f.code) == std::string::npos)
-            codes += (codes.empty() ? "" : ", ") + f.code;
-    if (!codes.empty())
-        draw_centred(codes, top, font, 0, 0, 0);
-    draw_centred("tap, or press button 8, to end", 222, font, 0, 0, 0);
+    int top = 64;
+    const int room = (result_bottom_px - top) / result_line_px;
+    for (size_t l = 0; l < lines.size() && (int)l < room; ++l, top += result_line_px) {
+        bool last_room = (int)l == room - 1 && l + 1 < lines.size();
+        std::string text = last_room ? "... (the whole report on the console)" : lines[l].first;
+        if (lines[l].second)
+            draw_text(screen, text.c_str(), result_left_px, top, 192, 0, 0);
+        else
+            draw_text(screen, text.c_str(), result_left_px, top, 0, 0, 0);
+    }
+    // A panel that sent nothing cannot be tapped.
+    draw_centred(result.records_seen == 0 ? "press button 8 to end"
+                                          : "tap, or press button 8, to end",
+                 result_bottom_px, font, 0, 0, 0);
 }
 
 // Ends the process after releasing what start-up took; `screen` and the
@@ -694,6 +771,8 @@ int main(int argc, char **argv)
     record_mark(guided_target_mark(0, 1, run.targets[0].x, run.targets[0].y));
     test_result result;
     bool judged = false, repaint = true, tap_started = false, tapped = false;
+    bool shown_pressing = false, shown_lift = false;
+    int shown_left = -1;
     run_step last = step_nothing;
     std::string ended_by;
     touch_sample sample = {};
@@ -754,7 +833,8 @@ int main(int argc, char **argv)
                 tapped = true;
         }
         step_report step = take_target_pass(run, arrived ? &sample : NULL, guided_run_ms(pass_us));
-        if (step.step == step_taken || step.step == step_not_reached) {
+        if (step.step == step_taken || step.step == step_not_reached ||
+            step.step == step_held_out) {
             if (!target_run_done(run))
                 record_mark(guided_target_mark(pass_us, (int)run.current + 1,
                                                run.targets[run.current].x,
@@ -762,9 +842,22 @@ int main(int argc, char **argv)
         }
         if (step.step != step_nothing) {
             report_step(chosen, run, step);
-            last =
-                step.step == step_taken || step.step == step_not_reached ? step_nothing : step.step;
+            last = step.step == step_taken || step.step == step_not_reached ||
+                           step.step == step_held_out
+                       ? step_nothing
+                       : step.step;
             repaint = true;
+        }
+        // The countdown and the cross's look follow the clock and the pen.
+        if (!judged) {
+            const bool pressing = !run.ignoring_press && !run.press.empty();
+            const int left = seconds_left(run, guided_run_ms(pass_us));
+            if (pressing != shown_pressing || left != shown_left ||
+                run.ignoring_press != shown_lift)
+                repaint = true;
+            shown_pressing = pressing;
+            shown_left = left;
+            shown_lift = run.ignoring_press;
         }
 
         if (!judged && target_run_done(run)) {
@@ -780,7 +873,7 @@ int main(int argc, char **argv)
             if (judged)
                 paint_result(result);
             else
-                paint_target(run, last);
+                paint_target(run, last, guided_run_ms(pass_us));
             if (SDL_Flip(screen) < 0)
                 complain(std::string("cannot show the screen: ") + SDL_GetError());
             repaint = false;

@@ -39,23 +39,39 @@ press() {
 fifo=$work/panel
 mkfifo "$fifo" || fail "cannot make the FIFO $fifo"
 exec 3<>"$fifo"
-# The raw readings that the utility maps onto the crosses, in their order,
-# then a tap for the result screen; all queued before the start, as the test
-# takes them in turn.
-{
-    press 435 3638
-    press 3704 3638
-    press 3704 529
-    press 435 529
-    press 2075 2075
-    for r in 1 2 3; do record 400 2075 2075; done
-    record 0 200 200
-} >&3
 
 ulimit -c 0
 cd "$folder" || fail "cannot change into $folder"
 SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 120 \
-    "$sandbox" --touch "$fifo" -- "$qemu" -L "$sysroot" ./touchtargets >"$work/stdout" 2>"$work/stderr"
+    "$sandbox" --touch "$fifo" -- "$qemu" -L "$sysroot" ./touchtargets >"$work/stdout" 2>"$work/stderr" &
+program=$!
+# Waits up to 60 s for standard output to hold a line starting with $1.
+said() {
+    local tries
+    for tries in $(seq 600); do
+        grep -q "^$1" "$work/stdout" && return 0
+        kill -0 "$program" 2>/dev/null || return 1
+        sleep 0.1
+    done
+    return 1
+}
+# The raw readings that the utility maps onto the crosses, in their order,
+# each once the one before is taken (a press within 50 ms of the last one's
+# pen-up would go on with it, as a bounce), then a tap for the result screen.
+n=0
+for reading in "435 3638" "3704 3638" "3704 529" "435 529" "2075 2075"; do
+    n=$((n + 1))
+    # shellcheck disable=SC2086
+    press $reading >&3
+    said "target $n of 5 at" ||
+        fail "the packaged touchtargets did not take the press on cross $n within 60 s; standard output: $(cat "$work/stdout") standard error: $(cat "$work/stderr")"
+done
+said "verdict: " || fail "the packaged touchtargets gave no verdict; standard error: $(cat "$work/stderr")"
+{
+    for r in 1 2 3; do record 400 2075 2075; done
+    record 0 200 200
+} >&3
+wait "$program"
 status=$?
 [ $status -eq 0 ] && grep -qx "verdict: PASS" "$work/stdout" &&
     grep -q "^target 5 of 5 at (160, 120): raw (2075, 2075), shown at (160, 120), 0.0 px off$" "$work/stdout" ||

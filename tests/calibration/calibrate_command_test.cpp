@@ -241,9 +241,12 @@ class touchtargets_calibration : public e2e_test
     {
         std::string error;
         ASSERT_TRUE(start_touchtargets(options, arguments, &devices, run, error)) << error;
-        for (const screen_point &t : target_layout(5)) {
-            write_records(devices, still_press(ideal_reading(t), 12, origin_pen_up));
-            ASSERT_TRUE(panel_drained(devices));
+        // Each press once the one before is taken: a press that came within
+        // the bounce window of the last lift would go on with it.
+        const std::vector<screen_point> targets = target_layout(5);
+        for (size_t t = 0; t < targets.size(); ++t) {
+            write_records(devices, still_press(ideal_reading(targets[t]), 12, origin_pen_up));
+            ASSERT_TRUE(output_holds(run, "target " + std::to_string(t + 1) + " of 5 at"));
         }
     }
     void tap_and_wait()
@@ -298,10 +301,10 @@ TEST_F(touchtargets_calibration, a_refused_calibration_ends_the_run_with_status_
         << error;
     // The first three crosses pressed; the last two run out.
     const std::vector<screen_point> targets = target_layout(5);
-    for (size_t t = 0; t < 3; ++t) {
-        write_records(devices, still_press(ideal_reading(targets[t]), 12, origin_pen_up));
-        ASSERT_TRUE(panel_drained(devices));
-    }
+    for (size_t t = 0; t < 3; ++t)
+        ASSERT_TRUE(press_answered(run, devices,
+                                   still_press(ideal_reading(targets[t]), 12, origin_pen_up), t,
+                                   targets.size()));
     ASSERT_TRUE(output_holds(run, "verdict: FAIL\n", 10000));
     ASSERT_TRUE(errors_hold(run, "touchtargets: no calibration for tslib: only 3 of the 5 targets "
                                  "were reached"));

@@ -60,6 +60,8 @@ std::string guided_recording(panel_fault fault, double max_error_px, int pressed
             for (int r = 0; r < 12; ++r)
                 data += entry_of_record(time += 10000, 400, raw);
             data += entry_of_record(time += 10000, 0, pen_up);
+            // The press is judged once its bounce window has closed.
+            time += 60000;
         } else {
             // Given up when its 20 s have run out.
             time = shown + 20000 * 1000LL;

@@ -113,6 +113,9 @@ class output_rules : public e2e_test
         }
         std::vector<std::string> arguments = {"--output", output};
         arguments.insert(arguments.end(), extra.begin(), extra.end());
+        // Its screen shows when a press is taken, whatever becomes of its
+        // standard output.
+        ASSERT_NO_FATAL_FAILURE(with_display());
         ASSERT_TRUE(start_touchtargets(options, arguments, &devices, run, error)) << error;
     }
 
@@ -140,10 +143,10 @@ class output_rules : public e2e_test
             ASSERT_TRUE(panel_drained(devices));
             hang_up(devices.touch);
         } else {
-            for (size_t t = 0; t < targets.size(); ++t) {
-                write_records(devices, still_press(ideal_reading(targets[t]), 12, origin_pen_up));
-                ASSERT_TRUE(panel_drained(devices));
-            }
+            for (size_t t = 0; t < targets.size(); ++t)
+                ASSERT_TRUE(press_taken_on_screen(
+                    xvfb.display, devices,
+                    still_press(ideal_reading(targets[t]), 12, origin_pen_up), targets, t));
             write_records(devices, still_press({2075, 2075}, 3, origin_pen_up));
         }
         ASSERT_TRUE(wait_for_exit(run)) << "the run did not end";
@@ -693,7 +696,9 @@ TEST_F(output_rules, a_judged_run_is_in_place_before_the_result_screen_is_left)
     ASSERT_NO_FATAL_FAILURE(start_program(guided_test, target, {}));
     std::vector<screen_point> targets = target_layout(5);
     for (size_t t = 0; t < targets.size(); ++t)
-        write_records(devices, still_press(ideal_reading(targets[t]), 12, origin_pen_up));
+        ASSERT_TRUE(press_answered(run, devices,
+                                   still_press(ideal_reading(targets[t]), 12, origin_pen_up), t,
+                                   targets.size()));
     ASSERT_TRUE(output_holds(run, "verdict: PASS\n"));
     ASSERT_TRUE(errors_hold(run, "touchtargets: the run is kept in " + target));
     EXPECT_TRUE(still_running(run)) << "the result screen is still shown";

@@ -67,6 +67,10 @@ void feed(target_run &run, const std::vector<touch_sample> &records, long long a
         if (steps != nullptr && step.step != step_nothing)
             steps->push_back(step.step);
     }
+    // The press is judged once its pen-up has outlasted the bounce window.
+    step_report step = check_target_time(run, at_ms + bounce_gap_ms + 1);
+    if (steps != nullptr && step.step != step_nothing)
+        steps->push_back(step.step);
 }
 
 target_run pressed_run(panel_fault fault, int count, raw_point pen_up)

@@ -34,8 +34,10 @@ std::vector<touch_sample> still_press(raw_point raw, int records, raw_point pen_
 // its middle, then a pen-up at `pen_up`.
 std::vector<touch_sample> sliding_press(raw_point raw, int slide_px, raw_point pen_up);
 
-// Takes `records` into `run` as arrived at `at_ms`; the steps that did
-// something are added to `steps` when it is given.
+// Takes `records` into `run` as arrived at `at_ms`, then looks at the run
+// just after the bounce window (bounce_gap_ms + 1 later), when a press that
+// ended is judged; the steps that did something are added to `steps` when
+// it is given.
 void feed(target_run &run, const std::vector<touch_sample> &records, long long at_ms,
           std::vector<run_step> *steps = nullptr);
 

@@ -19,6 +19,9 @@ namespace
 
 const raw_point origin_pen_up = {200, 200}; // takes offsets (0, 0)
 
+// The findings' codes, severities and words, for a failure's message.
+std::string codes_of(const std::vector<finding> &findings);
+
 std::vector<raw_point> repeated(raw_point raw, int count)
 {
     return std::vector<raw_point>((size_t)count, raw);
@@ -152,8 +155,9 @@ TEST(target_run, takes_each_target_in_turn_and_the_first_pen_up_sets_the_offsets
     EXPECT_EQ(run.current, 1u);
     EXPECT_TRUE(run.outcomes[0].reached);
     EXPECT_EQ(run.outcomes[0].records, 12);
-    EXPECT_EQ(run.outcomes[0].ended_ms, 1500);
-    EXPECT_EQ(run.outcomes[1].shown_ms, 1500);
+    EXPECT_EQ(run.outcomes[0].ended_ms, 1500) << "the press ends at its pen-up";
+    EXPECT_EQ(run.outcomes[1].shown_ms, 1500 + bounce_gap_ms + 1)
+        << "the next target comes once the bounce window has closed";
     EXPECT_EQ(run.offsets.raw.x, 0);
     EXPECT_EQ(run.offsets.x, -4);
     EXPECT_EQ(run.offsets.y, -3) << "a later pen-up leaves the first one's offsets";
@@ -164,9 +168,9 @@ TEST(target_run, asks_again_after_a_short_or_moving_press)
     target_run run;
     start_target_run(run, target_layout(5), 20000, 0);
     std::vector<run_step> steps;
-    feed(run, still_press({434, 3638}, 4, origin_pen_up), 10, &steps);
-    feed(run, sliding_press({434, 3638}, 30, origin_pen_up), 20, &steps);
-    feed(run, still_press({434, 3638}, 10, origin_pen_up), 30, &steps);
+    feed(run, still_press({434, 3638}, 4, origin_pen_up), 100, &steps);
+    feed(run, sliding_press({434, 3638}, 30, origin_pen_up), 200, &steps);
+    feed(run, still_press({434, 3638}, 10, origin_pen_up), 300, &steps);
     EXPECT_EQ(steps, (std::vector<run_step>{step_short, step_moved, step_taken}));
     EXPECT_EQ(run.outcomes[0].presses_refused, 2);
     EXPECT_TRUE(run.outcomes[0].reached);
@@ -185,20 +189,127 @@ TEST(target_run, gives_a_target_up_when_its_time_runs_out)
     EXPECT_EQ(run.outcomes[1].shown_ms, 2500) << "the next target's time starts now";
 }
 
-TEST(target_run, a_press_begun_before_the_target_was_shown_does_not_count_for_it)
+TEST(target_run, a_pen_held_past_the_time_is_asked_again_and_its_press_never_counts)
 {
     target_run run;
     start_target_run(run, target_layout(5), 1000, 0);
     std::vector<touch_sample> press = still_press({434, 3638}, 14, origin_pen_up);
     // The pen lands on the first target and stays past its time.
     feed(run, std::vector<touch_sample>(press.begin(), press.begin() + 7), 100);
-    ASSERT_EQ(check_target_time(run, 1000).step, step_not_reached);
+    step_report step = check_target_time(run, 1000);
+    ASSERT_EQ(step.step, step_held);
+    EXPECT_EQ(run.current, 0u) << "the same cross is asked again";
+    EXPECT_TRUE(pen_held(run)) << "it waits for the lift";
     std::vector<run_step> steps;
     feed(run, std::vector<touch_sample>(press.begin() + 7, press.end()), 1100, &steps);
-    EXPECT_TRUE(steps.empty()) << "the rest of that press was taken for the second target";
-    feed(run, still_press({3706, 3638}, 12, origin_pen_up), 1200, &steps);
+    EXPECT_TRUE(steps.empty()) << "the rest of that press was taken";
+    EXPECT_FALSE(pen_held(run));
+    EXPECT_EQ(run.outcomes[0].due_ms, 1100 + bounce_gap_ms + 1 + 1000)
+        << "its time starts over once the pen is lifted";
+    EXPECT_EQ(check_target_time(run, 2000).step, step_nothing);
+    feed(run, still_press({434, 3638}, 12, origin_pen_up), 2000, &steps);
     EXPECT_EQ(steps, std::vector<run_step>{step_taken});
-    EXPECT_EQ(run.outcomes[1].reading.x, 3706);
+    EXPECT_EQ(run.outcomes[0].held, 1);
+}
+
+TEST(target_run, a_pen_held_again_gives_the_target_up_and_the_next_waits_for_the_lift)
+{
+    target_run run;
+    start_target_run(run, target_layout(5), 1000, 0);
+    feed(run, std::vector<touch_sample>(12, sample_of(400, 434, 3638)), 100);
+    ASSERT_EQ(check_target_time(run, 1000).step, step_held);
+    feed(run, std::vector<touch_sample>(5, sample_of(400, 434, 3638)), 1500);
+    EXPECT_EQ(check_target_time(run, 1999).step, step_nothing);
+    EXPECT_EQ(check_target_time(run, 2000).step, step_held_out)
+        << "asked again once (held_asks_again), then given up";
+    EXPECT_EQ(run.current, 1u);
+    EXPECT_TRUE(run.ignoring_press) << "the second cross waits for the pen to lift";
+    std::vector<run_step> steps;
+    feed(run, {sample_of(400, 3706, 3638), sample_of(0, 200, 200)}, 2100, &steps);
+    EXPECT_TRUE(steps.empty()) << "a press begun before its cross never counts for it";
+    feed(run, still_press({3706, 3638}, 12, origin_pen_up), 2300, &steps);
+    EXPECT_EQ(steps, std::vector<run_step>{step_taken});
+    test_result result = judge_run(run, 8);
+    ASSERT_FALSE(result.findings.empty());
+    bool held_found = false;
+    for (const finding &f : result.findings) {
+        EXPECT_FALSE(f.code == "not_reached" && f.target == 1) << "the slip is no dead area";
+        held_found = held_found || (f.code == "held_too_long" && f.target == 1);
+    }
+    EXPECT_TRUE(held_found) << codes_of(result.findings);
+}
+
+// A pen-up inside a press: a bounce when the next pressed record comes
+// within bounce_gap_ms of the last one before it, else a lift.
+struct bounce_case {
+    const char *what;
+    long long gap_ms; // from the first half's last pressed record to the second's first
+    std::vector<run_step> steps;
+    int records; // of the press taken for the first target
+};
+
+void PrintTo(const bounce_case &c, std::ostream *out)
+{
+    *out << c.what;
+}
+
+const bounce_case bounce_cases[] = {
+    {"a_gap_of_50_ms_is_a_bounce", 50, {step_taken}, 14},
+    {"a_gap_of_51_ms_is_a_lift", 51, {step_short, step_short}, 0},
+};
+
+class bounces : public testing::TestWithParam<bounce_case>
+{
+};
+
+TEST_P(bounces, join_a_press_by_the_panel_tools_window)
+{
+    const bounce_case &c = GetParam();
+    target_run run;
+    start_target_run(run, target_layout(5), 20000, 0);
+    std::vector<run_step> steps;
+    auto take = [&](const touch_sample &record, long long at_ms) {
+        step_report step = take_target_pass(run, &record, at_ms);
+        if (step.step != step_nothing)
+            steps.push_back(step.step);
+    };
+    // Two halves of 7 records, 10 ms apart, with a pen-up between them.
+    for (int r = 0; r < 7; ++r)
+        take(sample_of(400, 435, 3638), 100 + r * 10);
+    take(sample_of(0, 200, 200), 170);
+    for (int r = 0; r < 7; ++r)
+        take(sample_of(400, 435, 3638), 160 + c.gap_ms + r * 10);
+    take(sample_of(0, 200, 200), 160 + c.gap_ms + 70);
+    step_report last = take_target_pass(run, nullptr, 160 + c.gap_ms + 70 + bounce_gap_ms + 1);
+    if (last.step != step_nothing)
+        steps.push_back(last.step);
+    EXPECT_EQ(steps, c.steps);
+    EXPECT_EQ(run.outcomes[0].records, c.records);
+    EXPECT_EQ(run.current, c.records > 0 ? 1u : 0u)
+        << "the second half is never taken for the next cross";
+}
+
+INSTANTIATE_TEST_SUITE_P(gaps, bounces, testing::ValuesIn(bounce_cases),
+                         case_name<bounce_case>{&bounce_case::what});
+
+TEST(target_run, a_run_without_a_record_is_one_finding)
+{
+    target_run run;
+    start_target_run(run, target_layout(5), 1000, 0);
+    for (int t = 1; t <= 5; ++t)
+        check_target_time(run, 1000 * t);
+    ASSERT_TRUE(target_run_done(run));
+    test_result result = judge_run(run, 8);
+    ASSERT_EQ(result.findings.size(), 1u) << codes_of(result.findings);
+    EXPECT_EQ(result.findings[0].code, "no_records");
+    EXPECT_FALSE(result.pass);
+    // One pen-up is a record: then the crosses are the panel's dead areas.
+    target_run one;
+    start_target_run(one, target_layout(5), 1000, 0);
+    feed(one, {sample_of(0, 200, 200)}, 10);
+    for (int t = 1; t <= 5; ++t)
+        check_target_time(one, 1000 * t);
+    EXPECT_EQ(judge_run(one, 8).findings.size(), 5u);
 }
 
 TEST(target_run, is_done_when_every_target_had_its_turn)
@@ -278,21 +389,22 @@ const fault_case fault_cases[] = {
     {"pen_up_far_from_the_origin",
      healthy,
      {800, 700},
-     {"large_offset", "offset", "too_far", "too_far", "too_far", "too_far", "too_far"},
+     {"large_offset", "pen_up_offset", "too_far", "too_far", "too_far", "too_far", "too_far"},
      false},
-    // Pen-up at raw (0, 0): offsets (-4, -3), 5 px, within the limit.
-    {"pen_up_at_zero_moves_by_5_px", healthy, {0, 0}, {"offset"}, true},
+    // Pen-up at raw (0, 0): offsets (-4, -3), 5 px, within the limit, and
+    // all of it the pen-up's: the panel itself sits right.
+    {"pen_up_at_zero_moves_by_5_px", healthy, {0, 0}, {"pen_up_offset"}, true},
     // Offsets (8, 0) from raw (575, 200): every error 8 px, the most that
     // passes; (8, 1) from raw (575, 263): 8.06 px, over it.
-    {"pen_up_giving_offsets_8_0", healthy, {575, 200}, {"offset"}, true},
+    {"pen_up_giving_offsets_8_0", healthy, {575, 200}, {"pen_up_offset"}, true},
     {"pen_up_giving_offsets_8_1",
      healthy,
      {575, 263},
-     {"large_offset", "offset", "too_far", "too_far", "too_far", "too_far", "too_far"},
+     {"large_offset", "pen_up_offset", "too_far", "too_far", "too_far", "too_far", "too_far"},
      false},
     // A shift of 4 px, half the limit, is no offset; 4.1 px is.
     {"pen_up_giving_offsets_4_0", healthy, {388, 200}, {}, true},
-    {"pen_up_giving_offsets_4_1", healthy, {388, 263}, {"offset"}, true},
+    {"pen_up_giving_offsets_4_1", healthy, {388, 263}, {"pen_up_offset"}, true},
 };
 
 class panel_faults : public testing::TestWithParam<fault_case>
@@ -401,7 +513,7 @@ TEST(panel_faults, an_offset_is_marginal_up_to_the_limit_and_fails_over_it)
     for (raw_point pen_up : {raw_point{575, 200}, raw_point{575, 263}}) {
         test_result result = judge_run(pressed_run(healthy, 5, pen_up), 8);
         auto offset = std::find_if(result.findings.begin(), result.findings.end(),
-                                   [](const finding &f) { return f.code == "offset"; });
+                                   [](const finding &f) { return f.code == "pen_up_offset"; });
         ASSERT_NE(offset, result.findings.end()) << codes_of(result.findings);
         EXPECT_EQ(offset->level, pen_up.y == 200 ? severity_marginal : severity_fail)
             << offset->message;
@@ -537,17 +649,91 @@ TEST(reports, progress_lines_say_what_each_step_did)
 {
     target_run run;
     start_target_run(run, target_layout(5), 3000, 0);
-    step_report step;
-    for (const touch_sample &s : still_press({435, 3638}, 4, origin_pen_up))
-        step = take_target_record(run, s, 1);
+    // Each press is judged once its pen-up's bounce window has closed.
+    std::vector<touch_sample> press = still_press({435, 3638}, 4, origin_pen_up);
+    for (const touch_sample &s : press)
+        take_target_record(run, s, 100);
+    step_report step = check_target_time(run, 100 + bounce_gap_ms + 1);
     EXPECT_EQ(step_line(run, step, 3),
               "target 1 of 5 at (20, 20): the press had 4 records (10 needed), asking again");
     for (const touch_sample &s : still_press({435, 3638}, 12, origin_pen_up))
-        step = take_target_record(run, s, 2);
+        take_target_record(run, s, 200);
+    step = check_target_time(run, 200 + bounce_gap_ms + 1);
     EXPECT_EQ(step_line(run, step, 3),
               "target 1 of 5 at (20, 20): raw (435, 3638), shown at (20, 20), 0.0 px off");
-    EXPECT_EQ(step_line(run, check_target_time(run, 3002), 3),
+    EXPECT_EQ(step_line(run, check_target_time(run, 3300), 3),
               "target 2 of 5 at (299, 20): not reached in 3 s");
+    feed(run, std::vector<touch_sample>(3, sample_of(400, 2075, 2075)), 3400);
+    EXPECT_EQ(step_line(run, check_target_time(run, 6300), 3),
+              "target 3 of 5 at (299, 219): the pen was still down after 3 s: lift it, then touch "
+              "the cross again (asking again)");
+    EXPECT_EQ(step_line(run, check_target_time(run, 9300), 3),
+              "target 3 of 5 at (299, 219): the pen was still down after 3 s again: given up, not "
+              "measured");
+}
+
+// --- Slips of the run told from the panel's faults -------------------------
+
+// Each target after the first pressed where the target before it was.
+target_run run_one_cross_behind(int reached_behind)
+{
+    target_run run;
+    start_target_run(run, target_layout(5), 20000, 0);
+    feed(run, {sample_of(0, 200, 200)}, 0);
+    long long now = 0;
+    while (!target_run_done(run)) {
+        now += 1000;
+        size_t t = run.current;
+        if (t == 0 || (int)t <= reached_behind)
+            feed(run, still_press(ideal_reading(run.targets[t == 0 ? 0 : t - 1]), 14, {200, 200}),
+                 now);
+        else
+            check_target_time(run, now + 20000);
+    }
+    return run;
+}
+
+TEST(run_slips, presses_on_the_cross_before_are_named_lagging_not_wiring)
+{
+    struct row {
+        int behind;
+        bool lagging;
+    } rows[] = {{1, false}, {2, true}, {4, true}};
+    for (const row &r : rows) {
+        test_result result = judge_run(run_one_cross_behind(r.behind), default_max_error_px);
+        std::set<std::string> codes;
+        for (const finding &f : result.findings)
+            codes.insert(f.code);
+        EXPECT_EQ(codes.count("lagging"), r.lagging ? 1u : 0u)
+            << r.behind << " behind: " << codes_of(result.findings);
+        if (r.lagging) {
+            for (const char *wiring : {"axes_swapped", "x_inverted", "y_inverted", "too_far"})
+                EXPECT_EQ(codes.count(wiring), 0u) << wiring << ": " << codes_of(result.findings);
+        }
+        EXPECT_FALSE(result.pass);
+    }
+}
+
+TEST(run_slips, an_offset_all_the_pen_ups_is_not_the_panels_mounting)
+{
+    // (0, 0) gives offsets (-4, -3): the panel itself is exact.
+    test_result by_pen_up = judge_run(pressed_run(healthy, 5, {0, 0}), default_max_error_px);
+    ASSERT_EQ(by_pen_up.findings.size(), 1u) << codes_of(by_pen_up.findings);
+    EXPECT_EQ(by_pen_up.findings[0].code, "pen_up_offset");
+    EXPECT_EQ(by_pen_up.findings[0].message.find("sits shifted"), std::string::npos);
+    EXPECT_NE(by_pen_up.findings[0].message.find("pen-up at raw (0, 0)"), std::string::npos);
+    // A panel shifted itself keeps the finding of its mounting.
+    test_result shifted_panel = judge_run(pressed_run(shifted, 5, origin_pen_up), 8);
+    EXPECT_EQ(shifted_panel.findings[0].code, "offset") << codes_of(shifted_panel.findings);
+}
+
+TEST(run_slips, the_swap_message_has_no_negative_zero)
+{
+    test_result result = judge_run(pressed_run(swapped, 5, origin_pen_up), default_max_error_px);
+    ASSERT_FALSE(result.findings.empty());
+    EXPECT_EQ(result.findings[0].code, "axes_swapped");
+    EXPECT_EQ(result.findings[0].message.find("-0"), std::string::npos)
+        << result.findings[0].message;
 }
 
 } // namespace

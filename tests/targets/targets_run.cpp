@@ -53,32 +53,61 @@ bool is_white(const uint8_t *pixel)
 // What the target screen must show, checked on one capture: an empty
 // string when it does, else what is wrong.
 std::string target_screen_fault(const rgb_image &shown, screen_point target,
-                                const rgb_image &prompt)
+                                const rgb_image &prompt, const std::vector<rgb_image> &countdowns,
+                                bool pressing)
 {
-    const int arm = 8;
+    const int arm = 8, half = pressing ? 1 : 0;
+    const uint8_t ink[3] = {0, 0, (uint8_t)(pressing ? 255 : 0)};
     for (int y = target.y - arm - 1; y <= target.y + arm + 1; ++y)
         for (int x = target.x - arm - 1; x <= target.x + arm + 1; ++x) {
-            bool on_cross = (y == target.y && abs(x - target.x) <= arm) ||
-                            (x == target.x && abs(y - target.y) <= arm);
+            bool on_cross = (abs(y - target.y) <= half && abs(x - target.x) <= arm) ||
+                            (abs(x - target.x) <= half && abs(y - target.y) <= arm);
             const uint8_t *pixel = shown.at(x, y);
-            bool black = pixel[0] == 0 && pixel[1] == 0 && pixel[2] == 0;
-            if (on_cross != black || (!on_cross && !is_white(pixel)))
+            bool inked = memcmp(pixel, ink, 3) == 0;
+            if (on_cross != inked || (!on_cross && !is_white(pixel)))
                 return "the pixel (" + std::to_string(x) + ", " + std::to_string(y) +
-                       ") should be " + (on_cross ? "black (the cross)" : "white");
+                       ") should be " + (on_cross ? "the cross's" : "white");
         }
-    screen_point text_at;
+    screen_point text_at, count_at = {0, 0};
     if (!find_picture(shown, prompt, text_at))
         return "the prompt is not shown";
+    const rgb_image *countdown = nullptr;
+    for (const rgb_image &c : countdowns)
+        if (find_picture(shown, c, count_at) && count_at.y > text_at.y) {
+            countdown = &c;
+            break;
+        }
+    if (countdown == nullptr)
+        return "no countdown \"N s left\" under the prompt";
     for (int y = 0; y < shown.height; ++y)
         for (int x = 0; x < shown.width; ++x) {
             bool in_cross = abs(x - target.x) <= arm + 1 && abs(y - target.y) <= arm + 1;
             bool in_text = x >= text_at.x && x < text_at.x + prompt.width && y >= text_at.y &&
                            y < text_at.y + prompt.height;
-            if (!in_cross && !in_text && !is_white(shown.at(x, y)))
+            bool in_count = x >= count_at.x && x < count_at.x + countdown->width &&
+                            y >= count_at.y && y < count_at.y + countdown->height;
+            if (!in_cross && !in_text && !in_count && !is_white(shown.at(x, y)))
                 return "the pixel (" + std::to_string(x) + ", " + std::to_string(y) +
-                       ") is neither the cross's, nor the prompt's, nor white";
+                       ") is neither the cross's, nor the prompt's, nor the countdown's, nor "
+                       "white";
         }
     return "";
+}
+
+testing::AssertionResult either_stream_holds(const utility_run &run, const std::string &text)
+{
+    std::string why;
+    if (wait_until(
+            [&] {
+                return standard_output(run).find(text) != std::string::npos ||
+                       standard_error(run).find(text) != std::string::npos;
+            },
+            default_wait_ms, why))
+        return testing::AssertionSuccess();
+    return testing::AssertionFailure()
+           << "waited for \"" << text << "\" " << why << "; standard output holds:\n"
+           << standard_output(run) << "standard error holds:\n"
+           << standard_error(run);
 }
 
 } // namespace
@@ -110,6 +139,15 @@ void write_records(stand_in_devices &devices, const std::vector<touch_sample> &r
     for (size_t r = 0; r < records.size(); ++r)
         encode_touch_sample(records[r], &bytes[r * touch_record_size]);
     write_touch_bytes(devices, bytes.data(), bytes.size());
+}
+
+testing::AssertionResult press_answered(const utility_run &run, stand_in_devices &devices,
+                                        const std::vector<touch_sample> &press, size_t t,
+                                        size_t count)
+{
+    write_records(devices, press);
+    return either_stream_holds(run, "target " + std::to_string(t + 1) + " of " +
+                                        std::to_string(count) + " at");
 }
 
 rgb_image text_picture(const std::string &text, int points, uint8_t r, uint8_t g, uint8_t b)
@@ -181,15 +219,19 @@ bool find_picture(const rgb_image &screen, const rgb_image &picture, screen_poin
 }
 
 testing::AssertionResult screen_shows_target(const std::string &display, screen_point target,
-                                             const std::string &prompt, int timeout_ms)
+                                             const std::string &prompt, int timeout_ms,
+                                             bool pressing, int most_seconds)
 {
     rgb_image expected_prompt = text_picture(prompt, 12, 0, 0, 0), shown;
+    std::vector<rgb_image> countdowns;
+    for (int n = most_seconds; n >= 0; --n)
+        countdowns.push_back(text_picture(std::to_string(n) + " s left", 12, 0, 0, 0));
     std::string fault = "nothing captured", error, why;
     bool shows = wait_until(
         [&] {
             if (!capture_display(display, shown, error))
                 return false;
-            fault = target_screen_fault(shown, target, expected_prompt);
+            fault = target_screen_fault(shown, target, expected_prompt, countdowns, pressing);
             return fault.empty();
         },
         timeout_ms, why, wait_pace{0, 20000000});
@@ -227,4 +269,17 @@ testing::AssertionResult screen_shows_lines(const std::string &display,
     return testing::AssertionFailure()
            << "waited for the screen to show" << (missing.empty() ? " its lines" : missing) << ": "
            << why << error << ". Shown: " << save_for_inspection(shown, "shown");
+}
+
+testing::AssertionResult press_taken_on_screen(const std::string &display,
+                                               stand_in_devices &devices,
+                                               const std::vector<touch_sample> &press,
+                                               const std::vector<screen_point> &targets, size_t t)
+{
+    write_records(devices, press);
+    if (t + 1 >= targets.size())
+        return screen_shows_lines(display, {{"PASS", 40, 0, 128, 0}});
+    return screen_shows_target(display, targets[t + 1],
+                               "touch the cross and lift: " + std::to_string(t + 2) + " of " +
+                                   std::to_string(targets.size()));
 }

@@ -3,8 +3,10 @@
 // cross; what it shows (the cross's pixels exactly, the text by its
 // rendering), what it writes and how it ends.
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <functional>
 #include <nlohmann/json.hpp>
 
@@ -87,6 +89,7 @@ struct panel_case {
     int status;
     std::vector<std::string> findings; // "severity code:" as the table has them
     std::string screen_line;           // a line of the result screen, or empty
+    std::string failing_line;          // a line of it in red, marked, or empty
 };
 
 void PrintTo(const panel_case &c, std::ostream *out)
@@ -95,18 +98,26 @@ void PrintTo(const panel_case &c, std::ostream *out)
 }
 
 const panel_case panel_cases[] = {
-    {"healthy", healthy, origin_pen_up, {}, status_pass, {}, "1  (20, 20)  0.0 px"},
-    {"swapped", swapped, origin_pen_up, {}, status_fail, {"fail axes_swapped:"}, ""},
-    {"x_inverted", x_reversed, origin_pen_up, {}, status_fail, {"fail x_inverted:"}, ""},
-    {"y_inverted", y_reversed, origin_pen_up, {}, status_fail, {"fail y_inverted:"}, ""},
-    {"constant_offset", shifted, origin_pen_up, {}, status_fail, {"fail offset:"}, ""},
-    {"narrow_range", narrow, origin_pen_up, {}, status_fail, {"fail scale:"}, "scale, too_far"},
+    {"healthy", healthy, origin_pen_up, {}, status_pass, {}, "1  (20, 20)  0.0 px", ""},
+    {"swapped", swapped, origin_pen_up, {}, status_fail, {"fail axes_swapped:"}, "", ""},
+    {"x_inverted", x_reversed, origin_pen_up, {}, status_fail, {"fail x_inverted:"}, "", ""},
+    {"y_inverted", y_reversed, origin_pen_up, {}, status_fail, {"fail y_inverted:"}, "", ""},
+    {"constant_offset", shifted, origin_pen_up, {}, status_fail, {"fail offset:"}, "", ""},
+    {"narrow_range",
+     narrow,
+     origin_pen_up,
+     {},
+     status_fail,
+     {"fail scale:"},
+     "",
+     "! scale: the errors grow toward the edges: x is shown at"},
     {"a_corner_that_never_answers",
      dead_corner,
      origin_pen_up,
      {"--target-seconds", "1"},
      status_fail,
      {"fail not_reached:"},
+     "",
      "3  (299, 219)  not reached"},
     {"pen_up_far_from_the_origin",
      healthy,
@@ -114,6 +125,7 @@ const panel_case panel_cases[] = {
      {},
      status_fail,
      {"fail large_offset:"},
+     "",
      ""},
     {"nine_targets_healthy",
      healthy,
@@ -121,7 +133,8 @@ const panel_case panel_cases[] = {
      {"--targets", "9"},
      status_pass,
      {},
-     "9  (299, 219)  0.0 px"},
+     "9  (299, 219)  0.0 px",
+     ""},
 };
 
 class panels : public touchtargets, public testing::WithParamInterface<panel_case>
@@ -144,6 +157,9 @@ TEST_P(panels, are_judged_as_their_fault_and_the_result_shown)
                                      {"tap, or press button 8, to end", 12, 0, 0, 0}};
     if (!c.screen_line.empty())
         lines.push_back(shown_line{c.screen_line, 12, 0, 0, 0});
+    if (!c.failing_line.empty())
+        lines.push_back(shown_line{c.failing_line, 12, 192, 0, 0});
+    lines.push_back(shown_line{"each cross within 8 px to pass", 12, 0, 0, 0});
     EXPECT_TRUE(screen_shows_lines(xvfb.display, lines));
     tap();
     ASSERT_TRUE(wait_for_exit(run)) << "a tap on the result screen did not end the run";
@@ -284,8 +300,10 @@ TEST_P(quits, end_the_run_at_every_stage_whatever_the_panel_does)
         break;
     case stage::held_press_streaming:
         stream.reset(new held_record_stream(devices.touch.fd, sample_of(400, 435, 3638)));
+        // The press is being taken: the cross is thick and blue.
         ASSERT_TRUE(screen_shows_target(xvfb.display, targets[0],
-                                        prompt("touch the cross and lift", 0, 5)));
+                                        prompt("hold still, then lift", 0, 5), default_wait_ms,
+                                        true));
         break;
     case stage::pen_down_on_second: {
         ASSERT_NO_FATAL_FAILURE(press_in_turn(healthy, origin_pen_up, targets, 0));
@@ -324,19 +342,80 @@ INSTANTIATE_TEST_SUITE_P(ways, quits,
                                     std::get<1>(info.param).what;
                          });
 
-// --- The panel's end and its silence ---------------------------------------------
-
-TEST_F(touchtargets, a_silent_panel_reaches_no_target_and_fails)
+// The pen held on the first cross past its time: asked again, the screen
+// waits for the lift, then asks to lift sooner; held again, the cross is
+// given up as held_too_long, never as a dead area.
+TEST_F(touchtargets, a_pen_held_past_its_time_is_asked_to_lift_and_not_blamed_on_the_panel)
 {
     ASSERT_NO_FATAL_FAILURE(with_display());
-    ASSERT_NO_FATAL_FAILURE(start_targets({"--target-seconds", "0.5"}));
+    ASSERT_NO_FATAL_FAILURE(start_targets({"--target-seconds", "2"}));
+    std::vector<screen_point> targets = target_layout(5);
+    std::unique_ptr<held_record_stream> stream(
+        new held_record_stream(devices.touch.fd, sample_of(400, 435, 3638)));
+    ASSERT_TRUE(output_holds(run, target_words(targets, 0) +
+                                      "the pen was still down after 2 s: lift it, then touch the "
+                                      "cross again (asking again)\n"));
+    EXPECT_TRUE(screen_shows_target(xvfb.display, targets[0], prompt("lift the pen first", 0, 5),
+                                    default_wait_ms, false, 2));
+    stream->stop();
+    write_records(devices, {sample_of(0, 200, 200)});
+    EXPECT_TRUE(screen_shows_target(xvfb.display, targets[0],
+                                    prompt("lift sooner, then touch the cross", 0, 5),
+                                    default_wait_ms, false, 2));
+    stream.reset(new held_record_stream(devices.touch.fd, sample_of(400, 435, 3638)));
+    ASSERT_TRUE(output_holds(run, target_words(targets, 0) +
+                                      "the pen was still down after 2 s again: given up, not "
+                                      "measured\n"));
+    // The second cross came with the pen down: it waits for the lift.
+    EXPECT_TRUE(screen_shows_target(xvfb.display, targets[1], prompt("lift the pen first", 1, 5),
+                                    default_wait_ms, false, 2));
+    stream->stop();
+    stream.reset();
+    write_records(devices, {sample_of(0, 200, 200)});
+    // Once the lift is past its bounce window the cross asks for its press.
+    EXPECT_TRUE(screen_shows_target(xvfb.display, targets[1],
+                                    prompt("touch the cross and lift", 1, 5), default_wait_ms,
+                                    false, 2));
+    for (size_t t = 1; t < targets.size(); ++t)
+        ASSERT_NO_FATAL_FAILURE(press_in_turn(healthy, origin_pen_up, targets, t));
+    ASSERT_TRUE(output_holds(run, "verdict: FAIL\n"));
+    tap();
+    ASSERT_TRUE(wait_for_exit(run));
+    EXPECT_EQ(run.exit_status, status_fail);
+    const std::string output = standard_output(run);
+    EXPECT_NE(output.find("  fail held_too_long: target 1 at (20, 20) was not measured"),
+              std::string::npos)
+        << output;
+    EXPECT_EQ(output.find("not_reached"), std::string::npos) << output;
+    EXPECT_NE(output.find(" 1  ( 20,  20)  not reached: the pen held down past its time"),
+              std::string::npos)
+        << output;
+}
+
+// --- The panel's end and its silence ---------------------------------------------
+
+TEST_F(touchtargets, a_silent_panel_is_one_finding_and_asks_for_button_8)
+{
+    ASSERT_NO_FATAL_FAILURE(with_display());
+    ASSERT_NO_FATAL_FAILURE(start_targets({"--target-seconds", "1"}));
     std::vector<screen_point> targets = target_layout(5);
     for (size_t t = 0; t < targets.size(); ++t)
-        ASSERT_TRUE(output_holds(run, target_words(targets, t) + "not reached in 0.5 s\n"));
+        ASSERT_TRUE(output_holds(run, target_words(targets, t) + "not reached in 1 s\n"));
     ASSERT_TRUE(output_holds(run, "verdict: FAIL\n"));
-    EXPECT_NE(standard_output(run).find("no pen-up came"), std::string::npos);
-    EXPECT_TRUE(screen_shows_lines(
-        xvfb.display, {{"FAIL", 40, 192, 0, 0}, {"5  (160, 120)  not reached", 12, 0, 0, 0}}));
+    const std::string output = standard_output(run);
+    EXPECT_NE(output.find("no pen-up came"), std::string::npos);
+    EXPECT_NE(output.find("  fail no_records: no record at all came from the panel"),
+              std::string::npos)
+        << output;
+    EXPECT_EQ(output.find("not_reached"), std::string::npos)
+        << "one finding for the driver or the cable, not one dead area a cross:\n"
+        << output;
+    // No tap can come from a panel that sends nothing.
+    EXPECT_TRUE(
+        screen_shows_lines(xvfb.display, {{"FAIL", 40, 192, 0, 0},
+                                          {"! no_records: no record at all came", 12, 192, 0, 0},
+                                          {"5  (160, 120)  not reached", 12, 192, 0, 0},
+                                          {"press button 8 to end", 12, 0, 0, 0}}));
     write_button(devices, 8, true);
     ASSERT_TRUE(wait_for_exit(run));
     EXPECT_EQ(run.exit_status, status_fail);
@@ -354,12 +433,15 @@ TEST_F(touchtargets, ends_early_when_the_panel_stream_ends)
 
 TEST_F(touchtargets, json_gives_one_object_and_no_progress_lines)
 {
+    ASSERT_NO_FATAL_FAILURE(with_display());
     ASSERT_NO_FATAL_FAILURE(start_targets({"--json", "--targets=5"}));
     std::vector<screen_point> targets = target_layout(5);
-    for (size_t t = 0; t < targets.size(); ++t) {
-        write_records(devices, still_press(ideal_reading(targets[t]), 12, origin_pen_up));
-        ASSERT_TRUE(panel_drained(devices));
-    }
+    // No progress lines: each next press waits for its cross on the screen,
+    // past the last one's bounce window.
+    for (size_t t = 0; t < targets.size(); ++t)
+        ASSERT_TRUE(press_taken_on_screen(xvfb.display, devices,
+                                          still_press(ideal_reading(targets[t]), 12, origin_pen_up),
+                                          targets, t));
     ASSERT_TRUE(output_holds(run, "}\n"));
     tap();
     ASSERT_TRUE(wait_for_exit(run));
@@ -424,7 +506,16 @@ const command_line_case command_line_cases[] = {
      {"--target-seconds=0"},
      status_usage,
      "",
-     "touchtargets: --target-seconds takes a number of seconds from 0.1 to 3600, not '0'\n"},
+     "touchtargets: --target-seconds takes a number of seconds from 1 to 3600, not '0': each "
+     "cross must leave time to reach it, hold the pen still for 10 records and lift it\n"},
+    // The least is 1 s: just under it is refused (1 s itself runs the
+    // dead-corner and silent-panel runs).
+    {"just_under_the_least_seconds",
+     {"--target-seconds", "0.999"},
+     status_usage,
+     "",
+     "touchtargets: --target-seconds takes a number of seconds from 1 to 3600, not '0.999': "
+     "each cross must leave time to reach it, hold the pen still for 10 records and lift it\n"},
     {"error_not_a_number",
      {"--max-error-px", "eight"},
      status_usage,
@@ -461,6 +552,75 @@ TEST_P(command_line, speaks_the_usual_conventions)
 
 INSTANTIATE_TEST_SUITE_P(cases, command_line, testing::ValuesIn(command_line_cases),
                          case_name<command_line_case>{&command_line_case::what});
+
+// The start script, copied beside a stand-in touchtargets that prints its
+// arguments a line each, and started from another folder as a launcher
+// would: the files the caller names are the caller's.
+struct script_case {
+    const char *what;
+    std::vector<std::string> arguments;
+    std::string passed; // what the program gets, CALLER for the caller's folder
+};
+
+void PrintTo(const script_case &c, std::ostream *out)
+{
+    *out << c.what;
+}
+
+const script_case script_cases[] = {
+    {"a_relative_output",
+     {"--output", "run.tps", "--targets", "9"},
+     "--output\nCALLER/run.tps\n--targets\n9\n"},
+    {"a_relative_output_joined", {"--output=sub/run.tps"}, "--output=CALLER/sub/run.tps\n"},
+    {"standard_output_and_absolute_names_stay",
+     {"--output", "-", "--output=/tmp/x.tps"},
+     "--output\n-\n--output=/tmp/x.tps\n"},
+    {"a_calibration_file",
+     {"--calibration", "tslib=pointercal"},
+     "--calibration\ntslib=CALLER/pointercal\n"},
+    {"a_calibration_file_joined",
+     {"--calibration=xorg=conf/touch.conf"},
+     "--calibration=xorg=CALLER/conf/touch.conf\n"},
+    {"a_calibration_without_a_file",
+     {"--calibration", "libinput", "--json"},
+     "--calibration\nlibinput\n--json\n"},
+    {"a_name_with_a_space", {"--output", "my run.tps"}, "--output\nCALLER/my run.tps\n"},
+};
+
+class start_script : public testing::TestWithParam<script_case>
+{
+};
+
+TEST_P(start_script, takes_the_callers_files_from_the_callers_folder)
+{
+    const script_case &c = GetParam();
+    char folder[] = "/tmp/touchtargets-script-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string top = folder, program = top + "/program", caller = top + "/caller";
+    ASSERT_EQ(mkdir(program.c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(caller.c_str(), 0755), 0);
+    command_result copied =
+        run_command({"cp", TOUCHTEST_SOURCE_DIR "/packaging/run-touchtargets.sh", program});
+    ASSERT_EQ(copied.status, 0) << copied.errors;
+    {
+        std::ofstream stub(program + "/touchtargets");
+        stub << "#!/bin/sh\nfor a; do printf '%s\\n' \"$a\"; done\n";
+    }
+    ASSERT_EQ(chmod((program + "/touchtargets").c_str(), 0755), 0);
+    std::vector<std::string> words = {"sh", "-c",   "cd \"$1\" && shift && exec \"$@\"",
+                                      "sh", caller, program + "/run-touchtargets.sh"};
+    words.insert(words.end(), c.arguments.begin(), c.arguments.end());
+    command_result result = run_command(words);
+    std::string expected = c.passed;
+    for (size_t at; (at = expected.find("CALLER")) != std::string::npos;)
+        expected.replace(at, 6, caller);
+    EXPECT_EQ(result.status, 0) << result.errors;
+    EXPECT_EQ(result.output, expected);
+    run_command({"rm", "-rf", top});
+}
+
+INSTANTIATE_TEST_SUITE_P(cases, start_script, testing::ValuesIn(script_cases),
+                         case_name<script_case>{&script_case::what});
 
 } // namespace
 
@@ -610,6 +770,63 @@ TEST_P(guided_recordings, are_judged_again_by_touchpanel_check_as_on_the_device)
 
 INSTANTIATE_TEST_SUITE_P(panels, guided_recordings, testing::ValuesIn(guided_cases),
                          case_name<guided_case>{&guided_case::what});
+
+// A kept run judged at a desk: check --json gives the very object
+// touchtargets --json printed, and --strict fails a run that passed with a
+// marginal finding (a pen-up at raw (0, 0): every press 5 px off, all of
+// it the pen-up's) and passes one without.
+struct strict_case {
+    const char *what;
+    raw_point pen_up;
+    int strict_status;
+};
+
+void PrintTo(const strict_case &c, std::ostream *out)
+{
+    *out << c.what;
+}
+
+const strict_case strict_cases[] = {
+    {"no_finding_passes_strict", origin_pen_up, status_pass},
+    {"a_marginal_finding_fails_strict", {0, 0}, status_fail},
+};
+
+class kept_json_runs : public touchtargets, public testing::WithParamInterface<strict_case>
+{
+};
+
+TEST_P(kept_json_runs, are_checked_again_as_the_same_object_and_strictly)
+{
+    const strict_case &c = GetParam();
+    const std::string file = devices.directory + "/run.tps";
+    ASSERT_NO_FATAL_FAILURE(with_display());
+    ASSERT_NO_FATAL_FAILURE(start_targets({"--json", "--output", file}));
+    std::vector<screen_point> targets = target_layout(5);
+    for (size_t t = 0; t < targets.size(); ++t)
+        ASSERT_TRUE(press_taken_on_screen(xvfb.display, devices,
+                                          still_press(ideal_reading(targets[t]), 14, c.pen_up),
+                                          targets, t));
+    ASSERT_TRUE(output_holds(run, "}\n"));
+    tap();
+    ASSERT_TRUE(wait_for_exit(run));
+    EXPECT_EQ(run.exit_status, status_pass);
+    command_result checked = run_command({touchpanel, "check", "--json", file});
+    EXPECT_EQ(checked.status, status_pass) << checked.errors;
+    EXPECT_EQ(checked.output, standard_output(run));
+    EXPECT_EQ(checked.errors, "");
+    command_result strict = run_command({touchpanel, "check", "--strict", file});
+    EXPECT_EQ(strict.status, c.strict_status) << strict.output;
+    // A panel's recording has no such object: said, and status 1.
+    const std::string text = devices.directory + "/run.txt";
+    write_whole_file(text, run_command({touchpanel, "dump", file}).output);
+    command_result plain = run_command({touchpanel, "check", "--json", text});
+    EXPECT_EQ(plain.status, 1);
+    EXPECT_NE(plain.errors.find("touchpanel stats --json gives its figures"), std::string::npos)
+        << plain.errors;
+}
+
+INSTANTIATE_TEST_SUITE_P(pen_ups, kept_json_runs, testing::ValuesIn(strict_cases),
+                         case_name<strict_case>{&strict_case::what});
 
 TEST_F(touchtargets, keeps_what_was_recorded_when_the_run_ends_early)
 {

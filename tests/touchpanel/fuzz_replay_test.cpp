@@ -1,5 +1,5 @@
-// Replays the inputs kept for the fuzz targets of the recording readers and
-// the script parser (fuzz/corpus-recording-*: seeds, what the fuzzer found,
+// Replays the inputs kept for the fuzz targets of the recording readers, the
+// script parser and import (fuzz/corpus-recording-*: seeds, what the fuzzer found,
 // and any input that once broke a reader) through the same checks the
 // targets run. See fuzz/recording_checks.h for what they hold the readers to.
 #include <gtest/gtest.h>
@@ -57,7 +57,8 @@ TEST_P(recording_readers, kept_inputs_hold)
 
 INSTANTIATE_TEST_SUITE_P(touchpanel, recording_readers,
                          testing::Values(check_any_file, check_timed_file, check_plain_file,
-                                         check_text_file, check_script),
+                                         check_text_file, check_script, check_guided_file,
+                                         check_evemu_file, check_evtest_file, check_libinput_file),
                          [](const testing::TestParamInfo<recording_check_kind> &info) {
                              std::string name = recording_check_folder(info.param);
                              return name.substr(name.rfind('-') + 1);

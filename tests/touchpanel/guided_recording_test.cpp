@@ -65,7 +65,7 @@ TEST(guided_recording, is_read_as_its_records_with_its_marks_replayed)
     EXPECT_FALSE(shown[1].reached);
     EXPECT_EQ(marks_shown(run), "# 0.000 guided test: 5 targets, 20 s each, at most 8 px off to "
                                 "pass\n# 0.000 target 1 shown at (20, 20)\n"
-                                "# 0.200 target 2 shown at (299, 20)\n");
+                                "# 0.260 target 2 shown at (299, 20)\n");
     EXPECT_EQ(marks_shown(run), "") << "the marks are shown once";
     // One target of five had its turn: no verdict.
     guided_verdict verdict = judge_guided_run(run);
@@ -140,7 +140,7 @@ const refusal_case refusal_cases[] = {
      "writes 0"},
     {"a_verdict_neither_pass_nor_fail",
      whole_run(0, true).substr(0, whole_run(0, true).size() - guided_entry_size) +
-         with_byte(entry_of_mark(guided_judged_mark(660000, true)), 2, 2),
+         with_byte(entry_of_mark(guided_judged_mark(960000, true)), 2, 2),
      "its verdict is 2, not 1 (pass) or 0 (fail)"},
     // Marks out of the order touchtargets writes them in.
     {"a_record_before_the_marks", guided_header + entry_of_record(0, 0, 200, 200),
@@ -259,8 +259,8 @@ TEST(guided_recording, is_judged_at_its_judged_mark_and_not_by_the_tap_after_it)
     guided_verdict judged_alone = judge_guided_run(alone), judged = judge_guided_run(with_tap);
     ASSERT_TRUE(judged.given) << judged.why;
     EXPECT_FALSE(judged.pass);
-    EXPECT_EQ(judged.reasons, "not_reached (target 1); not_reached (target 2); not_reached "
-                              "(target 3); not_reached (target 4); not_reached (target 5)");
+    // Not one record in the run: the driver or the cable, one finding.
+    EXPECT_EQ(judged.reasons, "no_records");
     EXPECT_EQ(judged.reasons, judged_alone.reasons);
 }
 

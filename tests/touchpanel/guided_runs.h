@@ -37,16 +37,18 @@ inline std::string first_target_taken()
     std::string data = run_start() + entry_of_record(5000, 0, 200, 200);
     for (int r = 0; r < 12; ++r)
         data += entry_of_record(10000 + r * 10000, 400, 435, 3638);
+    // The next target comes once the lift's bounce window has closed.
     return data + entry_of_record(200000, 0, 200, 200) +
-           entry_of_mark(guided_target_mark(200000, 2, 299, 20));
+           entry_of_mark(guided_target_mark(260000, 2, 299, 20));
 }
 
 const int five_targets[5][2] = {{20, 20}, {299, 20}, {299, 219}, {20, 219}, {160, 120}};
 
 // A whole run of 5 targets as touchtargets writes it: a pen-up at raw
 // (200, 200) (no offsets), then each target pressed still for 12 records
-// `off_px` right of it and lifted, the next target's mark with the lift, and
-// the judged mark with the last lift, its verdict `device_pass`.
+// `off_px` right of it and lifted, the next target's mark 60 ms after the lift
+// (its bounce window closed), and the judged mark so after the last lift, its verdict
+// `device_pass`.
 inline std::string whole_run(int off_px, bool device_pass)
 {
     std::string data = run_start() + entry_of_record(5000, 0, 200, 200);
@@ -57,6 +59,7 @@ inline std::string whole_run(int off_px, bool device_pass)
                 entry_of_record(time += 10000, 400, raw_x_of_column(five_targets[t][0] + off_px),
                                 raw_y_of_row(five_targets[t][1]));
         data += entry_of_record(time += 10000, 0, 200, 200);
+        time += 60000; // the lift's bounce window closes
         data += t < 4 ? entry_of_mark(guided_target_mark(time, t + 2, five_targets[t + 1][0],
                                                          five_targets[t + 1][1]))
                       : entry_of_mark(guided_judged_mark(time, device_pass));

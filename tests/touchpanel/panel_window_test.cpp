@@ -268,6 +268,19 @@ std::string crosses_fault(const rgb_image &shown, int count)
                            std::to_string(shade);
             }
     }
+    // The key hints keep clear of the bottom-left cross: around it, only
+    // the window's background.
+    for (int y = 219 - target_cross_arm_px - 1; y <= 219 + target_cross_arm_px + 1; ++y)
+        for (int x = 20 - target_cross_arm_px - 1; x <= 20 + target_cross_arm_px + 1; ++x) {
+            if (x == 20 || y == 219)
+                continue;
+            const uint8_t *rgb = &shown.rgb[((size_t)y * shown.width + x) * 3];
+            if (abs(rgb[0] - 236) > 8 || abs(rgb[1] - 240) > 8 || abs(rgb[2] - 246) > 8)
+                return "pixel (" + std::to_string(x) + ", " + std::to_string(y) +
+                       ") by the bottom-left cross is " + std::to_string(rgb[0]) + "," +
+                       std::to_string(rgb[1]) + "," + std::to_string(rgb[2]) +
+                       ", not the background: a hint drawn over it";
+        }
     return "";
 }
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "fault_recordings.h"
+#include "guided_runs.h"
 #include "plot.h"
 #include "recording.h"
 #include "test_records.h"
@@ -17,8 +18,11 @@ using namespace touchpanel;
 namespace
 {
 
+const plot_settings settings = {2, 24, ""}; // no font: no labels to get in the way
+
 // The picture of `played`, and what the plot found.
-rgb_image plot_of(const recording &played, plot_facts *facts_wanted = nullptr);
+rgb_image plot_of(const recording &played, plot_facts *facts_wanted = nullptr,
+                  const plot_settings &drawn = settings);
 
 // A stroke along a row of the window, from one column to another.
 void add_stroke(recording &played, int pressure, int row, int from, int to)
@@ -29,9 +33,7 @@ void add_stroke(recording &played, int pressure, int row, int from, int to)
                                            raw_x_of_column(column), raw_y_of_row(row)));
 }
 
-const plot_settings settings = {2, 24, ""}; // no font: no labels to get in the way
-
-rgb_image plot_of(const recording &played, plot_facts *facts_wanted)
+rgb_image plot_of(const recording &played, plot_facts *facts_wanted, const plot_settings &drawn)
 {
     recording_reader reader;
     std::string error, warning;
@@ -40,7 +42,7 @@ rgb_image plot_of(const recording &played, plot_facts *facts_wanted)
         << error;
     rgb_image picture;
     plot_facts facts;
-    EXPECT_TRUE(plot_recording(reader, "t.tps", settings, picture, facts, warning, error)) << error;
+    EXPECT_TRUE(plot_recording(reader, "t.tps", drawn, picture, facts, warning, error)) << error;
     close_recording(reader);
     if (facts_wanted != nullptr)
         *facts_wanted = facts;
@@ -119,15 +121,17 @@ TEST(touchpanel_plot, draws_the_path_where_the_utility_shows_it_with_gaps_at_pen
 
 TEST(touchpanel_plot, a_path_one_pixel_wide_in_the_colour_of_its_pressure)
 {
-    rgb_image picture = plot_of(two_strokes());
+    plot_facts facts;
+    rgb_image picture = plot_of(two_strokes(), &facts);
+    EXPECT_EQ(facts.pressure_full, 600) << "the scale runs to the recording's firmest press";
     int light = weight_at(picture, 104, 53), firm = weight_at(picture, 104, 153);
     EXPECT_GT(light, 0);
     EXPECT_LE(light, 3) << "one screen pixel is two picture pixels, and the blend beside them";
     EXPECT_EQ(firm, light) << "pressure is the colour, not the weight";
     const uint8_t *l = at(picture, 104, 53), *f = at(picture, 104, 153);
     uint8_t want_light[3], want_firm[3];
-    pressure_colour(100, want_light);
-    pressure_colour(600, want_firm);
+    pressure_colour(100, facts.pressure_full, want_light);
+    pressure_colour(600, facts.pressure_full, want_firm);
     for (int i = 0; i < 3; ++i) {
         EXPECT_NEAR(l[i], want_light[i], 2) << i;
         EXPECT_NEAR(f[i], want_firm[i], 2) << i;
@@ -249,8 +253,12 @@ TEST(touchpanel_plot, rings_jumps_and_ghosts_but_not_the_path_of_a_stroke)
 
 TEST(touchpanel_plot, shades_the_cells_that_no_press_reached)
 {
-    // Taps 10 px in from each corner: the four corner cells are reached.
-    rgb_image picture = plot_of(made("taps_in_the_four_corners"));
+    // Taps 10 px in from each corner, and a stroke along the top edge: the
+    // four corner cells and the top row are reached.
+    recording swept = made("taps_in_the_four_corners");
+    swept.records.push_back(record_of(swept.records.back().time_us + 10000, 0, 0, 0));
+    add_stroke(swept, 400, 5, 0, 310);
+    rgb_image picture = plot_of(swept);
     auto shaded_in_cell = [&picture](int column, int row) {
         int shaded = 0;
         for (int y = row * 40 + 1; y < row * 40 + 39; ++y)
@@ -262,11 +270,16 @@ TEST(touchpanel_plot, shades_the_cells_that_no_press_reached)
     };
     EXPECT_EQ(shaded_in_cell(0, 0), 0);
     EXPECT_EQ(shaded_in_cell(7, 5), 0);
+    EXPECT_EQ(shaded_in_cell(3, 0), 0) << "the stroke along the top reached it";
     EXPECT_GT(shaded_in_cell(3, 2), 50) << "the middle was never pressed";
-    // A tap test, near no edge, hatches nothing: it tried only its taps.
-    picture = plot_of(made("a_still_pen_with_two_spikes"));
-    EXPECT_EQ(shaded_in_cell(0, 0), 0);
-    EXPECT_EQ(shaded_in_cell(7, 5), 0);
+    // A tap test hatches nothing, or it reads as a dead panel: it tried only
+    // its taps, whether they come near the edges (the corners) or not.
+    for (const char *taps : {"taps_in_the_four_corners", "a_still_pen_with_two_spikes"}) {
+        picture = plot_of(made(taps));
+        for (int row = 0; row < 6; ++row)
+            for (int column = 0; column < 8; ++column)
+                EXPECT_EQ(shaded_in_cell(column, row), 0) << taps << " " << column << "," << row;
+    }
 }
 
 TEST(touchpanel_plot, cuts_lines_to_readings_far_off_at_the_edge_and_counts_those_records)
@@ -342,6 +355,153 @@ TEST(touchpanel_plot, draws_up_to_the_areas_edge_as_anywhere_and_nothing_beyond_
         EXPECT_TRUE(bluish(drawn.at(right - 2, row)));
     }
     EXPECT_EQ(facts.outside, 4u);
+}
+
+// The pressure scale runs from 0 to the recording's firmest press, taken
+// from its first plot_scale_records pressed records: a firmer press after
+// them is drawn at the top and counted.
+TEST(touchpanel_plot, scales_the_pressure_to_the_recordings_own_range)
+{
+    struct {
+        int firmest;
+        size_t still_records; // a still hold at pressure 200 first
+        int full;
+        size_t above;
+    } cases[] = {
+        {255, 0, 255, 0},
+        {4095, 0, 4095, 0},
+        // Both strokes of 11 records end within the first ones, or the
+        // firm one just after them.
+        {4095, plot_scale_records - 22, 4095, 0},
+        {4095, plot_scale_records - 11, 2047, 11},
+    };
+    for (const auto &c : cases) {
+        recording played;
+        played.records.push_back(record_of(0, 0, 0, 0));
+        for (size_t i = 0; i < c.still_records; ++i)
+            played.records.push_back(
+                record_of(10000 * (int64_t)(i + 1), 200, raw_x_of_column(250), raw_y_of_row(200)));
+        played.records.push_back(record_of(played.records.back().time_us + 10000, 0, 0, 0));
+        add_stroke(played, c.firmest / 2, 50, 50, 150);
+        played.records.push_back(record_of(played.records.back().time_us + 10000, 0, 0, 0));
+        add_stroke(played, c.firmest, 150, 50, 150);
+        plot_facts facts;
+        rgb_image picture = plot_of(played, &facts);
+        SCOPED_TRACE(std::to_string(c.firmest) + " after " + std::to_string(c.still_records));
+        EXPECT_EQ(facts.pressure_full, c.full);
+        EXPECT_EQ(facts.above_scale, c.above);
+        EXPECT_EQ(facts.caption.find("firmer than the scale's") != std::string::npos, c.above > 0)
+            << facts.caption;
+        // The firmest press is the scale's deep blue, half of it halfway.
+        const uint8_t *firm = at(picture, 104, 153), *half = at(picture, 104, 53);
+        uint8_t deep[3], middle[3];
+        pressure_colour(c.full, c.full, deep);
+        pressure_colour(c.full / 2, c.full, middle);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_NEAR(firm[i], deep[i], 2) << i;
+            if (c.above == 0) {
+                EXPECT_NEAR(half[i], middle[i], 2) << i;
+            }
+        }
+        EXPECT_LT(firm[0], 30) << "the firmest press is deep blue, not a light one";
+    }
+}
+
+const plot_settings labelled = {2, 24, TOUCHPANEL_TEST_FONT};
+
+bool overlap(const plot_label_box &a, const plot_label_box &b)
+{
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+// Taps on a grid `step` screen pixels apart, `side` by `side`, from
+// (140, 100), each of five records and its own hold, the grid tapped
+// `rounds` times (so that each spot's label names as many holds).
+recording crowded_taps(int side, int step, int rounds)
+{
+    recording played;
+    played.records.push_back(record_of(0, 0, 0, 0));
+    int64_t time = 0;
+    for (int round = 0; round < rounds; ++round)
+        for (int row = 0; row < side; ++row)
+            for (int column = 0; column < side; ++column) {
+                for (int i = 0; i < 5; ++i)
+                    played.records.push_back(record_of(time += 10000, 400,
+                                                       raw_x_of_column(140 + column * step),
+                                                       raw_y_of_row(100 + row * step)));
+                played.records.push_back(record_of(time += 10000, 0, 0, 0));
+            }
+    return played;
+}
+
+// No label is drawn over another, however the holds crowd: a label with no
+// room beside its spot is left out and counted in the caption; where there
+// is room, every hold's number is shown.
+TEST(touchpanel_plot, places_labels_so_that_none_overprints_another)
+{
+    plot_layout layout = layout_of(labelled);
+    struct {
+        int side, step, rounds;
+        bool crowded;
+    } cases[] = {{8, 7, 3, true}, {8, 7, 1, false}, {2, 60, 1, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::to_string(c.side) + " by " + std::to_string(c.side));
+        plot_facts facts;
+        plot_of(crowded_taps(c.side, c.step, c.rounds), &facts, labelled);
+        ASSERT_GT(facts.labels.size(), 20u) << "the axes and figures at least";
+        for (size_t i = 0; i < facts.labels.size(); ++i) {
+            const plot_label_box &a = facts.labels[i];
+            EXPECT_GE(a.left, 0) << a.text;
+            EXPECT_LE(a.bottom, layout.height) << a.text;
+            for (size_t j = i + 1; j < facts.labels.size(); ++j)
+                EXPECT_FALSE(overlap(a, facts.labels[j]))
+                    << "'" << a.text << "' and '" << facts.labels[j].text << "'";
+        }
+        // The holds' labels in the area, and those left out: one a hold.
+        size_t numbers = 0;
+        for (const plot_label_box &l : facts.labels)
+            if (l.left >= layout.area_left && l.right <= layout.area_left + layout.area_width &&
+                l.top >= layout.area_top && l.bottom <= layout.area_top + layout.area_height &&
+                l.text.find_first_not_of("0123456789,") == std::string::npos)
+                ++numbers;
+        EXPECT_EQ(numbers + facts.labels_left_out, (size_t)(c.side * c.side));
+        EXPECT_EQ(facts.labels_left_out > 0, c.crowded);
+        EXPECT_EQ(facts.caption.find("left out for room") != std::string::npos, c.crowded)
+            << facts.caption;
+    }
+}
+
+// A guided run's presses are numbered by their targets only, as check
+// numbers them ("too_far (target 1)"), with the error of each; no hold
+// number stands beside them, in the picture or in the table.
+TEST(touchpanel_plot, numbers_a_guided_runs_presses_by_their_targets_only)
+{
+    recording_reader reader;
+    std::string error, warning;
+    ASSERT_TRUE(open_recording_data(whole_run(20, false), "g.tps", 10000, reader, error)) << error;
+    rgb_image picture;
+    plot_facts facts;
+    ASSERT_TRUE(plot_recording(reader, "g.tps", labelled, picture, facts, warning, error)) << error;
+    close_recording(reader);
+    EXPECT_NE(facts.caption.find("too_far (target 1)"), std::string::npos) << facts.caption;
+    std::vector<std::string> texts;
+    for (const plot_label_box &l : facts.labels)
+        texts.push_back(l.text);
+    auto has = [&texts](const std::string &text) {
+        return std::find(texts.begin(), texts.end(), text) != texts.end();
+    };
+    for (int t = 1; t <= 5; ++t)
+        EXPECT_TRUE(has(std::to_string(t) + ": 20.0 px")) << t;
+    EXPECT_TRUE(has("target"));
+    EXPECT_FALSE(has("hold")) << "the table of holds is left out";
+    plot_layout layout = layout_of(labelled);
+    for (const plot_label_box &l : facts.labels)
+        if (l.left >= layout.area_left && l.right <= layout.area_left + layout.area_width &&
+            l.top >= layout.area_top && l.bottom <= layout.area_top + layout.area_height) {
+            EXPECT_NE(l.text.find_first_not_of("0123456789,"), std::string::npos)
+                << "a hold's number in the picture: " << l.text;
+        }
+    EXPECT_EQ(facts.labels_left_out, 0u);
 }
 
 } // namespace

@@ -36,6 +36,7 @@ const script_case scripts[] = {
     {"soak", "scripts/soak", "scripts/soak [SECONDS]"},
     {"test", "scripts/test", "scripts/test"},
     {"test_arm", "scripts/test-arm", "scripts/test-arm"},
+    {"test_debug", "scripts/test-debug", "scripts/test-debug [DIR]"},
     {"test_sanitize", "scripts/test-sanitize", "scripts/test-sanitize [DIR]"},
     {"make_recording", "scripts/make-recording",
      "scripts/make-recording [--force] BUILD_DIR [OUTPUT]"},

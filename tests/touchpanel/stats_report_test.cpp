@@ -708,8 +708,11 @@ TEST_F(check_command, exits_1_for_a_recording_it_cannot_read_and_2_for_a_bad_com
     result = run_command({touchpanel_binary, "check"});
     EXPECT_EQ(result.status, 2);
     EXPECT_EQ(result.errors.rfind("touchpanel check: too few arguments", 0), 0u) << result.errors;
-    result = run_command({touchpanel_binary, "check", "--json", kept_recording});
+    result = run_command({touchpanel_binary, "check", "--figures", kept_recording});
     EXPECT_EQ(result.status, 2) << result.errors;
+    // --json is a guided run's: a panel's recording cannot give its object.
+    result = run_command({touchpanel_binary, "check", "--json", kept_recording});
+    EXPECT_EQ(result.status, 1) << result.errors;
 }
 
 } // namespace

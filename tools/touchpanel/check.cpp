@@ -23,6 +23,7 @@ static int run_check(const option_values &values)
     settings.outlier_px = number_of(values, opt_outlier_px);
     settings.ruler = flag(values, opt_ruler);
     const bool strict = flag(values, opt_strict);
+    const bool json = flag(values, opt_json);
     bool unreadable = false, failed = false;
     for (const std::string &path : values.arguments) {
         recording_reader reader;
@@ -46,10 +47,18 @@ static int run_check(const option_values &values)
         if (opened && reader.guided) {
             guided_run run;
             follow_guided_run(reader, run);
-            int status = check_guided(reader, run);
+            int status = check_guided(reader, run, strict, json);
             close_recording(reader);
             unreadable = unreadable || status == 1;
             failed = failed || status == status_failed_check;
+            continue;
+        }
+        if (opened && json) {
+            report(reader.name + ": --json gives a guided run's result (touchtargets --output); "
+                                 "this is a panel's recording: touchpanel stats --json gives "
+                                 "its figures");
+            close_recording(reader);
+            unreadable = true;
             continue;
         }
         bool read = opened && read_figures(reader, settings, stats, error);
@@ -90,7 +99,11 @@ const command check_command = {
     "judged again by touchtargets' own rules, and its result table printed as\n"
     "touchtargets printed it.",
     {
-        {opt_strict, "a marginal recording fails"},
+        {opt_strict, "a marginal recording fails (a guided run: one\n"
+                     "with a marginal finding)"},
+        {opt_json, "a guided run's result as the JSON object that\n"
+                   "touchtargets --json prints, one a line, instead\n"
+                   "of its table; for a guided run only"},
         {opt_ruler, "the strokes were drawn along a straight edge:\n"
                     "one that strays over 2 % of its length fails"},
         {opt_outlier_px, "as for touchpanel stats"},

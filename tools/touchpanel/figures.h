@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "panel_geometry.h"
 #include "recording.h"
 
 namespace touchpanel
@@ -35,9 +36,8 @@ const int still_pressure_units = 2;
 // Records less than this far apart were delivered together (one read took
 // them): they say nothing about the panel's own pace.
 const int64_t together_us = 1000;
-// A pen-up this short between two contacts at one place is a bounce: no
-// hand lifts and presses again within 50 ms.
-const int64_t bounce_gap_us = 50000;
+// A pen-up as short as bounce_gap_us (panel_geometry.h) between two
+// contacts at one place is a bounce.
 // Jitter of a still pen, RMS in screen pixels about the hold's own slow
 // drift: good up to 1, marginal up to 2, fail above. A 16 px button on the
 // 320 x 240 screen is hit from its middle within 8 px; 2 px RMS puts about

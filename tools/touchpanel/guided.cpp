@@ -148,7 +148,7 @@ std::string guided_verdict_line(const guided_verdict &verdict)
            (verdict.reasons.empty() ? "" : ": " + verdict.reasons);
 }
 
-int check_guided(recording_reader &reader, guided_run &guided)
+int check_guided(recording_reader &reader, guided_run &guided, bool strict, bool json)
 {
     const guided_replay &g = *guided.replay;
     timed_record record;
@@ -170,13 +170,23 @@ int check_guided(recording_reader &reader, guided_run &guided)
         return 1;
     }
     test_result result = judge_run(g.run, g.max_error_px);
-    printf("%s: a guided test of %d targets, judged again\n", name.c_str(),
-           (int)g.run.targets.size());
-    fputs(result_table(result).c_str(), stdout);
+    // Under --json the object alone, as touchtargets --json printed it;
+    // the note goes to standard error.
+    if (json) {
+        fputs(result_json(result).c_str(), stdout);
+    } else {
+        printf("%s: a guided test of %d targets, judged again\n", name.c_str(),
+               (int)g.run.targets.size());
+        fputs(result_table(result).c_str(), stdout);
+    }
     if (g.device_judged && g.device_pass != result.pass)
-        printf("note: touchtargets judged it %s on the device; its rules have changed since\n",
-               g.device_pass ? "PASS" : "FAIL");
-    return result.pass ? 0 : 3;
+        fprintf(json ? stderr : stdout,
+                "%snote: touchtargets judged it %s on the device; its rules have changed since\n",
+                json ? (name + ": ").c_str() : "", g.device_pass ? "PASS" : "FAIL");
+    bool marginal = false;
+    for (const finding &f : result.findings)
+        marginal = marginal || f.level == severity_marginal;
+    return !result.pass || (strict && marginal) ? 3 : 0;
 }
 
 bool put_guided_marks(FILE *stream, guided_run &guided)

@@ -51,9 +51,11 @@ bool guided_run_result(const guided_run &run, double max_error_px, test_result &
 std::string guided_verdict_line(const guided_verdict &verdict);
 
 // Reads the rest of the guided recording `reader` through the test's rules
-// and prints the result as touchtargets printed it. Returns 0 for pass, 3
-// for fail, 1 when it cannot be judged (the reason reported).
-int check_guided(recording_reader &reader, guided_run &run);
+// and prints the result as touchtargets printed it: its table, or with
+// `json` the object of touchtargets --json. Returns 0 for pass, 3 for fail
+// (and, when `strict`, for a pass with a marginal finding), 1 when it
+// cannot be judged (the reason reported).
+int check_guided(recording_reader &reader, guided_run &run, bool strict, bool json);
 
 // Writes the marks taken since the last call as comment lines, and forgets
 // them. False when the write failed.

@@ -1136,7 +1136,10 @@ static int end_import(importer &im, int ended, bool quiet)
     if (ended > 0 && im.frames.frame.open && im.started) {
         timed_record records[2];
         int line = im.frame_line;
-        int count = end_frames(im.frames, records, im.error);
+        std::string why;
+        int count = end_frames(im.frames, records, why);
+        if (count < 0)
+            im.error = place(im.name, line) + "the last frame: " + why;
         if (count < 0 || !write_records(im, records, count))
             return end_import(im, -1, quiet);
         im.notes.push_back(place(im.name, line) +

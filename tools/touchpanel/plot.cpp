@@ -375,18 +375,43 @@ static void outline(double x0, double y0, double x1, double y1, int width, int d
 
 static TTF_Font *font = nullptr;
 
+// The size of a label in the picture: 0 by 0 without a font.
+static void text_size(const std::string &text, int &width, int &height)
+{
+    width = height = 0;
+    if (font == nullptr || TTF_SizeText(font, text.c_str(), &width, &height) != 0)
+        width = height = 0;
+}
+
 static int text_width(const std::string &text)
 {
-    int width = 0, height = 0;
-    if (font == nullptr || TTF_SizeText(font, text.c_str(), &width, &height) != 0)
-        return 0;
+    int width, height;
+    text_size(text, width, height);
     return width;
 }
 
+// Every label drawn, so that none is put over another, and those left out.
+static std::vector<plot_label_box> placed_labels;
+static size_t labels_left_out = 0;
+
+static bool overlaps_a_label(const plot_label_box &box)
+{
+    for (const plot_label_box &other : placed_labels)
+        if (box.left < other.right && other.left < box.right && box.top < other.bottom &&
+            other.top < box.bottom)
+            return true;
+    return false;
+}
+
+// A label at a place of its own (the axes, the figures, the title and the
+// caption, laid out apart).
 static void label(const std::string &text, int x, int y, colour c)
 {
     if (font == nullptr || text.empty())
         return;
+    int width, height;
+    text_size(text, width, height);
+    placed_labels.push_back({text, x, y, x + width, y + height});
     SDL_Color ink = {c.r, c.g, c.b, 0};
     SDL_Surface *rendered = TTF_RenderText_Blended(font, text.c_str(), ink);
     if (rendered == nullptr)
@@ -408,6 +433,36 @@ static void label(const std::string &text, int x, int y, colour c)
         }
     SDL_UnlockSurface(rendered);
     SDL_FreeSurface(rendered);
+}
+
+// A label beside the spot (x, y) that it names, kept inside the clip and
+// off every label placed before it: the first of a few places around the
+// spot that is free, right and above first; left out and counted when none
+// is (in a crowd, the first come keep theirs).
+static void place_label(const std::string &text, double x, double y, int s, colour c)
+{
+    int width, height;
+    text_size(text, width, height);
+    if (width == 0)
+        return;
+    const int ax = (int)x, ay = (int)y, near = 4 * s, far = 12 * s;
+    const int right = ax + near, left = ax - near - width, middle = ax - width / 2;
+    const int above = ay - near - height, below = ay + near, level = ay - height / 2;
+    const int places[][2] = {
+        {right, above},        {right, below},        {left, above},        {left, below},
+        {right, level},        {left, level},         {middle, above},      {middle, below},
+        {right + far, above},  {left - far, above},   {right + far, below}, {left - far, below},
+        {middle, above - far}, {middle, below + far}, {right + far, level}, {left - far, level},
+    };
+    for (const auto &place : places) {
+        plot_label_box box = {text, place[0], place[1], place[0] + width, place[1] + height};
+        if (box.left < clip.left + s || box.right > clip.right - s || box.top < clip.top + s ||
+            box.bottom > clip.bottom - s || overlaps_a_label(box))
+            continue;
+        label(text, box.left, box.top, c);
+        return;
+    }
+    ++labels_left_out;
 }
 
 plot_layout layout_of(const plot_settings &settings)
@@ -477,30 +532,32 @@ static bool inside_area(int x, int y)
            y < 240 + picture_margin;
 }
 
-void pressure_colour(int pressure, uint8_t rgb[3])
+void pressure_colour(int pressure, int full, uint8_t rgb[3])
 {
     static const colour light = {150, 190, 255}, firm = {20, 20, 150};
-    double t = std::min(1.0, std::max(0.0, (double)pressure / plot_pressure_full));
+    double t = std::min(1.0, std::max(0.0, (double)pressure / std::max(full, 1)));
     rgb[0] = (uint8_t)(light.r + (firm.r - light.r) * t);
     rgb[1] = (uint8_t)(light.g + (firm.g - light.g) * t);
     rgb[2] = (uint8_t)(light.b + (firm.b - light.b) * t);
 }
 
-// The colour of each pressure up to the full one, worked out once: every
-// reading of a recording is drawn in one.
+// The colour of each pressure up to the scale's top, worked out once a
+// picture: every reading of a recording is drawn in one.
+static std::vector<colour> inks;
+
+static void use_pressure_scale(int full)
+{
+    inks.resize((size_t)full + 1);
+    for (int p = 0; p <= full; ++p) {
+        uint8_t rgb[3];
+        pressure_colour(p, full, rgb);
+        inks[(size_t)p] = {rgb[0], rgb[1], rgb[2]};
+    }
+}
+
 static colour ink_for(int pressure)
 {
-    static colour inks[plot_pressure_full + 1];
-    static bool known = false;
-    if (!known) {
-        for (int p = 0; p <= plot_pressure_full; ++p) {
-            uint8_t rgb[3];
-            pressure_colour(p, rgb);
-            inks[p] = {rgb[0], rgb[1], rgb[2]};
-        }
-        known = true;
-    }
-    return inks[std::min(std::max(pressure, 0), plot_pressure_full)];
+    return inks[(size_t)std::min(std::max(pressure, 0), (int)inks.size() - 1)];
 }
 
 static void draw_screen(int m)
@@ -520,16 +577,18 @@ static bool same_colour(const uint8_t *p, colour c)
 }
 
 // The cells no press reached, hatched grey, and those reached only at low
-// pressure, tinted: only where nothing of the recording was drawn. A tap
-// test, which comes near no edge, tried no more than its taps: nothing is
-// hatched, or it reads as a dead panel.
-static void shade_coverage(const recording_stats &stats)
+// pressure, tinted: only where nothing of the recording was drawn. Only a
+// recording that swept the screen says where a press could not reach: one
+// of taps alone (no hold moved), or whose presses come near no edge, tried
+// no more than its taps, and hatched it would read as a dead panel.
+static void shade_coverage(const recording_stats &stats, bool stroked)
 {
     if (stats.pressed_records == 0)
         return;
-    const bool tap_test = stats.has_reach && stats.left_px > edge_reached_px &&
-                          stats.right_px > edge_reached_px && stats.top_px > edge_reached_px &&
-                          stats.bottom_px > edge_reached_px;
+    const bool tap_test =
+        !stroked ||
+        (stats.has_reach && stats.left_px > edge_reached_px && stats.right_px > edge_reached_px &&
+         stats.top_px > edge_reached_px && stats.bottom_px > edge_reached_px);
     for (int row = 0; row < cell_rows; ++row)
         for (int column = 0; column < cell_columns; ++column) {
             cell_state cell = stats.coverage[row][column];
@@ -602,9 +661,16 @@ static void draw_guided_targets(const guided_run &guided, int s)
             snprintf(text, sizeof text, "%d: %.1f px", (int)t + 1, g.error_px);
         else
             snprintf(text, sizeof text, "%d: not reached", (int)t + 1);
-        label(text, (int)(x + 3 * s), (int)(y + 2 * s), target_colour);
+        place_label(text, x, y, s, target_colour);
     }
 }
+
+// A hold that ended before the pressure scale was known, kept to be drawn.
+struct held_hold {
+    hold_stats hold;
+    std::vector<hold_reading> readings;
+    std::vector<char> marks;
+};
 
 // One hold, as it ends: its path in the colour of its pressure, the start
 // and end of a stroke, the dots of a still hold, its jumps and ghost ringed.
@@ -672,19 +738,6 @@ static std::string label_text(const hold_label &l)
     return text;
 }
 
-// A label kept inside the clip, beside (x, y) and moved to the other side
-// when it would run off.
-static void label_inside(const std::string &text, double x, double y, int s, colour c)
-{
-    int width = text_width(text);
-    int lx = (int)x + 4 * s, ly = (int)y - 10 * s;
-    if (lx + width > clip.right - s)
-        lx = (int)x - 4 * s - width;
-    lx = std::max(lx, clip.left + s);
-    ly = std::min(std::max(ly, clip.top + s), clip.bottom - 9 * s);
-    label(text, lx, ly, c);
-}
-
 static void draw_axes(int s)
 {
     const int area_right = layout.area_left + layout.area_width;
@@ -727,9 +780,10 @@ static void draw_axes(int s)
 }
 
 // The figures of touchpanel stats, beside the picture.
-static void draw_panel(const recording_stats &stats, const standing_verdict &judged, size_t outside,
-                       int s)
+static void draw_panel(const recording_stats &stats, const standing_verdict &judged,
+                       const guided_run *guided, size_t outside, int s)
 {
+    const int full = (int)inks.size() - 1;
     const int x = layout.panel_left, value_x = x + 50 * s, step = 8 * s;
     int y = layout.area_top;
     char text[160];
@@ -767,11 +821,27 @@ static void draw_panel(const recording_stats &stats, const standing_verdict &jud
     const int legend_rows = 7;
     const int bottom = layout.area_top + layout.area_height - legend_rows * step;
     const int columns[4] = {x, x + 20 * s, x + 48 * s, x + 72 * s};
+    if (guided != nullptr) {
+        // A guided run's table is check's: the targets by their numbers.
+        label("target", columns[0], y, text_colour);
+        label("error", columns[1], y, text_colour);
+        y += step;
+        std::vector<guided_target_shown> targets = guided_targets_shown(*guided);
+        for (size_t t = 0; t < targets.size() && y + step <= bottom; ++t) {
+            label(std::to_string(t + 1), columns[0], y, target_colour);
+            if (targets[t].reached)
+                snprintf(text, sizeof text, "%.1f px", targets[t].error_px);
+            else
+                snprintf(text, sizeof text, "not reached");
+            label(text, columns[1], y, target_colour);
+            y += step;
+        }
+    }
     const char *headings[4] = {"hold", "records", "jumps", "jitter or line"};
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; guided == nullptr && i < 4; ++i)
         label(headings[i], columns[i], y, text_colour);
     y += step;
-    for (size_t i = 0; i < stats.holds.size(); ++i) {
+    for (size_t i = 0; guided == nullptr && i < stats.holds.size(); ++i) {
         if (y + 2 * step > bottom && i + 1 < stats.hold_count) {
             snprintf(text, sizeof text, "and %zu more", stats.hold_count - i);
             label(text, x, y, text_colour);
@@ -797,8 +867,8 @@ static void draw_panel(const recording_stats &stats, const standing_verdict &jud
     const int mark = x + 6 * s, words = x + 16 * s;
     for (int i = 0; i < 11 * s; ++i)
         fill_rect(x + i, y + 3 * s, x + i + 1, y + 6 * s,
-                  ink_for(i * plot_pressure_full / (11 * s)));
-    snprintf(text, sizeof text, "pressure 0 to %d and above", plot_pressure_full);
+                  ink_for((int)((long)i * full / (11 * s))));
+    snprintf(text, sizeof text, "pressure 0 to %d", full);
     label(text, words, y, text_colour);
     y += step;
     ring(mark, y + 4.5 * s, 2.5 * s, s / 2.0, start_colour);
@@ -832,6 +902,8 @@ bool plot_recording(recording_reader &reader, const std::string &name,
     canvas.rgb.assign((size_t)canvas.width * canvas.height * 3, 0);
     clip = {0, 0, canvas.width, canvas.height};
     hold_labels.clear();
+    placed_labels.clear();
+    labels_left_out = 0;
     facts = plot_facts();
 
     font = nullptr;
@@ -855,6 +927,24 @@ bool plot_recording(recording_reader &reader, const std::string &name,
         follow_guided_run(reader, guided);
     figures_state state;
     start_figures(state, reader.format, figures);
+    // The pressure scale is the recording's own, 0 to its firmest press, and
+    // a press is drawn when its hold ends: so the holds of the first
+    // plot_scale_records pressed records are kept until the scale is known,
+    // and drawn then (bounded memory, one pass; a later, firmer press is
+    // drawn at the scale's top and counted in the caption).
+    std::vector<held_hold> held;
+    size_t held_records = 0;
+    int firmest = 0;
+    bool scaled = false, stroked = false;
+    auto draw_held = [&]() {
+        facts.pressure_full = std::max(firmest, 1);
+        use_pressure_scale(facts.pressure_full);
+        for (const held_hold &h : held)
+            draw_hold(h.hold, h.readings, h.marks, s);
+        held.clear();
+        held.shrink_to_fit();
+        scaled = true;
+    };
     timed_record record;
     int got;
     bool ended = false;
@@ -864,7 +954,20 @@ bool plot_recording(recording_reader &reader, const std::string &name,
             break;
         ended = got > 0 ? add_record(state, record) : finish_figures(state);
         if (ended) {
-            draw_hold(state.ended, state.ended_readings, state.ended_marks, s);
+            if (scaled) {
+                draw_hold(state.ended, state.ended_readings, state.ended_marks, s);
+                for (const hold_reading &r : state.ended_readings)
+                    if (r.pressure > facts.pressure_full)
+                        ++facts.above_scale;
+            } else {
+                held.push_back({state.ended, state.ended_readings, state.ended_marks});
+                held_records += state.ended_readings.size();
+                for (const hold_reading &r : state.ended_readings)
+                    firmest = std::max(firmest, r.pressure);
+                if (held_records >= plot_scale_records)
+                    draw_held();
+            }
+            stroked = stroked || state.ended.moved;
             note_label(state.ended, s);
             for (const hold_reading &r : state.ended_readings)
                 if (!inside_area(r.x, r.y))
@@ -879,14 +982,13 @@ bool plot_recording(recording_reader &reader, const std::string &name,
         font = nullptr;
         return false;
     }
+    if (!scaled)
+        draw_held();
     const recording_stats &stats = state.stats;
     const standing_verdict judged =
         standing_verdict_of(judge(stats), reader.guided ? &guided : nullptr);
-    shade_coverage(stats);
+    shade_coverage(stats, stroked);
     draw_boxes(stats, s);
-    for (const hold_label &l : hold_labels)
-        label_inside(label_text(l), l.x, l.y, s, text_colour);
-
     char text[256];
     if (stats.calibrated) {
         double cx = at_x(touch_screen_x((uint16_t)stats.calibration_raw_x, stats.offset_x));
@@ -894,7 +996,7 @@ bool plot_recording(recording_reader &reader, const std::string &name,
         cross(cx, cy, 4.0 * s, s / 2.0, calibration_colour);
         snprintf(text, sizeof text, "calibration: pen-up at raw %d,%d gives offsets %d,%d",
                  stats.calibration_raw_x, stats.calibration_raw_y, stats.offset_x, stats.offset_y);
-        label_inside(text, cx, cy + 7 * s, s, calibration_colour);
+        place_label(text, cx, cy, s, calibration_colour);
         // The offset as an arrow in the top margin: a press at its tail is
         // shown at its head.
         if (stats.offset_x != 0 || stats.offset_y != 0) {
@@ -902,17 +1004,23 @@ bool plot_recording(recording_reader &reader, const std::string &name,
             arrow(tail_x, tail_y, tail_x - stats.offset_x * s, tail_y - stats.offset_y * s, s / 2.0,
                   arrow_colour);
             std::string shift = shift_of(stats.offset_x, stats.offset_y);
-            label("calibrated presses shown " + shift.substr(0, shift.find(" of where")),
-                  (int)tail_x + 12 * s, (int)tail_y - 4 * s, arrow_colour);
+            place_label("calibrated presses shown " + shift.substr(0, shift.find(" of where")),
+                        tail_x + 8 * s, tail_y + 4 * s, s, arrow_colour);
         }
     }
 
+    // A guided run's presses are numbered by their targets, as check
+    // numbers them, and its holds not at all: two numberings of one press
+    // would disagree.
     if (reader.guided)
         draw_guided_targets(guided, s);
+    else
+        for (const hold_label &l : hold_labels)
+            place_label(label_text(l), l.x, l.y, s, text_colour);
 
     clip = {0, 0, canvas.width, canvas.height};
     draw_axes(s);
-    draw_panel(stats, judged, facts.outside, s);
+    draw_panel(stats, judged, reader.guided ? &guided : nullptr, facts.outside, s);
 
     double seconds = stats.has_duration ? stats.duration_s : 0;
     if (stats.format == recording_plain) // a plain copy: no time to tell
@@ -933,6 +1041,13 @@ bool plot_recording(recording_reader &reader, const std::string &name,
         caption += "; " + std::to_string(facts.outside) + " of " +
                    std::to_string(stats.pressed_records) +
                    " pressed records lie outside the picture";
+    if (facts.above_scale > 0)
+        caption += "; " + std::to_string(facts.above_scale) +
+                   " pressed records firmer than the scale's " +
+                   std::to_string(facts.pressure_full) + " drawn at its top";
+    if (labels_left_out > 0)
+        caption += "; " + std::to_string(labels_left_out) + " label" +
+                   (labels_left_out == 1 ? "" : "s") + " left out for room";
     label(caption, layout.area_left, layout.area_top + layout.area_height + 14 * s, text_colour);
 
     if (font != nullptr)
@@ -942,6 +1057,8 @@ bool plot_recording(recording_reader &reader, const std::string &name,
         TTF_Quit();
     facts.stats = stats;
     facts.caption = caption;
+    facts.labels = placed_labels;
+    facts.labels_left_out = labels_left_out;
     picture = rgb_image();
     std::swap(picture, canvas);
     return true;
@@ -1037,6 +1154,7 @@ extern "C" int touchpanel_plot_comparison(const option_values &values)
     canvas.height = layout.height;
     canvas.rgb.assign((size_t)canvas.width * canvas.height * 3, 0);
     clip = {0, 0, canvas.width, canvas.height};
+    placed_labels.clear();
     font = nullptr;
     if (!settings.font_path.empty() && TTF_Init() == 0)
         font = TTF_OpenFont(settings.font_path.c_str(), 6 * s);

@@ -16,6 +16,7 @@
 #include <stddef.h>
 
 #include <string>
+#include <vector>
 
 #include "figures.h"
 #include "recording.h"
@@ -46,15 +47,29 @@ plot_layout layout_of(const plot_settings &settings);
 void picture_point(const plot_settings &settings, int x, int y, int &column, int &row);
 
 // The path's colour for a pressure: from light blue at 0 to deep blue at
-// plot_pressure_full and above.
-const int plot_pressure_full = 800;
-void pressure_colour(int pressure, uint8_t rgb[3]);
+// `full` (the scale's top) and above.
+void pressure_colour(int pressure, int full, uint8_t rgb[3]);
+
+// The pressure scale's top: the firmest of the first this many pressed
+// records (the whole recording's when it has no more).
+const size_t plot_scale_records = 100000;
+
+// A label as placed in the picture, in picture pixels: right and bottom
+// just outside.
+struct plot_label_box {
+    std::string text;
+    int left, top, right, bottom;
+};
 
 // What a plot found besides the picture.
 struct plot_facts {
     size_t outside = 0; // pressed records the utility shows beyond the picture's area
     recording_stats stats;
-    std::string caption; // the line under the picture: the verdict, and what it leaves out
+    std::string caption;    // the line under the picture: the verdict, and what it leaves out
+    int pressure_full = 1;  // the pressure scale's top
+    size_t above_scale = 0; // pressed records firmer than it (after the first it was taken from)
+    std::vector<plot_label_box> labels; // every label drawn, none over another
+    size_t labels_left_out = 0;         // labels with no room beside their spot
 };
 
 // Draws the rest of `reader` (named `name` in the title) into `picture`.

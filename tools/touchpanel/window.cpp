@@ -446,12 +446,16 @@ static void repaint(const window_settings &settings)
     char line[96];
     if (demo_playing)
         text("demo playing: press to take over", 4, 24, 60, 60, 80);
+    // Beside touchtargets' bottom-left cross, not over it.
+    const int hint_x = targets_drawn ? 20 + target_cross_arm_px + 6 : 4;
     snprintf(line, sizeof line, "left button: touch   wheel: pressure %d", pressure);
-    text(line, 4, panel_height - 48, 40, 40, 40);
+    text(line, hint_x, panel_height - 48, 40, 40, 40);
     text(settings.buttons.empty() ? "keys: no buttons (--buttons FIFO)" : "keys 0-9: buttons 0-9",
-         4, panel_height - 32, 40, 40, 40);
+         hint_x, panel_height - 32, 40, 40, 40);
     if (!settings.buttons.empty())
-        text("Return: button 8 (ends touchtest)", 4, panel_height - 16, 160, 20, 20);
+        text(targets_drawn ? "Return: button 8 (ends touchtargets)"
+                           : "Return: button 8 (ends touchtest)",
+             hint_x, panel_height - 16, 160, 20, 20);
     // Over the hints, so that every cross shows whole, as on the device.
     if (targets_drawn)
         draw_targets();
@@ -550,6 +554,12 @@ int run_panel_window(const window_settings &settings)
         int64_t now = now_us();
         if (deadline >= 0 && now >= deadline)
             break;
+        // A press is taken once its pen-up has outlasted the bounce window,
+        // records or none: the followed run looks at its clock each pass.
+        if (targets_drawn &&
+            check_target_time(targets_followed, (now - targets_started_us) / 1000).step !=
+                step_nothing)
+            needs_repaint = true;
         if (!send_records(settings, now))
             return finish(1);
         if (needs_repaint && now >= next_repaint) { // at most 50 pictures a second
