@@ -679,3 +679,73 @@ INSTANTIATE_TEST_SUITE_P(touchpanel_import, touchpanel_help, testing::ValuesIn(h
                          case_name<help_case>{&help_case::name});
 
 } // namespace
+
+namespace
+{
+
+// What each tool's header says of the device reaches the recording's: its
+// name, and x's range, fuzz and resolution.
+struct described_case {
+    const char *name;
+    const char *file;      // in imports/
+    const char *from, *to; // the header's line changed, to give x a fuzz and a resolution
+    const char *device;
+    int32_t x_minimum, x_maximum, x_fuzz, x_resolution;
+};
+
+const described_case described_cases[] = {
+    {"evemu", "tap.evemu", "A: 00 0 1000 0 0 0", "A: 00 0 1000 8 0 16", "Bench Touchscreen", 0,
+     1000, 8, 16},
+    {"evtest", "pressure.evtest", "      Max     3850\n",
+     "      Max     3850\n      Fuzz       5\n      Resolution 20\n", "Bench Resistive Panel", 100,
+     3850, 5, 20},
+    {"libinput_record", "multi_touch_only.yml", "53: [0, 2000, 0, 0, 0]", "53: [0, 2000, 3, 0, 12]",
+     "Bench Multitouch", 0, 2000, 3, 12},
+};
+
+void PrintTo(const described_case &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class touchpanel_import_described : public testing::TestWithParam<described_case>
+{
+};
+
+TEST_P(touchpanel_import_described, keeps_the_device_in_an_evdev_recording)
+{
+    const described_case &c = GetParam();
+    std::string folder = make_scratch_folder("import");
+    ASSERT_FALSE(folder.empty());
+    std::string text = read_whole_file(imports + "/" + c.file);
+    const size_t at = text.find(c.from);
+    ASSERT_NE(at, std::string::npos) << c.file;
+    text.replace(at, strlen(c.from), c.to);
+    const std::string source = folder + "/" + c.file, target = folder + "/out.tps";
+    write_whole_file(source, text);
+    command_result imported = run_command({touchpanel_binary, "import", source, target});
+    ASSERT_EQ(imported.status, 0) << imported.errors;
+    recording read;
+    std::string error;
+    ASSERT_TRUE(load_recording(target, 10000, read, error)) << error;
+    EXPECT_TRUE(read.device.evdev);
+    EXPECT_EQ(read.device.name, c.device);
+    EXPECT_TRUE(read.device.x.present);
+    EXPECT_EQ(read.device.x.minimum, c.x_minimum);
+    EXPECT_EQ(read.device.x.maximum, c.x_maximum);
+    EXPECT_EQ(read.device.x.fuzz, c.x_fuzz);
+    EXPECT_EQ(read.device.x.resolution, c.x_resolution);
+    // Through record, from a pipe: the same recording, header and all.
+    command_result copied =
+        run_command({"bash", "-c", "cat \"$2\" | \"$1\" record --quiet - \"$3\"", "bash",
+                     touchpanel_binary, target, folder + "/copy.tps"});
+    ASSERT_EQ(copied.status, 0) << copied.errors;
+    EXPECT_EQ(read_whole_file(folder + "/copy.tps"), read_whole_file(target));
+    remove_folder(folder);
+}
+
+INSTANTIATE_TEST_SUITE_P(touchpanel_import, touchpanel_import_described,
+                         testing::ValuesIn(described_cases),
+                         case_name<described_case>{&described_case::name});
+
+} // namespace
