@@ -60,9 +60,22 @@ static int64_t scaled(int32_t value, const evdev_axis &axis)
     return 200 + whole;
 }
 
-static uint16_t position(frame_reader &frames, int32_t value, const evdev_axis &axis)
+// x as scaled(); y turned over (its minimum at 3950, its maximum at 200):
+// evdev's y grows downward, the panel's raw y upward.
+static uint16_t position(frame_reader &frames, int32_t value, const evdev_axis &axis, bool is_y)
 {
-    return kept_in_16_bits(frames.settings.keep_raw ? value : scaled(value, axis), frames.clamped);
+    if (frames.settings.keep_raw && value < 0 && value >= -32768) {
+        // As the device reported it, in 16-bit two's complement: the reader
+        // of a record sees 65536 + value, and takes a value past 32767 for
+        // a negative one.
+        if (frames.wrapped++ == 0)
+            frames.first_wrapped = value;
+        return (uint16_t)(65536 + value);
+    }
+    if (frames.settings.keep_raw)
+        return kept_in_16_bits(value, frames.clamped);
+    int64_t panel = scaled(value, axis);
+    return kept_in_16_bits(is_y ? 4150 - panel : panel, frames.clamped);
 }
 
 // The axes read as the panel's x and y.
@@ -116,6 +129,10 @@ bool start_frames(const evdev_device &device, const frame_settings &settings, fr
     if (y_axis(frames).has_value && values_of_slot_0) {
         frames.y_known = true;
         frames.y = y_axis(frames).value;
+    }
+    if (own.touch_known) {
+        frames.touch = own.touch_value;
+        frames.touch_sent = true;
     }
     if (frames.multi_touch_only && own.mt_tracking_id.has_value && values_of_slot_0)
         frames.tracking_id = own.mt_tracking_id.value;
@@ -234,14 +251,22 @@ static int close_frame(frame_reader &frames, int64_t time_us, timed_record (&rec
         frames.touch = frame.touch_value;
         frames.touch_sent = true;
     }
+    // A pressure above 0 is a touch, unless BTN_TOUCH 0 ended it: then the
+    // last pressure is kept for the next press, which the kernel does not
+    // repeat when it is the same, until a new pressure comes.
+    if (frame.touch && !frame.touch_value)
+        frames.pressure_touches = false;
+    else if (frame.pressure)
+        frames.pressure_touches = true;
     if (frame.tracking_id)
         frames.tracking_id = frame.tracking_id_value;
     if (!frame.x && !frame.y && !frame.pressure && !frame.touch && !frame.tracking_id)
         return 0;
 
     const touch_rule rule = rule_of(frames);
-    const bool now_touching = rule == touch_by_contact    ? frames.tracking_id >= 0
-                              : rule == touch_by_button   ? frames.touch
+    const bool now_touching = rule == touch_by_contact ? frames.tracking_id >= 0
+                              : rule == touch_by_button
+                                  ? frames.touch || (frames.pressure_touches && frames.pressure > 0)
                               : rule == touch_by_pressure ? frames.pressure > 0
                                                           : frame.x || frame.y;
     // A tap within the frame (down and up again before its SYN_REPORT).
@@ -268,8 +293,8 @@ static int close_frame(frame_reader &frames, int64_t time_us, timed_record (&rec
     int count = 0;
     uint16_t x = 0, y = 0;
     if (needs_position) {
-        x = position(frames, frames.x, x_axis(frames));
-        y = position(frames, frames.y, y_axis(frames));
+        x = position(frames, frames.x, x_axis(frames), false);
+        y = position(frames, frames.y, y_axis(frames), true);
     }
     if (pressed) {
         // Never 0 while touching: a pressure of 0 is a pen-up, which the
@@ -294,7 +319,18 @@ static int close_frame(frame_reader &frames, int64_t time_us, timed_record (&rec
 int take_evdev_event(frame_reader &frames, const evdev_event &event, timed_record (&records)[2],
                      std::string &error)
 {
-    if (event.type == ev_syn && event.code == syn_report)
+    const bool report = event.type == ev_syn && event.code == syn_report;
+    // The events of one frame come together; one that comes long after the
+    // frame's last belongs to a later frame, and the SYN_REPORT between
+    // them was lost (cut from an excerpt): the frame ends at its last event.
+    int count = 0;
+    if (frames.frame.open && event.time_us - frames.frame.last_us > frame_gap_us) {
+        ++frames.gap_closed;
+        count = close_frame(frames, frames.frame.last_us, records, error);
+        if (count < 0 || report)
+            return count; // a SYN_REPORT alone ends an empty frame
+    }
+    if (report)
         return close_frame(frames, event.time_us, records, error);
     frames.frame.open = true;
     frames.frame.last_us = event.time_us;
@@ -304,7 +340,7 @@ int take_evdev_event(frame_reader &frames, const evdev_event &event, timed_recor
         frames.frame.dropped = true;
     else if (!frames.frame.dropped)
         take_value(frames, event);
-    return 0;
+    return count;
 }
 
 int end_frames(frame_reader &frames, timed_record (&records)[2], std::string &error)

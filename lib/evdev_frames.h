@@ -44,7 +44,12 @@ struct evdev_device {
     evdev_axis x, y, pressure;                                   // ABS_X, ABS_Y, ABS_PRESSURE
     evdev_axis mt_slot, mt_x, mt_y, mt_tracking_id, mt_pressure; // ABS_MT_*
     bool declares_touch = false;                                 // BTN_TOUCH
+    // BTN_TOUCH's state when the recording began, where it is known.
+    bool touch_known = false, touch_value = false;
 };
+
+// Events more than this apart are not of one frame (docs/import.md).
+const int64_t frame_gap_us = 50000;
 
 // The device's axis of absolute `code`, or nullptr for one that does not
 // matter here.
@@ -68,7 +73,8 @@ struct frame_reader {
     int32_t x = 0, y = 0;
     bool pressure_sent = false; // an ABS_PRESSURE has come
     int32_t pressure = 0;
-    bool touch_sent = false; // a BTN_TOUCH has come
+    bool pressure_touches = false; // sent since the last BTN_TOUCH 0
+    bool touch_sent = false;       // a BTN_TOUCH has come
     bool touch = false;
     int32_t tracking_id = -1; // slot 0's contact, multi-touch only
     int32_t slot = 0;
@@ -93,7 +99,10 @@ struct frame_reader {
 
     // What the summary names.
     uint64_t records = 0;
-    uint64_t clamped = 0;        // readings outside 0..65535, kept at its edge
+    uint64_t clamped = 0; // readings outside 0..65535, kept at its edge
+    uint64_t wrapped = 0; // raw readings -32768..-1, kept in 16-bit two's complement
+    int32_t first_wrapped = 0;
+    uint64_t gap_closed = 0;     // frames closed by the time gap, not a SYN_REPORT
     uint64_t unplaced = 0;       // frames dropped: no position had come yet
     uint64_t dropped_frames = 0; // frames the kernel said it lost events of
 };

@@ -27,9 +27,84 @@ static std::vector<std::string> head_lines(const std::string &head)
     return lines;
 }
 
-evdev_form evdev_form_of(const std::string &head)
+// The quoting marks at the start of `line` ('#' and '>', spaces between
+// them passed over), without the spaces.
+static std::string marks_of(const std::string &line)
+{
+    std::string marks;
+    for (char c : line) {
+        if (c == '#' || c == '>')
+            marks += c;
+        else if (c != ' ' && c != '\t')
+            break;
+    }
+    return marks;
+}
+
+std::string evdev_paste_prefix(const std::string &head)
 {
     std::vector<std::string> lines = head_lines(head);
+    if (lines.empty())
+        return "";
+    // The marks every line starts with: the shortest line's, when it
+    // begins each of the others' (an evemu comment keeps its own '#').
+    std::string common = marks_of(lines[0]);
+    for (const std::string &line : lines) {
+        std::string marks = marks_of(line);
+        if (marks.size() < common.size())
+            common = marks;
+    }
+    for (const std::string &line : lines)
+        if (marks_of(line).compare(0, common.size(), common) != 0)
+            return "";
+    return common;
+}
+
+bool strip_paste_prefix(std::string &line, const std::string &prefix)
+{
+    size_t at = 0, matched = 0;
+    while (matched < prefix.size() && at < line.size()) {
+        if (line[at] == prefix[matched])
+            ++matched;
+        else if (line[at] != ' ' && line[at] != '\t')
+            return false;
+        ++at;
+    }
+    if (matched < prefix.size())
+        return at == line.size() && line.find_first_not_of(" \t#>") == std::string::npos;
+    if (at < line.size() && line[at] == ' ')
+        ++at; // the space after the marks, as a quote writes it
+    line.erase(0, at);
+    return true;
+}
+
+static evdev_form evdev_form_of_lines(const std::vector<std::string> &lines);
+
+evdev_form evdev_form_of(const std::string &head, std::string *pasted_prefix)
+{
+    if (pasted_prefix != nullptr)
+        pasted_prefix->clear();
+    evdev_form form = evdev_form_of_lines(head_lines(head));
+    const std::string prefix = form == evdev_none ? evdev_paste_prefix(head) : "";
+    if (prefix.empty())
+        return form;
+    std::vector<std::string> lines = head_lines(head);
+    for (std::string &line : lines)
+        strip_paste_prefix(line, prefix);
+    lines = head_lines([&] {
+        std::string joined;
+        for (const std::string &line : lines)
+            joined += line + "\n";
+        return joined;
+    }());
+    form = evdev_form_of_lines(lines);
+    if (form != evdev_none && pasted_prefix != nullptr)
+        *pasted_prefix = prefix;
+    return form;
+}
+
+static evdev_form evdev_form_of_lines(const std::vector<std::string> &lines)
+{
     // evemu-record: "# EVEMU 1.3", then "N: name", "I: bus vendor ...".
     // libinput record: "version: 1", "ndevices: 1" (comments may come first).
     // evtest: "Input driver version is ...", or its event lines alone, as

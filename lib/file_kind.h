@@ -17,7 +17,17 @@ std::string describe_foreign_content(const std::string &head, const std::string 
 // import` converts: evemu-record's files, libinput record's (YAML) and
 // evtest's output. Told from the first lines of `head`.
 enum evdev_form { evdev_none, evdev_evemu, evdev_libinput, evdev_evtest };
-evdev_form evdev_form_of(const std::string &head);
+// Such a file pasted with quoting marks before every line is one too, and
+// `pasted_prefix` is given the marks (evdev_paste_prefix()).
+evdev_form evdev_form_of(const std::string &head, std::string *pasted_prefix = nullptr);
+// Text pasted into an issue or a forum post with quoting marks before every
+// line ('#', '> ', '######'): the marks common to all the whole lines of
+// `head` ("#", ">", "######"), or "" when they have none in common.
+std::string evdev_paste_prefix(const std::string &head);
+// Takes `prefix`'s marks (spaces between them, and one after) off `line`;
+// false when the line does not start with them (a line of the marks alone
+// is made empty, true).
+bool strip_paste_prefix(std::string &line, const std::string &prefix);
 // "an evemu recording", "a libinput record file", "evtest output".
 const char *evdev_form_name(evdev_form form);
 

@@ -105,7 +105,7 @@ TEST(evdev_frames, frames_become_records_on_this_word_size)
         {{1000000, ev_abs, abs_x, INT32_MAX}, 0, 0, 0, 0},
         {{1000000, ev_abs, abs_y, INT32_MIN}, 0, 0, 0, 0},
         {{1000000, ev_key, btn_touch, 1}, 0, 0, 0, 0},
-        {{1000000, ev_syn, syn_report, 0}, 1, 255, 3950, 200}, // the widest range, exactly
+        {{1000000, ev_syn, syn_report, 0}, 1, 255, 3950, 3950}, // the widest range, y turned over
         {{1010000, ev_abs, abs_x, 0}, 0, 0, 0, 0},
         {{1010000, ev_syn, syn_dropped, 0}, 0, 0, 0, 0},
         {{1010000, ev_syn, syn_report, 0}, 0, 0, 0, 0}, // lost: left out
@@ -113,7 +113,7 @@ TEST(evdev_frames, frames_become_records_on_this_word_size)
         {{1020000, ev_syn, syn_report, 0}, 1, 0, 200, 200}, // the pen-up
         {{1030000, ev_key, btn_touch, 1}, 0, 0, 0, 0},
         {{1030000, ev_key, btn_touch, 0}, 0, 0, 0, 0},
-        {{1030000, ev_syn, syn_report, 0}, 2, 255, 3950, 200}, // a tap: press and pen-up
+        {{1030000, ev_syn, syn_report, 0}, 2, 255, 3950, 3950}, // a tap: press and pen-up
     };
     for (const row &each : rows) {
         timed_record made[2];

@@ -45,6 +45,9 @@ void PrintTo(const import_case &c, std::ostream *out)
     *out << c.name;
 }
 
+// Every scaled y below is turned over afterwards, y' = 4150 - v' (evdev's y
+// grows downward): 500 -> 2075, 2 -> 208 -> 3942, 1000 (pressure.evtest's y
+// on 100..3850) -> 1100 -> 3050, 900 on 0..1000 -> 3575 -> 575.
 // tap.evemu: BTN_TOUCH, x and y on 0..1000, pressure 0..255; scaled,
 // v' = 200 + v * 3.75: 100 -> 575, 500 -> 2075, 102 -> 582.5 -> 583,
 // 1000 -> 3950, 2 -> 207.5 -> 208. Its third frame reports only
@@ -72,6 +75,19 @@ void PrintTo(const import_case &c, std::ostream *out)
 // passed over; slot 0 lifting (tracking id -1) is the pen-up.
 // cut_*: the excerpt ends inside a frame or a line, which is closed at its
 // last event or left out.
+// The evtest files of one fault each share a header: x, y on 0..1000
+// (x' = 200 + 3.75 x, y' = 3950 - 3.75 y: y turned over), pressure, BTN_TOUCH.
+// mid_press.evtest begins inside a press (its BTN_TOUCH 1 before the
+// excerpt): pressure 118 and 130 at x, y 100 (575, 3575) are presses until
+// BTN_TOUCH 0; the next tap, at 900 (3575, 575), has its BTN_TOUCH 1.
+// top_edge.evtest: a tap at y 0, the top edge, is y' 3950 (the utility's Y:0).
+// cut_report.evtest: the first frame has no SYN_REPORT and the next event
+// comes 2 s later: the frame is closed at its last event, not merged.
+// gap_within / gap_past: x, then y, pressure, BTN_TOUCH 50 ms (one frame) or
+// 50.001 ms (two: a pen-up of x alone, then the press) later.
+// negative_raw.evtest with --keep-raw: -6428 and -3004 as 16-bit two's
+// complement, 59108 and 62532. pasted_*: top_edge.evtest with '# ', '> '
+// or '######' before every line.
 const import_case import_cases[] = {
     {"evemu_scaled",
      "tap.evemu",
@@ -79,7 +95,7 @@ const import_case import_cases[] = {
      {{0, 40, 575, 2075},
       {10000, 40, 583, 2075},
       {30000, 0, 200, 200},
-      {40000, 10, 3950, 208},
+      {40000, 10, 3950, 3942},
       {40000, 0, 200, 200}}},
     {"evemu_pen_up_last",
      "tap.evemu",
@@ -87,15 +103,15 @@ const import_case import_cases[] = {
      {{0, 40, 575, 2075},
       {10000, 40, 583, 2075},
       {30000, 0, 583, 2075},
-      {40000, 10, 3950, 208},
-      {40000, 0, 3950, 208}}},
+      {40000, 10, 3950, 3942},
+      {40000, 0, 3950, 3942}}},
     {"evemu_pen_up_given",
      "tap.evemu",
      {"--pen-up", "0,0"},
      {{0, 40, 575, 2075},
       {10000, 40, 583, 2075},
       {30000, 0, 0, 0},
-      {40000, 10, 3950, 208},
+      {40000, 10, 3950, 3942},
       {40000, 0, 0, 0}}},
     {"evemu_keep_raw",
      "tap.evemu",
@@ -116,18 +132,18 @@ const import_case import_cases[] = {
     {"libinput_multi_touch",
      "two_contacts.yml",
      {},
-     {{0, 255, 950, 950},
-      {16000, 255, 952, 950},
-      {24000, 255, 3575, 3575},
+     {{0, 255, 950, 3200},
+      {16000, 255, 952, 3200},
+      {24000, 255, 3575, 575},
       {1000000, 0, 200, 200}}},
     {"evtest_pressure_only",
      "pressure.evtest",
      {"--pen-up", "last"},
-     {{0, 50, 400, 1100}, {10000, 50, 410, 1100}, {20000, 0, 410, 1100}}},
+     {{0, 50, 400, 3050}, {10000, 50, 410, 3050}, {20000, 0, 410, 3050}}},
     {"widest_range",
      "widest_range.evemu",
      {},
-     {{0, 255, 200, 3950}, {10000, 255, 2075, 2075}, {20000, 0, 200, 200}}},
+     {{0, 255, 200, 200}, {10000, 255, 2075, 2075}, {20000, 0, 200, 200}}},
     {"pressure_never_sent",
      "pressure_never_sent.evemu",
      {},
@@ -144,7 +160,7 @@ const import_case import_cases[] = {
     {"evemu_comment_header",
      "comment_header.evemu",
      {},
-     {{0, 255, 575, 2075}, {10000, 255, 575, 208}, {20000, 0, 200, 200}}},
+     {{0, 255, 575, 2075}, {10000, 255, 575, 3942}, {20000, 0, 200, 200}}},
     {"time_at_the_longest",
      "time_at_longest.evemu",
      {},
@@ -158,7 +174,7 @@ const import_case import_cases[] = {
     {"libinput_multi_touch_only",
      "multi_touch_only.yml",
      {},
-     {{0, 255, 950, 950}, {16000, 255, 952, 950}, {24000, 0, 200, 200}, {1000000, 0, 200, 200}},
+     {{0, 255, 950, 3200}, {16000, 255, 952, 3200}, {24000, 0, 200, 200}, {1000000, 0, 200, 200}},
      "multi_touch_only.yml has no ABS_X and ABS_Y"},
     {"evemu_cut_frame",
      "cut_frame.evemu",
@@ -174,13 +190,65 @@ const import_case import_cases[] = {
     {"evtest_cut_last_line",
      "cut_last_line.evtest",
      {},
-     {{0, 255, 400, 1100}, {10000, 255, 410, 1100}},
+     {{0, 255, 400, 3050}, {10000, 255, 410, 3050}},
      "cut_last_line.evtest:23: the last line is cut, and left out: 'Event: time "
      "1700000000.520000, type 1 (EV_KEY), co'"},
+    {"mid_press",
+     "mid_press.evtest",
+     {},
+     {{0, 118, 575, 3575},
+      {10000, 130, 575, 3575},
+      {20000, 0, 200, 200},
+      {30000, 147, 3575, 575},
+      {40000, 0, 200, 200}},
+     "mid_press.evtest:23: the recording begins inside a press: its first BTN_TOUCH, at line 29, "
+     "is 0, so BTN_TOUCH is taken as 1 until then"},
+    {"mid_press_without_pressure",
+     "mid_press_no_pressure.evtest",
+     {},
+     {{0, 255, 575, 3575}, {20000, 0, 200, 200}, {30000, 255, 3575, 575}, {40000, 0, 200, 200}},
+     "mid_press_no_pressure.evtest:18: the recording begins inside a press: its first BTN_TOUCH, "
+     "at line 22, is 0, so BTN_TOUCH is taken as 1 until then"},
+    {"top_edge_at_the_top", "top_edge.evtest", {}, {{0, 100, 2075, 3950}, {10000, 0, 200, 200}}},
+    {"cut_report",
+     "cut_report.evtest",
+     {},
+     {{0, 118, 575, 3575}, {2000000, 0, 200, 200}},
+     "1 frames had no SYN_REPORT before an event more than 50 ms later (cut from the excerpt): "
+     "each is closed at its last event"},
+    {"gap_within_a_frame", "gap_within.evtest", {}, {{0, 118, 575, 3575}}},
+    {"gap_past_a_frame",
+     "gap_past.evtest",
+     {},
+     {{0, 0, 200, 200}, {50001, 118, 575, 3575}},
+     "1 frames had no SYN_REPORT before an event more than 50 ms later"},
+    {"negative_raw_kept",
+     "negative_raw.evtest",
+     {"--keep-raw"},
+     {{0, 100, 59108, 62532}, {10000, 0, 200, 200}},
+     "2 negative raw readings are kept as 16-bit two's complement, as a record holds them: -6428 "
+     "is 59108, and 59108 is -6428"},
+    {"pasted_hash",
+     "pasted_hash.evtest",
+     {},
+     {{0, 100, 2075, 3950}, {10000, 0, 200, 200}},
+     "pasted_hash.evtest is evtest output pasted with '#' before every line: taken off each line"},
+    {"pasted_quote",
+     "pasted_quote.evtest",
+     {},
+     {{0, 100, 2075, 3950}, {10000, 0, 200, 200}},
+     "pasted_quote.evtest is evtest output pasted with '>' before every line: taken off each "
+     "line"},
+    {"pasted_forum",
+     "pasted_forum.evtest",
+     {},
+     {{0, 100, 2075, 3950}, {10000, 0, 200, 200}},
+     "pasted_forum.evtest is evtest output pasted with '######' before every line: taken off "
+     "each line"},
     {"libinput_cut_last_line",
      "cut_last_line.yml",
      {},
-     {{0, 255, 950, 950}, {8000, 255, 952, 950}},
+     {{0, 255, 950, 3200}, {8000, 255, 952, 3200}},
      "cut_last_line.yml:50: the last line is cut, and left out: '    - [  0,  16000,   3,   0,'"},
 };
 
@@ -296,6 +364,49 @@ TEST(touchpanel_import, gives_a_frame_its_records_at_its_end)
     EXPECT_NE(error.find("is before the previous frame's, 5.030000"), std::string::npos) << error;
 }
 
+// A pressure above 0 is a press where BTN_TOUCH has not told (a live reader
+// that starts inside a press, an excerpt past the look-ahead); after a
+// BTN_TOUCH 0, the pressure last sent is not a touch until a new one comes,
+// and the next press, which the kernel does not send it again for, has it.
+TEST(touchpanel_import, takes_a_pressure_above_0_as_a_press)
+{
+    evdev_device device;
+    for (evdev_axis *axis : {&device.x, &device.y, &device.pressure}) {
+        axis->declared = true;
+        axis->maximum = 1000;
+    }
+    device.declares_touch = true;
+    frame_reader frames;
+    std::string error;
+    ASSERT_TRUE(start_frames(device, frame_settings(), frames, error)) << error;
+    struct step {
+        std::vector<evdev_event> events; // then a SYN_REPORT
+        expected_record record;          // the one record of the frame
+    };
+    const step steps[] = {
+        {{{0, ev_abs, abs_x, 100}, {0, ev_abs, abs_y, 100}, {0, ev_abs, abs_pressure, 118}},
+         {0, 118, 575, 3575}},
+        {{{10000, ev_key, btn_touch, 0}}, {10000, 0, 200, 200}},
+        {{{20000, ev_abs, abs_x, 1000}}, {20000, 0, 200, 200}},
+        {{{30000, ev_key, btn_touch, 1}}, {30000, 118, 3950, 3575}},
+        {{{40000, ev_key, btn_touch, 0}, {40000, ev_abs, abs_pressure, 0}}, {40000, 0, 200, 200}},
+        {{{50000, ev_abs, abs_pressure, 60}}, {50000, 60, 3950, 3575}},
+    };
+    for (const step &each : steps) {
+        timed_record records[2];
+        for (const evdev_event &event : each.events)
+            ASSERT_EQ(take_evdev_event(frames, event, records, error), 0);
+        const int64_t at = each.events.back().time_us;
+        ASSERT_EQ(take_evdev_event(frames, {at, ev_syn, syn_report, 0}, records, error), 1)
+            << "at " << at << " us";
+        touch_sample got = record_sample(records[0]);
+        EXPECT_EQ(records[0].time_us, each.record.time_us);
+        EXPECT_EQ(got.pressure, each.record.pressure) << "at " << at << " us";
+        EXPECT_EQ(got.x, each.record.x) << "at " << at << " us";
+        EXPECT_EQ(got.y, each.record.y) << "at " << at << " us";
+    }
+}
+
 TEST(touchpanel_import, reads_standard_input_and_writes_standard_output)
 {
     std::string folder = make_scratch_folder("import");
@@ -395,7 +506,7 @@ class touchpanel_import_live : public testing::TestWithParam<signal_case>
         touch_sample last = record_sample(kept.records[1]);
         EXPECT_EQ(last.pressure, 50);
         EXPECT_EQ(last.x, 410);
-        EXPECT_EQ(last.y, 1100);
+        EXPECT_EQ(last.y, 3050); // 1000 on 100..3850, turned over
     }
 };
 
@@ -437,6 +548,45 @@ TEST_P(touchpanel_import_live, keeps_the_whole_frames_in_place_on_the_signal)
 
 INSTANTIATE_TEST_SUITE_P(touchpanel_import, touchpanel_import_live, testing::ValuesIn(signal_cases),
                          case_name<signal_case>{&signal_case::name});
+
+// The look-ahead for the first BTN_TOUCH is bounded: a BTN_TOUCH 0 in the
+// 4096th frame still shows the frames before it pressed, one in the 4097th
+// comes too late, and they are read as pen-ups.
+TEST(touchpanel_import, looks_ahead_for_the_first_btn_touch_4096_frames)
+{
+    std::string folder = make_scratch_folder("import");
+    ASSERT_FALSE(folder.empty());
+    std::string header = read_whole_file(imports + "/mid_press_no_pressure.evtest");
+    header.resize(header.find("Event: time"));
+    for (int release_frame : {4096, 4097}) {
+        std::string lines = header;
+        for (int i = 1; i <= release_frame; ++i) {
+            std::string time = "Event: time " + std::to_string(1700000000 + i / 100) + "." +
+                               std::to_string(1000000 + i % 100 * 10000).substr(1) + ", ";
+            lines +=
+                time + "type 3 (EV_ABS), code 0 (ABS_X), value " + std::to_string(i % 2) + "\n";
+            if (i == release_frame)
+                lines += time + "type 1 (EV_KEY), code 330 (BTN_TOUCH), value 0\n";
+            lines += time + "-------------- SYN_REPORT ------------\n";
+        }
+        const std::string name = folder + "/" + std::to_string(release_frame);
+        write_whole_file(name + ".evtest", lines);
+        command_result done =
+            run_command({touchpanel_binary, "import", name + ".evtest", name + ".tps"});
+        ASSERT_EQ(done.status, 0) << done.errors;
+        recording imported;
+        std::string error;
+        ASSERT_TRUE(load_recording(name + ".tps", 10000, imported, error)) << error;
+        ASSERT_EQ(imported.records.size(), (size_t)release_frame);
+        const bool told = release_frame <= 4096;
+        EXPECT_EQ(record_sample(imported.records[0]).pressure, told ? 255 : 0) << release_frame;
+        EXPECT_EQ(record_sample(imported.records[release_frame - 2]).pressure, told ? 255 : 0);
+        EXPECT_EQ(record_sample(imported.records.back()).pressure, 0);
+        EXPECT_EQ(done.errors.find("begins inside a press") != std::string::npos, told)
+            << done.errors;
+    }
+    remove_folder(folder);
+}
 
 // An output that fills up (a file size limit, as a full disk) keeps the
 // whole records that reached it, the first of the import's.
@@ -505,7 +655,24 @@ const refusal_case refusal_cases[] = {
     {"already_a_recording",
      {"import", TOUCHTEST_SOURCE_DIR "/data/recording.tps", "{out}"},
      1,
-     "recording.tps is already a recording (timed or plain)"},
+     "recording.tps is already a recording (timed)"},
+    {"a_text_recording_beyond_the_first_block",
+     {"import", TOUCHTEST_SOURCE_DIR "/data/demo.txt", "{out}"},
+     1,
+     "demo.txt is already a recording (text): the other commands read it as it is"},
+    {"a_plain_copy",
+     {"import", "{imports}/plain_copy.raw", "{out}"},
+     1,
+     "plain_copy.raw is already a recording (plain): the other commands read it as it is"},
+    {"plain_text",
+     {"import", "{imports}/notes.txt", "{out}"},
+     1,
+     "notes.txt is a text that is no recording of evdev events; import reads"},
+    {"binary_not_whole_records",
+     {"import", "{imports}/seventeen.bin", "{out}"},
+     1,
+     "seventeen.bin is binary data that is no recording of evdev events nor of the panel's "
+     "records"},
     {"time_goes_back",
      {"import", "{imports}/time_goes_back.evemu", "{out}"},
      1,
@@ -572,6 +739,10 @@ const refusal_case refusal_cases[] = {
      {"play", "--make-fifo", "{out}", "{imports}/pressure.evtest"},
      1,
      "pressure.evtest is evtest output (evdev events): convert it with touchpanel import"},
+    {"check_of_a_pasted_evtest",
+     {"check", "{imports}/pasted_hash.evtest"},
+     1,
+     "pasted_hash.evtest is evtest output (evdev events): convert it with touchpanel import"},
     {"write_of_evemu",
      {"write", "--make-fifo", "{out}", "{imports}/tap.evemu"},
      1,

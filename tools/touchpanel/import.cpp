@@ -52,6 +52,8 @@ struct line_input {
     FILE *written = nullptr;
     bool write_failed = false;
     int number = 0; // of the last line taken
+    // The quoting marks pasted before every line ('#', '>'), taken off.
+    std::string prefix;
 };
 
 static std::string place(const std::string &name, int line)
@@ -133,6 +135,8 @@ static int next_line(line_input &in, std::string &line, std::string &error)
             line.assign(in.buffer, in.start, length);
             if (!line.empty() && line.back() == '\r')
                 line.pop_back();
+            if (!in.prefix.empty())
+                strip_paste_prefix(line, in.prefix); // a line without them is read as it is
             in.start += length + (end != std::string::npos);
             ++in.number;
             return 1;
@@ -156,11 +160,12 @@ static int read_head(line_input &in, evdev_form &form, std::string &error)
 {
     for (;;) {
         size_t whole = in.buffer.rfind('\n', 511);
-        form = whole == std::string::npos ? evdev_none : evdev_form_of(in.buffer.substr(0, whole));
+        form = whole == std::string::npos ? evdev_none
+                                          : evdev_form_of(in.buffer.substr(0, whole), &in.prefix);
         if (form != evdev_none)
             return 1;
         if (in.at_end || in.buffer.size() >= 512) {
-            form = evdev_form_of(in.buffer.substr(0, 512));
+            form = evdev_form_of(in.buffer.substr(0, 512), &in.prefix);
             return 1;
         }
         int got = fill(in, error);
@@ -300,7 +305,22 @@ struct importer {
     // The last line not of the form: its place, and it with what it should be.
     std::string bad_place, bad;
     std::vector<std::string> notes;
+    // Whether the recording begins inside a press, told by its first
+    // BTN_TOUCH event: the events up to it are held (at most held_frames_most
+    // frames), and the frames start when it comes.
+    struct held_event {
+        evdev_event event;
+        int line;
+        std::string text; // as far as a message shows it
+    };
+    bool touch_told = false;
+    std::vector<held_event> held;
+    uint64_t held_frames = 0;
 };
+
+// A bound of the look-ahead for the first BTN_TOUCH: 4096 frames are over a
+// minute of a panel's reports, and a press is shorter.
+const uint64_t held_frames_most = 4096;
 
 // The header has been read: the frames start and the output is opened.
 static bool begin_events(importer &im)
@@ -362,11 +382,9 @@ static bool write_records(importer &im, const timed_record *records, int count)
     return true;
 }
 
-// An event read from `line` (its text `text`, for a message).
-static bool take_event(importer &im, const evdev_event &event, int line, std::string_view text)
+// An event read from `line` (its text `text`, for a message), to the frames.
+static bool take_one_event(importer &im, const evdev_event &event, int line, std::string_view text)
 {
-    if (!begin_events(im))
-        return false;
     if (!im.frames.frame.open)
         im.frame_line = line;
     timed_record records[2];
@@ -377,6 +395,57 @@ static bool take_event(importer &im, const evdev_event &event, int line, std::st
         return false;
     }
     return write_records(im, records, count);
+}
+
+// The first BTN_TOUCH has come (`first` its event, or nullptr: none within
+// the bound or the input): a first one of 0 proves that the touch was down
+// before it (the kernel sends only changes), so the frames start pressed.
+// Then the events held are taken.
+static bool tell_touch(importer &im, const evdev_event *first)
+{
+    im.touch_told = true;
+    if (first != nullptr && first->value == 0 && !im.held.empty()) {
+        im.device.touch_known = true;
+        im.device.touch_value = true;
+        if (!start_frames(im.device, im.settings, im.frames, im.error))
+            return false;
+        im.notes.push_back(place(im.name, im.held.front().line) +
+                           "the recording begins inside a press: its first BTN_TOUCH, at line " +
+                           std::to_string(im.held.back().line) +
+                           ", is 0, so BTN_TOUCH is taken as 1 until then");
+    }
+    std::vector<importer::held_event> held;
+    held.swap(im.held);
+    for (const importer::held_event &each : held)
+        if (!take_one_event(im, each.event, each.line, each.text))
+            return false;
+    return true;
+}
+
+static bool take_event(importer &im, const evdev_event &event, int line, std::string_view text)
+{
+    if (!begin_events(im))
+        return false;
+    // Only a device whose touching is told by BTN_TOUCH, with its state
+    // unknown, needs the look-ahead.
+    if (!im.touch_told && (!im.device.declares_touch || im.device.touch_known ||
+                           (im.frames.multi_touch_only && im.device.mt_slot.declared &&
+                            im.device.mt_tracking_id.declared)))
+        im.touch_told = true;
+    if (im.touch_told)
+        return take_one_event(im, event, line, text);
+    im.held.push_back({event, line, std::string(text.substr(0, 200))});
+    if (event.type == ev_key && event.code == btn_touch)
+        return tell_touch(im, &event);
+    if (event.type == ev_syn && event.code == syn_report && ++im.held_frames >= held_frames_most)
+        return tell_touch(im, nullptr);
+    return true;
+}
+
+// At the end of the input: the events held are taken as they are.
+static bool end_held(importer &im)
+{
+    return im.touch_told || tell_touch(im, nullptr);
 }
 
 // What a line gives: read, a line that is not of the form (held: it may be
@@ -1038,8 +1107,10 @@ static int read_libinput(importer &im)
 
 // --- The command -------------------------------------------------------------
 
-// What to say of an input that is not evdev output, from its first block.
-static std::string not_evdev(const line_input &in)
+// What to say of an input that is not evdev output, from its first block:
+// a recording only when it reads as one (a timed header, a text recording's
+// first record, a plain copy of whole 16-byte records), else what it is.
+static std::string not_evdev(const line_input &in, const std::string &path)
 {
     std::string head = in.buffer.substr(0, 512);
     std::string foreign = describe_foreign_content(head, in.name), error;
@@ -1047,20 +1118,34 @@ static std::string not_evdev(const line_input &in)
         return in.name + " is empty";
     if (!foreign.empty())
         return in.name + " is " + foreign;
+    const bool text = looks_like_text(head);
     // A text whose last line may be cut is judged on its whole lines.
-    if (!in.at_end && head.find('\n') != std::string::npos && head.find('\0') == std::string::npos)
+    if (!in.at_end && head.find('\n') != std::string::npos && text)
         head.resize(head.rfind('\n') + 1);
     recording_reader reader;
-    if (!open_recording_data(head, in.name, 0, reader, error))
-        return error;
-    timed_record record;
-    int got = read_record(reader, record, error);
-    close_recording(reader);
-    if (got < 0)
-        return error;
-    return in.name + " is already a recording (" +
-           (reader.format == recording_text ? "text" : "timed or plain") +
-           "): the other commands read it as it is";
+    int got = -1;
+    // A file is read as the other commands read it (a text recording's
+    // comments may fill more than the first block); standard input as far
+    // as its first block.
+    struct stat about;
+    const bool regular = path != "-" && fstat(in.fd, &about) == 0 && S_ISREG(about.st_mode);
+    if (regular ? open_recording(path, 0, reader, error)
+                : open_recording_data(head, in.name, 0, reader, error)) {
+        timed_record record;
+        got = read_record(reader, record, error);
+        close_recording(reader);
+    }
+    const int64_t size = regular ? about.st_size : in.at_end ? (int64_t)in.buffer.size() : -1;
+    const bool whole_records = reader.format != recording_plain || (size >= 0 && size % 16 == 0);
+    if ((got == 1 || (got == 0 && !regular && !in.at_end && reader.format == recording_text)) &&
+        whole_records)
+        return in.name + " is already a recording (" +
+               (reader.format == recording_text    ? "text"
+                : reader.format == recording_timed ? "timed"
+                                                   : "plain") +
+               "): the other commands read it as it is";
+    return in.name + " is " + (text ? "a text" : "binary data") +
+           " that is no recording of evdev events" + (text ? "" : " nor of the panel's records");
 }
 
 static std::string summary_of(const importer &im)
@@ -1088,6 +1173,19 @@ static void note_frames(importer &im)
         im.notes.push_back(std::to_string(frames.dropped_frames) +
                            " frames in which the kernel lost events (SYN_DROPPED) are left out; "
                            "the state after them may be off");
+    if (frames.gap_closed > 0)
+        im.notes.push_back(std::to_string(frames.gap_closed) +
+                           " frames had no SYN_REPORT before an event more than " +
+                           std::to_string(frame_gap_us / 1000) +
+                           " ms later (cut from the excerpt): each is closed at its last event");
+    if (frames.wrapped > 0)
+        im.notes.push_back(std::to_string(frames.wrapped) +
+                           " negative raw readings are kept as 16-bit two's complement, as a "
+                           "record holds them: " +
+                           std::to_string(frames.first_wrapped) + " is " +
+                           std::to_string(65536 + frames.first_wrapped) + ", and " +
+                           std::to_string(65536 + frames.first_wrapped) + " is " +
+                           std::to_string(frames.first_wrapped));
     if (frames.clamped > 0)
         im.notes.push_back(std::to_string(frames.clamped) +
                            " readings outside 0 to 65535, which a record cannot hold, are kept "
@@ -1133,6 +1231,8 @@ static int end_import(importer &im, int ended, bool quiet)
         }
         return 1;
     }
+    if (ended >= 0 && im.started && !end_held(im))
+        return end_import(im, -1, quiet);
     if (ended > 0 && im.frames.frame.open && im.started) {
         timed_record records[2];
         int line = im.frame_line;
@@ -1224,10 +1324,13 @@ static int run_import(const option_values &values)
         return 1;
     }
     if (im.form == evdev_none) {
-        report(not_evdev(im.in) +
+        report(not_evdev(im.in, im.path) +
                "; import reads evemu-record files, libinput record files and evtest output");
         return 1;
     }
+    if (!im.in.prefix.empty())
+        im.notes.push_back(im.name + " is " + evdev_form_name(im.form) + " pasted with '" +
+                           im.in.prefix + "' before every line: taken off each line");
     int ended = im.form == evdev_evemu    ? read_lines<evemu_state>(im, evemu_line)
                 : im.form == evdev_evtest ? read_lines<evtest_state>(im, evtest_line)
                                           : read_libinput(im);
@@ -1251,11 +1354,14 @@ const command import_command = {
     "frame of events (up to SYN_REPORT) that reports ABS_X, ABS_Y, ABS_PRESSURE or\n"
     "BTN_TOUCH, with the device's state at its end and the frame's time; a\n"
     "multi-touch device without ABS_X and ABS_Y is read through slot 0, its first\n"
-    "contact. Touching is BTN_TOUCH 1, or without BTN_TOUCH a pressure above 0, or\n"
-    "without either a position report. x and y are scaled from the device's range\n"
-    "onto 200..3950; the pressure is kept, never 0 while touching, or 255 on a\n"
-    "device that sends none. A line that is not of the form, or times that go back,\n"
-    "are refused with their place. docs/import.md has the rules.",
+    "contact. Touching is BTN_TOUCH 1 or a pressure above 0 (a first BTN_TOUCH 0\n"
+    "shows a press begun before the file), or without either a position report.\n"
+    "x and y are scaled from the device's range onto 200..3950, y turned over\n"
+    "(evdev's grows downward); the pressure is kept, never 0 while touching, or 255\n"
+    "on a device that sends none. Events more than 50 ms apart are not one frame.\n"
+    "Lines pasted with '#', '>' or '######' before each are read. A line that is\n"
+    "not of the form, or times that go back, are refused with their place.\n"
+    "docs/import.md has the rules.",
     {
         {opt_keep_raw, "keep x and y as the device reported them, unscaled"},
         {opt_pen_up, "the raw x and y of pen-up records; 'last' puts them where the pen was last",
