@@ -34,7 +34,8 @@ struct evdev_event {
 struct evdev_axis {
     bool declared = false; // a range was given
     int32_t minimum = 0, maximum = 0;
-    bool has_value = false; // the device's state when the recording began
+    int32_t fuzz = 0, resolution = 0; // where given (resolution: units a millimetre)
+    bool has_value = false;           // the device's state when the recording began
     int32_t value = 0;
 };
 

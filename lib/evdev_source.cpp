@@ -89,6 +89,29 @@ std::string describe_facts(const evdev_facts &facts)
     return text;
 }
 
+static recording_axis recording_axis_of(const evdev_range &range)
+{
+    recording_axis axis;
+    axis.present = range.present;
+    axis.minimum = range.minimum;
+    axis.maximum = range.maximum;
+    axis.fuzz = range.fuzz;
+    axis.resolution = range.resolution;
+    return axis;
+}
+
+recording_device recording_device_of(const evdev_facts &facts)
+{
+    recording_device device;
+    device.evdev = true;
+    device.name = facts.name;
+    const bool mt_only = !facts.x.present && !facts.y.present;
+    device.x = recording_axis_of(mt_only ? facts.mt_x : facts.x);
+    device.y = recording_axis_of(mt_only ? facts.mt_y : facts.y);
+    device.pressure = recording_axis_of(facts.pressure);
+    return device;
+}
+
 bool read_evdev_facts(int fd, evdev_facts &facts, std::string &error)
 {
     struct libevdev *device = nullptr;

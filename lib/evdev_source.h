@@ -46,6 +46,10 @@ bool is_touchscreen(const evdev_facts &facts);
 // pressure 0..255, single touch"
 std::string describe_facts(const evdev_facts &facts);
 
+// What an evdev recording keeps of the device: the axes read as the
+// panel's x and y (ABS_MT_POSITION_* for a device with no ABS_X/ABS_Y).
+recording_device recording_device_of(const evdev_facts &facts);
+
 // Reads what the evdev device on `fd` says about itself. False with `error`.
 bool read_evdev_facts(int fd, evdev_facts &facts, std::string &error);
 

@@ -3,11 +3,13 @@
 #include "guided_recording.h"
 
 #include <algorithm>
+#include <ctype.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <math.h>
 #include <poll.h>
 #include <sstream>
+#include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -21,6 +23,12 @@
 #include "touch_sample.h"
 
 const char recording_magic[17] = "touchpanel-ses1\n";
+const char evdev_recording_magic[17] = "touchpanel-ses3\n";
+
+// An evdev recording's description is short (a name and three axes); one
+// longer than this is damage, not a device.
+static const uint32_t longest_description = 4096;
+static const size_t evdev_length_size = 4;
 
 static const size_t record_size = 16;
 static const size_t timed_entry_size = 8 + record_size;
@@ -84,6 +92,63 @@ static bool read_at_least(recording_reader &reader, size_t count, std::string &e
     return true;
 }
 
+// How many bytes from reader.taken an evdev recording's header takes: 0 when
+// what is there is none, the length's end while the length has not come.
+static size_t evdev_header_size(const recording_reader &reader)
+{
+    if (available(reader) < 16 ||
+        reader.pending.compare(reader.taken, 16, evdev_recording_magic, 16) != 0)
+        return 0;
+    if (available(reader) < 16 + evdev_length_size)
+        return 16 + evdev_length_size;
+    const unsigned char *at = (const unsigned char *)reader.pending.data() + reader.taken + 16;
+    uint32_t length =
+        (uint32_t)at[0] | (uint32_t)at[1] << 8 | (uint32_t)at[2] << 16 | (uint32_t)at[3] << 24;
+    return 16 + evdev_length_size + (length > longest_description ? 0 : length);
+}
+
+// An evdev recording's header: the description is read into reader.device,
+// and the entries follow as a timed recording's.
+static bool take_evdev_header(recording_reader &reader, std::string &error)
+{
+    if (!reader.live && !read_at_least(reader, 16 + evdev_length_size, error))
+        return false;
+    const std::string cut = reader.name + ": the header of an evdev recording is cut short";
+    if (available(reader) < 16 + evdev_length_size) {
+        error = cut + ": its description's length is not there";
+        return false;
+    }
+    const unsigned char *at = (const unsigned char *)reader.pending.data() + reader.taken + 16;
+    uint32_t length =
+        (uint32_t)at[0] | (uint32_t)at[1] << 8 | (uint32_t)at[2] << 16 | (uint32_t)at[3] << 24;
+    if (length > longest_description) {
+        error = reader.name + ": the header of an evdev recording gives its description " +
+                std::to_string(length) + " bytes, more than any device's (" +
+                std::to_string(longest_description) + "): the file is damaged";
+        return false;
+    }
+    const size_t whole = 16 + evdev_length_size + length;
+    if (!reader.live && !read_at_least(reader, whole, error))
+        return false;
+    if (available(reader) < whole) {
+        error = cut + ": " + std::to_string(available(reader) - 16 - evdev_length_size) +
+                " of its description's " + std::to_string(length) + " bytes are there";
+        return false;
+    }
+    std::string why;
+    if (!parse_recording_device(
+            reader.pending.substr(reader.taken + 16 + evdev_length_size, length), reader.device,
+            why)) {
+        error = reader.name + ": the description in the header of an evdev recording " + why +
+                ": the file is damaged";
+        return false;
+    }
+    reader.format = recording_timed;
+    reader.taken += whole;
+    reader.offset += whole;
+    return true;
+}
+
 // Tells the form from `head`, the first bytes (up to 512) of what is not
 // yet taken: sets the reader's format and takes the header, or refuses with
 // `error` what is no recording. The file readers and the live ones alike.
@@ -106,6 +171,8 @@ static bool take_form(recording_reader &reader, const std::string &head, const s
         reader.offset += 16;
         return true;
     }
+    if (head.size() >= 16 && head.compare(0, 16, evdev_recording_magic, 16) == 0)
+        return take_evdev_header(reader, error);
     std::string foreign =
         describe_foreign_content(head, reader.fd == STDIN_FILENO ? "-" : reader.name);
     if (!foreign.empty()) {
@@ -506,6 +573,8 @@ static bool live_form_known(const recording_reader &reader)
         return true;
     if (available(reader) < record_size)
         return false;
+    if (const size_t header = evdev_header_size(reader))
+        return available(reader) >= header;
     if (!looks_like_text(reader.pending.substr(reader.taken, record_size)))
         return true;
     size_t first = reader.pending.find('\n', reader.taken);
@@ -569,7 +638,9 @@ int read_live_record(recording_reader &reader, int wait_ms, timed_record &record
         // recording's have their own times; until the form is known, what
         // tells it is read as it comes.
         char bytes[4096];
+        const size_t header = reader.decided ? 0 : evdev_header_size(reader);
         size_t wanted = reader.decided && reader.format != recording_plain ? sizeof bytes
+                        : header > 0 ? std::min(header - available(reader), sizeof bytes)
                         : !reader.decided && available(reader) >= record_size
                             ? 512 - available(reader)
                             : record_size - available(reader) % record_size;
@@ -609,6 +680,7 @@ static bool read_all(recording_reader &reader, recording &result, std::string &e
 {
     recording parsed;
     parsed.format = reader.format;
+    parsed.device = reader.device;
     timed_record record;
     int got;
     while ((got = read_record(reader, record, error)) > 0)
@@ -641,6 +713,138 @@ bool load_recording(const std::string &path, int64_t plain_period_us, recording 
 std::string recording_header(recording_format format)
 {
     return format == recording_timed ? std::string(recording_magic, 16) : std::string();
+}
+
+std::string timed_recording_header(const recording_device &device)
+{
+    if (!device.evdev)
+        return recording_header(recording_timed);
+    const std::string description = describe_recording_device(device);
+    std::string header(evdev_recording_magic, 16);
+    for (int b = 0; b < 4; ++b)
+        header.push_back((char)(description.size() >> (8 * b) & 0xff));
+    return header + description;
+}
+
+static const char *const axis_names[3] = {"x", "y", "pressure"};
+
+static recording_axis *axes_of(recording_device &device, int i)
+{
+    return i == 0 ? &device.x : i == 1 ? &device.y : &device.pressure;
+}
+
+std::string describe_recording_device(const recording_device &device)
+{
+    std::string text = "evdev device\nname: " + escaped_name(device.name) + "\n";
+    recording_device copy = device;
+    for (int i = 0; i < 3; ++i) {
+        const recording_axis &axis = *axes_of(copy, i);
+        if (axis.present)
+            text += std::string(axis_names[i]) + ": " + std::to_string(axis.minimum) + " " +
+                    std::to_string(axis.maximum) + " fuzz " + std::to_string(axis.fuzz) +
+                    " resolution " + std::to_string(axis.resolution) + "\n";
+    }
+    return text;
+}
+
+// Undoes escaped_name().
+static bool unescaped_name(const std::string &text, std::string &name)
+{
+    name.clear();
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\\') {
+            name += text[i];
+        } else if (i + 1 < text.size() && text[i + 1] == '\\') {
+            name += '\\';
+            ++i;
+        } else if (i + 3 < text.size() && text[i + 1] == 'x' &&
+                   isxdigit((unsigned char)text[i + 2]) && isxdigit((unsigned char)text[i + 3])) {
+            name += (char)strtol(text.substr(i + 2, 2).c_str(), nullptr, 16);
+            i += 3;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool parse_recording_device(const std::string &text, recording_device &device, std::string &error)
+{
+    recording_device parsed;
+    std::istringstream lines(text);
+    std::string line;
+    int number = 0;
+    while (std::getline(lines, line)) {
+        ++number;
+        const std::string where =
+            "(line " + std::to_string(number) + ", '" + escaped_name(line) + "')";
+        if (number == 1) {
+            if (line != "evdev device") {
+                error = "does not start with 'evdev device' " + where;
+                return false;
+            }
+            parsed.evdev = true;
+            continue;
+        }
+        size_t colon = line.find(": ");
+        std::string key = line.substr(0, colon),
+                    value = colon == std::string::npos ? "" : line.substr(colon + 2);
+        if (colon == std::string::npos) {
+            error = "has a line that is not 'key: value' " + where;
+            return false;
+        }
+        if (key == "name") {
+            if (!unescaped_name(value, parsed.name)) {
+                error = "has a name with a stray backslash " + where;
+                return false;
+            }
+            continue;
+        }
+        int i = key == "x" ? 0 : key == "y" ? 1 : key == "pressure" ? 2 : -1;
+        if (i < 0)
+            continue; // what a later touchpanel adds is left to it
+        recording_axis &axis = *axes_of(parsed, i);
+        long long minimum, maximum, fuzz, resolution;
+        int used = 0;
+        if (sscanf(value.c_str(), "%lld %lld fuzz %lld resolution %lld%n", &minimum, &maximum,
+                   &fuzz, &resolution, &used) != 4 ||
+            (size_t)used != value.size() || minimum < INT32_MIN || maximum > INT32_MAX ||
+            minimum > maximum || fuzz < 0 || fuzz > INT32_MAX || resolution < 0 ||
+            resolution > INT32_MAX) {
+            error = "has an axis that is not 'MIN MAX fuzz FUZZ resolution RES' (whole numbers, "
+                    "MIN up to MAX) " +
+                    where;
+            return false;
+        }
+        axis.present = true;
+        axis.minimum = (int32_t)minimum;
+        axis.maximum = (int32_t)maximum;
+        axis.fuzz = (int32_t)fuzz;
+        axis.resolution = (int32_t)resolution;
+    }
+    if (!parsed.evdev) {
+        error = "is empty";
+        return false;
+    }
+    device = parsed;
+    return true;
+}
+
+std::string recording_device_line(const recording_device &device)
+{
+    std::string line = "evdev device " + escaped_name(device.name) + ":";
+    recording_device copy = device;
+    const char *separator = " ";
+    for (int i = 0; i < 3; ++i) {
+        const recording_axis &axis = *axes_of(copy, i);
+        if (!axis.present)
+            continue;
+        line += separator + std::string(axis_names[i]) + " " + std::to_string(axis.minimum) + ".." +
+                std::to_string(axis.maximum) + " fuzz " + std::to_string(axis.fuzz) + " res " +
+                std::to_string(axis.resolution);
+        separator = ", ";
+    }
+    return line + "; it sends only what changed";
 }
 
 std::string encode_timed_record(const timed_record &record, recording_format format)
@@ -724,10 +928,13 @@ std::string escaped_name(const std::string &name)
     return escaped;
 }
 
-std::string dump_heading(const std::string &name, recording_format format, bool guided)
+std::string dump_heading(const std::string &name, recording_format format, bool guided,
+                         const recording_device *device)
 {
     return text_recording_mark + escaped_name(name) + ", " +
            (guided ? guided_text_mark : format_name(format)) + "\n" +
+           (device != nullptr && device->evdev ? "# " + recording_device_line(*device) + "\n"
+                                               : "") +
            "# delay_ms pressure x y pad  # time in s; where the utility shows it\n";
 }
 
@@ -805,7 +1012,7 @@ std::string dump_ending(size_t records)
 
 std::string dump_recording(const recording &played, const std::string &name)
 {
-    std::string text = dump_heading(name, played.format);
+    std::string text = dump_heading(name, played.format, false, &played.device);
     start_dump();
     int64_t previous_ms = 0;
     for (const timed_record &record : played.records) {

@@ -34,6 +34,12 @@ const int64_t recording_longest_ms = 4611686018427387;
 //     "touchpanel-ses1\n", then for each record its time in microseconds
 //     since the first record (unsigned 64 bits, little-endian) and its 16
 //     bytes;
+//   - an evdev recording, a timed recording of an evdev device
+//     (/dev/input/eventN) that says what the device is: the 16 bytes
+//     "touchpanel-ses3\n", the length of the description (unsigned 32 bits,
+//     little-endian), the description (text, recording_device below), and
+//     then the entries of a timed recording. A touchpanel that knows only
+//     "touchpanel-ses1\n" refuses it as another kind of timed recording;
 //   - the text form (above), one record a line with the delay before
 //     it, as `touchpanel dump` prints it and the record writer plays it.
 // Which one a file holds is seen from its content: the header, else text
@@ -46,12 +52,40 @@ struct timed_record {
     uint8_t bytes[16];
 };
 
+// An absolute axis of an evdev device, as an evdev recording keeps it.
+struct recording_axis {
+    bool present = false;
+    int32_t minimum = 0, maximum = 0;
+    int32_t fuzz = 0;       // the kernel drops changes smaller than this
+    int32_t resolution = 0; // units a millimetre; 0: not given
+};
+
+// What an evdev recording says about the device it came from. An evdev
+// device drops unchanged values: a still finger sends no event, so a pause
+// within a press is no lost record there.
+struct recording_device {
+    bool evdev = false; // the recording came from an evdev device
+    std::string name;
+    recording_axis x, y, pressure;
+};
+
 struct recording {
     recording_format format = recording_timed;
+    recording_device device;
     std::vector<timed_record> records;
 };
 
-extern const char recording_magic[17]; // "touchpanel-ses1\n"
+extern const char recording_magic[17];       // "touchpanel-ses1\n"
+extern const char evdev_recording_magic[17]; // "touchpanel-ses3\n"
+
+// The description of an evdev recording's header, one "key: value" line
+// each: "evdev device", "name: NAME" (control bytes as \xNN), and for each
+// axis the device has "x: MIN MAX fuzz FUZZ resolution RES" (x, y, pressure).
+std::string describe_recording_device(const recording_device &device);
+// Reads it back; false with `error` saying which line is wrong.
+bool parse_recording_device(const std::string &text, recording_device &device, std::string &error);
+// The one line dump keeps it in: "evdev device NAME: x MIN..MAX fuzz F res R, ...".
+std::string recording_device_line(const recording_device &device);
 
 // The record's fields (pressure, x, y, pad).
 inline touch_sample record_sample(const timed_record &record)
@@ -95,6 +129,8 @@ struct recording_reader {
     // `take_record` before read_record returns it, so that whoever judges the
     // run replays it as it streams.
     bool guided = false;
+    // An evdev recording: what its header says about the device.
+    recording_device device;
     guided_marks_seen marks_seen;
     std::function<void(const guided_mark &mark, uint64_t offset)> take_mark;
     std::function<void(const timed_record &record)> take_record;
@@ -164,6 +200,9 @@ bool load_recording(const std::string &path, int64_t plain_period_us, recording 
 // The bytes of a recording in `format` (plain or timed): the header, and
 // then each record.
 std::string recording_header(recording_format format);
+// A timed recording's header for `device`: an evdev recording's when it is
+// an evdev device, else recording_header(recording_timed).
+std::string timed_recording_header(const recording_device &device);
 std::string encode_timed_record(const timed_record &record, recording_format format);
 std::string encode_recording(const std::vector<timed_record> &records, recording_format format);
 
@@ -224,7 +263,9 @@ std::string escaped_name(const std::string &name);
 
 // The comment lines above the records; `name` is the recording's, `guided`
 // whether it is a guided run (whose text is no more judged as one).
-std::string dump_heading(const std::string &name, recording_format format, bool guided = false);
+// An evdev recording's description goes into a comment line of its own.
+std::string dump_heading(const std::string &name, recording_format format, bool guided = false,
+                         const recording_device *device = nullptr);
 
 // Line by line, with the utility's own mapping started afresh as in a new
 // process (so the first pen-up record calibrates). `previous_ms` carries the

@@ -50,6 +50,7 @@ not_here=(
     "touchpanel devices|this machine's touch devices: tests/evdev/emulated-panels runs it on emulated ones"
     "touchpanel watch /dev/input/|an evdev panel's node: tests/evdev/emulated-panels"
     "touchpanel record --grab /dev/input/|an evdev panel's node: tests/evdev/emulated-panels"
+    "touchpanel check --seconds 20 /dev/input/|an evdev panel's node: tests/evdev/emulated-panels"
     "./touchtargets --device|an evdev panel's node: tests/evdev/emulated-panels"
     "SUBSYSTEM==|a udev rule, not a command"
     "touchpanel stats [|a synopsis, not a command"

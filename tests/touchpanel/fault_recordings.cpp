@@ -658,7 +658,99 @@ template <int across, int aside> std::vector<timed_record> zigzag()
     return m.records;
 }
 
+// A press at one place with a pause of 500 ms in it, after which x, y and
+// pressure differ by dx, dy and dp record units.
+template <int dx, int dy, int dp> std::vector<timed_record> pause_in_a_press()
+{
+    maker m = started();
+    for (int i = 0; i < 10; ++i)
+        press_at(m, 400, 100, 100);
+    for (int i = 0; i < 10; ++i)
+        add(m, 400 + dp, raw_x_of_column(100) + dx, raw_y_of_row(100) + dy,
+            i == 0 ? 500000 : 10000);
+    pen_up(m);
+    return m.records;
+}
+
+// An evdev device whose range is the panel's 200 to 3950, so that a
+// reading is its record's value, with `fuzz` on x and y.
+template <int fuzz> recording_device evdev_panel()
+{
+    recording_device device;
+    device.evdev = true;
+    device.name = "Bench Resistive Panel";
+    device.x = {true, panel_raw_low, panel_raw_high, fuzz, 0};
+    device.y = {true, panel_raw_low, panel_raw_high, fuzz, 0};
+    device.pressure = {true, 0, 1000, fuzz / 4, 0};
+    return device;
+}
+
 } // namespace
+
+// A pause within a press is a still finger when x, y and pressure stay
+// within the fuzz (at least 12, 12 and 2 record units), else a gap.
+const std::vector<evdev_fault_case> evdev_fault_cases = {
+    {"a_still_finger_12_units_across",
+     pause_in_a_press<12, 0, 0>,
+     evdev_panel<0>,
+     {},
+     severity_info,
+     1},
+    {"a_finger_moved_13_units_across",
+     pause_in_a_press<13, 0, 0>,
+     evdev_panel<0>,
+     {"gaps"},
+     severity_marginal,
+     0},
+    {"a_still_finger_12_units_down",
+     pause_in_a_press<0, -12, 0>,
+     evdev_panel<0>,
+     {},
+     severity_info,
+     1},
+    {"a_finger_moved_13_units_down",
+     pause_in_a_press<0, -13, 0>,
+     evdev_panel<0>,
+     {"gaps"},
+     severity_marginal,
+     0},
+    {"a_still_finger_pressing_2_harder",
+     pause_in_a_press<0, 0, 2>,
+     evdev_panel<0>,
+     {},
+     severity_info,
+     1},
+    {"a_finger_pressing_3_harder",
+     pause_in_a_press<0, 0, 3>,
+     evdev_panel<0>,
+     {"gaps"},
+     severity_marginal,
+     0},
+    {"a_still_finger_within_a_fuzz_of_20",
+     pause_in_a_press<20, 20, 0>,
+     evdev_panel<20>,
+     {},
+     severity_info,
+     1},
+    {"a_finger_moved_past_a_fuzz_of_20",
+     pause_in_a_press<21, 0, 0>,
+     evdev_panel<20>,
+     {"gaps"},
+     severity_marginal,
+     0},
+    {"a_still_finger_within_a_pressure_fuzz_of_5",
+     pause_in_a_press<0, 0, 5>,
+     evdev_panel<20>,
+     {},
+     severity_info,
+     1},
+    {"a_finger_pressing_past_a_pressure_fuzz_of_5",
+     pause_in_a_press<0, 0, 6>,
+     evdev_panel<20>,
+     {"gaps"},
+     severity_marginal,
+     0},
+};
 
 const std::vector<fault_case> fault_cases = {
     {"taps_in_the_four_corners", kept_well, false, {}, severity_info},
@@ -692,6 +784,12 @@ const std::vector<fault_case> fault_cases = {
     {"a_bowed_stroke_along_a_ruler", bowed_stroke, true, {"not_straight"}, severity_fail},
     {"a_bowed_stroke_drawn_freely", bowed_stroke, false, {}, severity_info},
     {"a_gap_during_a_press", gap_in_a_press, false, {"gaps"}, severity_marginal},
+    // The driver's node sends every record: a pause in a still press is a gap.
+    {"a_still_pause_from_the_drivers_node",
+     pause_in_a_press<0, 0, 0>,
+     false,
+     {"gaps"},
+     severity_marginal},
     {"no_records", nothing, false, {"no_records"}, severity_fail},
     {"a_spike_of_three_records", spike_run<3>, false, {"jumps"}, severity_fail},
     {"an_excursion_of_four_records", spike_run<4>, false, {}, severity_info},

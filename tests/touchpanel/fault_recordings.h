@@ -23,4 +23,17 @@ struct fault_case {
 
 extern const std::vector<fault_case> fault_cases;
 
+// Recordings of an evdev device, which sends only what changed: the device
+// their header describes, and how many still-finger pauses stats counts.
+struct evdev_fault_case {
+    const char *fault;
+    std::vector<timed_record> (*make)();
+    recording_device (*device)();
+    std::vector<std::string> codes; // found at marginal or fail
+    severity verdict;
+    size_t still_pauses;
+};
+
+extern const std::vector<evdev_fault_case> evdev_fault_cases;
+
 #endif

@@ -99,8 +99,8 @@ const refusal_case refusal_cases[] = {
     // What a reader of the timed form alone says of this form, as this one
     // says of a later form.
     {"a_later_kind_of_timed_recording",
-     std::string("touchpanel-ses3\n") + entry_of_record(0, 0, 200, 200),
-     "run.tps starts with the header of another kind of timed recording ('touchpanel-ses3'), "
+     std::string("touchpanel-ses4\n") + entry_of_record(0, 0, 200, 200),
+     "run.tps starts with the header of another kind of timed recording ('touchpanel-ses4'), "
      "which this touchpanel does not read"},
     {"a_mark_of_a_later_kind",
      guided_header + with_byte(entry_of_mark(guided_judged_mark(0, true)), 0, 9),

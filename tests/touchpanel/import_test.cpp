@@ -607,8 +607,12 @@ TEST(touchpanel_import, keeps_the_whole_records_that_reached_a_full_output)
     command_result whole =
         run_command({touchpanel_binary, "import", folder + "/long.evtest", folder + "/whole.tps"});
     ASSERT_EQ(whole.status, 0) << whole.errors;
-    // 101 blocks of 1024 bytes: 103424 bytes, 4308 whole records and 16
-    // bytes of a 4309th beyond the 16 of the header.
+    // An evdev recording's header: its 20 bytes and the description.
+    const std::string written = read_whole_file(folder + "/whole.tps");
+    ASSERT_EQ(written.compare(0, 16, "touchpanel-ses3\n"), 0);
+    const size_t header = 20 + (unsigned char)written[16] + 256u * (unsigned char)written[17];
+    // 101 blocks of 1024 bytes: 103424 bytes, the header and then as many
+    // whole records as fit.
     command_result cut =
         run_command({"bash", "-c", "trap '' XFSZ; ulimit -f 101; exec \"$@\"", "bash",
                      touchpanel_binary, "import", folder + "/long.evtest", folder + "/cut.tps"});
@@ -620,7 +624,7 @@ TEST(touchpanel_import, keeps_the_whole_records_that_reached_a_full_output)
               std::string::npos)
         << cut.errors;
     std::string kept = read_whole_file(folder + "/cut.tps");
-    EXPECT_EQ(kept.size(), 16u + 4308 * 24);
+    EXPECT_EQ(kept.size(), header + (103424 - header) / 24 * 24);
     EXPECT_EQ(kept, read_whole_file(folder + "/whole.tps").substr(0, kept.size()));
     EXPECT_EQ(folder_entries(folder).size(), 3u) << "no temporary is left";
     remove_folder(folder);
@@ -844,5 +848,75 @@ TEST_P(touchpanel_help, is_the_same_as_the_help_option)
 
 INSTANTIATE_TEST_SUITE_P(touchpanel_import, touchpanel_help, testing::ValuesIn(help_cases),
                          case_name<help_case>{&help_case::name});
+
+} // namespace
+
+namespace
+{
+
+// What each tool's header says of the device reaches the recording's: its
+// name, and x's range, fuzz and resolution.
+struct described_case {
+    const char *name;
+    const char *file;      // in imports/
+    const char *from, *to; // the header's line changed, to give x a fuzz and a resolution
+    const char *device;
+    int32_t x_minimum, x_maximum, x_fuzz, x_resolution;
+};
+
+const described_case described_cases[] = {
+    {"evemu", "tap.evemu", "A: 00 0 1000 0 0 0", "A: 00 0 1000 8 0 16", "Bench Touchscreen", 0,
+     1000, 8, 16},
+    {"evtest", "pressure.evtest", "      Max     3850\n",
+     "      Max     3850\n      Fuzz       5\n      Resolution 20\n", "Bench Resistive Panel", 100,
+     3850, 5, 20},
+    {"libinput_record", "multi_touch_only.yml", "53: [0, 2000, 0, 0, 0]", "53: [0, 2000, 3, 0, 12]",
+     "Bench Multitouch", 0, 2000, 3, 12},
+};
+
+void PrintTo(const described_case &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class touchpanel_import_described : public testing::TestWithParam<described_case>
+{
+};
+
+TEST_P(touchpanel_import_described, keeps_the_device_in_an_evdev_recording)
+{
+    const described_case &c = GetParam();
+    std::string folder = make_scratch_folder("import");
+    ASSERT_FALSE(folder.empty());
+    std::string text = read_whole_file(imports + "/" + c.file);
+    const size_t at = text.find(c.from);
+    ASSERT_NE(at, std::string::npos) << c.file;
+    text.replace(at, strlen(c.from), c.to);
+    const std::string source = folder + "/" + c.file, target = folder + "/out.tps";
+    write_whole_file(source, text);
+    command_result imported = run_command({touchpanel_binary, "import", source, target});
+    ASSERT_EQ(imported.status, 0) << imported.errors;
+    recording read;
+    std::string error;
+    ASSERT_TRUE(load_recording(target, 10000, read, error)) << error;
+    EXPECT_TRUE(read.device.evdev);
+    EXPECT_EQ(read.device.name, c.device);
+    EXPECT_TRUE(read.device.x.present);
+    EXPECT_EQ(read.device.x.minimum, c.x_minimum);
+    EXPECT_EQ(read.device.x.maximum, c.x_maximum);
+    EXPECT_EQ(read.device.x.fuzz, c.x_fuzz);
+    EXPECT_EQ(read.device.x.resolution, c.x_resolution);
+    // Through record, from a pipe: the same recording, header and all.
+    command_result copied =
+        run_command({"bash", "-c", "cat \"$2\" | \"$1\" record --quiet - \"$3\"", "bash",
+                     touchpanel_binary, target, folder + "/copy.tps"});
+    ASSERT_EQ(copied.status, 0) << copied.errors;
+    EXPECT_EQ(read_whole_file(folder + "/copy.tps"), read_whole_file(target));
+    remove_folder(folder);
+}
+
+INSTANTIATE_TEST_SUITE_P(touchpanel_import, touchpanel_import_described,
+                         testing::ValuesIn(described_cases),
+                         case_name<described_case>{&described_case::name});
 
 } // namespace

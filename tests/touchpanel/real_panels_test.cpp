@@ -33,12 +33,8 @@ void PrintTo(const real_case &c, std::ostream *out)
 }
 
 const real_case real_cases[] = {
-    {"egalax_still_press",
-     "kivy_3302_egalax.evtest",
-     {},
-     true,
-     "MARGINAL",
-     {"no_calibration", "gaps"}},
+    // Its pause within the press is a still finger (an evdev recording): no gap.
+    {"egalax_still_press", "kivy_3302_egalax.evtest", {}, true, "MARGINAL", {"no_calibration"}},
     {"ads7846_press_too_short_to_grade",
      "flutter_pi_212_ads7846.evtest",
      {},

@@ -2,7 +2,9 @@
 // as written, and a damaged file is refused with its name and the place.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <string.h>
+#include <unistd.h>
 
 #include "case_name.h"
 #include "command_runner.h"
@@ -40,6 +42,88 @@ TEST(touchpanel_recording, timed_form_reads_back_with_its_times)
     ASSERT_TRUE(parse_recording(data, "s.tps", 10000, read, error)) << error;
     EXPECT_EQ(read.format, recording_timed);
     expect_same_records(read.records, sample_records(), true);
+}
+
+recording_device sample_device()
+{
+    recording_device device;
+    device.evdev = true;
+    device.name = "ADS7846 Touchscreen\nsecond\\line";
+    device.x = {true, 150, 3900, 4, 12};
+    device.y = {true, -10, 3850, 0, 0};
+    device.pressure = {true, 0, 255, 2, 0};
+    return device;
+}
+
+std::string evdev_recording_of(const recording_device &device,
+                               const std::vector<timed_record> &records)
+{
+    std::string data = timed_recording_header(device);
+    for (const timed_record &record : records)
+        data += encode_timed_record(record, recording_timed);
+    return data;
+}
+
+// An evdev recording is a timed one with the device's description ahead of
+// its entries: read back, its records and the description are as written.
+TEST(touchpanel_recording, evdev_form_reads_back_with_its_device)
+{
+    const std::string data = evdev_recording_of(sample_device(), sample_records());
+    EXPECT_EQ(data.compare(0, 16, "touchpanel-ses3\n"), 0);
+    recording read;
+    std::string error;
+    ASSERT_TRUE(parse_recording(data, "e.tps", 10000, read, error)) << error;
+    EXPECT_EQ(read.format, recording_timed);
+    expect_same_records(read.records, sample_records(), true);
+    ASSERT_TRUE(read.device.evdev);
+    EXPECT_EQ(read.device.name, sample_device().name);
+    EXPECT_EQ(read.device.x.minimum, 150);
+    EXPECT_EQ(read.device.x.maximum, 3900);
+    EXPECT_EQ(read.device.x.fuzz, 4);
+    EXPECT_EQ(read.device.x.resolution, 12);
+    EXPECT_EQ(read.device.y.minimum, -10);
+    EXPECT_EQ(read.device.pressure.fuzz, 2);
+    // A device without a pressure axis keeps none.
+    recording_device no_pressure = sample_device();
+    no_pressure.pressure = recording_axis();
+    ASSERT_TRUE(parse_recording(evdev_recording_of(no_pressure, sample_records()), "e.tps", 10000,
+                                read, error))
+        << error;
+    EXPECT_FALSE(read.device.pressure.present);
+    EXPECT_TRUE(read.device.x.present);
+    // A timed recording of the driver's node says no device.
+    ASSERT_TRUE(parse_recording(encode_recording(sample_records(), recording_timed), "t.tps", 10000,
+                                read, error));
+    EXPECT_FALSE(read.device.evdev);
+}
+
+// Through a pipe, the header may come a byte at a time: the live reader
+// waits for the whole description before it reads records.
+TEST(touchpanel_recording, evdev_form_streams_through_a_pipe_byte_by_byte)
+{
+    const std::string data = evdev_recording_of(sample_device(), sample_records());
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    ASSERT_EQ(fcntl(ends[0], F_SETFL, O_NONBLOCK), 0);
+    recording_reader reader;
+    open_live_recording(ends[0], "pipe", reader);
+    std::vector<timed_record> read;
+    std::string error;
+    for (size_t at = 0; at <= data.size(); ++at) {
+        if (at < data.size())
+            ASSERT_EQ(write(ends[1], data.data() + at, 1), 1);
+        else
+            close(ends[1]);
+        timed_record record;
+        int got;
+        while ((got = read_live_record(reader, 0, record, error)) == 1)
+            read.push_back(record);
+        ASSERT_GE(got, 0) << "after byte " << at << ": " << error;
+    }
+    close(ends[0]);
+    expect_same_records(read, sample_records(), true);
+    EXPECT_EQ(reader.device.name, sample_device().name);
+    EXPECT_EQ(reader.device.x.resolution, 12);
 }
 
 TEST(touchpanel_recording, plain_copy_is_the_bare_records_at_the_given_rate)
@@ -88,7 +172,7 @@ TEST(touchpanel_recording, a_record_stream_of_printable_bytes_only_is_still_bina
 struct damaged_case {
     const char *name;
     std::string data;
-    const char *names; // what the message must say
+    std::string names; // what the message must say
 };
 
 std::vector<damaged_case> damaged_cases()
@@ -96,6 +180,13 @@ std::vector<damaged_case> damaged_cases()
     std::string plain = encode_recording(sample_records(), recording_plain);
     std::string timed = encode_recording(sample_records(), recording_timed);
     std::string backwards = timed;
+    const std::string evdev = evdev_recording_of(sample_device(), sample_records());
+    const size_t header = timed_recording_header(sample_device()).size();
+    auto with_description = [](const std::string &description) {
+        std::string length(4, '\0');
+        length[0] = (char)description.size();
+        return "touchpanel-ses3\n" + length + description;
+    };
     backwards[16 + 24 + 2] = 0x7f; // the second record's time far ahead of the third
     return {
         {"plain_cut_inside_the_third_record", plain.substr(0, 2 * 16 + 5),
@@ -106,6 +197,23 @@ std::vector<damaged_case> damaged_cases()
          "s.bin: record 1 (at byte 16) is cut short: 4 of its 24 bytes"},
         {"timed_going_back_in_time", backwards, "s.bin: record 3 (at byte 64) has a time before"},
         {"text_with_a_bad_line", "0 0 0 0 0\n10 1 2 3\n", "s.bin:2: bad pad"},
+        {"evdev_cut_inside_the_length", evdev.substr(0, 18),
+         "s.bin: the header of an evdev recording is cut short: its description's length"},
+        {"evdev_cut_inside_the_description", evdev.substr(0, header - 1),
+         "s.bin: the header of an evdev recording is cut short: " + std::to_string(header - 21) +
+             " of its description's " + std::to_string(header - 20) + " bytes"},
+        {"evdev_cut_inside_the_first_record", evdev.substr(0, header + 23),
+         "s.bin: record 1 (at byte " + std::to_string(header) + ") is cut short: 23 of its 24"},
+        {"evdev_description_too_long", std::string("touchpanel-ses3\n\x01\x10\0\0", 20),
+         "gives its description 4097 bytes, more than any device's (4096)"},
+        {"evdev_description_of_no_device", with_description("keyboard\n"),
+         "does not start with 'evdev device' (line 1, 'keyboard')"},
+        {"evdev_axis_past_its_range",
+         with_description("evdev device\nx: 10 5 fuzz 0 resolution 0\n"),
+         "has an axis that is not 'MIN MAX fuzz FUZZ resolution RES'"},
+        {"evdev_axis_with_a_negative_fuzz",
+         with_description("evdev device\nx: 0 5 fuzz -1 resolution 0\n"),
+         "has an axis that is not"},
     };
 }
 

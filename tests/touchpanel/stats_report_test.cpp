@@ -450,6 +450,77 @@ TEST(stats_table_says, a_large_offset_a_slow_drag_and_a_tap_test_for_what_they_a
     }
 }
 
+// An evdev recording whose device declares its resolution: the offsets,
+// edges and jitter are given in mm too, each px figure times the mm a px
+// spans (the range over the resolution, over the screen's 320 or 240 px).
+TEST(touchpanel_stats_report, gives_mm_where_an_evdev_device_declares_its_resolution)
+{
+    recording_device device;
+    device.evdev = true;
+    device.name = "Bench Panel";
+    device.x = {true, 200, 3950, 0, 10}; // 375 mm over 320 px: 1.171875 mm a px
+    device.y = {true, 200, 3950, 0, 20}; // 187.5 mm over 240 px: 0.78125 mm a px
+    const double x_mm = 1.171875, y_mm = 0.78125;
+    std::vector<timed_record> records;
+    for (const fault_case &c : fault_cases)
+        if (std::string(c.fault) == "a_pen_that_wavers_2_px")
+            records = c.make();
+    ASSERT_FALSE(records.empty());
+    // A first pen-up off the corner: offsets that are not 0.
+    encode_record(0, 2075, 2075, 0, records[0].bytes);
+    auto data_of = [&records](const recording_device &described) {
+        std::string data = timed_recording_header(described);
+        for (const timed_record &record : records)
+            data += encode_timed_record(record, recording_timed);
+        return data;
+    };
+    const json head = parsed(report_of_data(data_of(device), "e.tps", true));
+    ASSERT_TRUE(head["mm"].is_object()) << head.dump();
+    EXPECT_EQ(head["device"]["name"], "Bench Panel");
+    EXPECT_EQ(head["device"]["x"]["resolution"], 10);
+    EXPECT_EQ(head["device"]["drops_unchanged"], true);
+    const json &mm = head["mm"];
+    EXPECT_NEAR(mm["x_mm_per_px"].get<double>(), x_mm, 1e-4);
+    EXPECT_NEAR(mm["y_mm_per_px"].get<double>(), y_mm, 1e-4);
+    EXPECT_NEAR(mm["offset_x_mm"].get<double>(), head["calibration"]["offset_x"].get<int>() * x_mm,
+                1e-3);
+    EXPECT_NE(head["calibration"]["offset_x"].get<int>(), 0);
+    EXPECT_NEAR(mm["offset_y_mm"].get<double>(), head["calibration"]["offset_y"].get<int>() * y_mm,
+                1e-3);
+    EXPECT_NEAR(mm["left_mm"].get<double>(), head["edges"]["left_px"].get<int>() * x_mm, 1e-3);
+    EXPECT_NEAR(mm["bottom_mm"].get<double>(), head["edges"]["bottom_px"].get<int>() * y_mm, 1e-3);
+    double worst_px = 0;
+    for (const json &hold : head["holds"]) {
+        ASSERT_TRUE(hold.contains("jitter_mm"));
+        if (hold["jitter_px"].is_number()) {
+            EXPECT_NEAR(hold["jitter_mm"].get<double>(),
+                        hold["jitter_px"].get<double>() * (x_mm + y_mm) / 2, 2e-3);
+            if (hold["graded"].get<bool>())
+                worst_px = std::max(worst_px, hold["jitter_px"].get<double>());
+        }
+    }
+    ASSERT_GT(worst_px, 0);
+    EXPECT_NEAR(mm["worst_jitter_mm"].get<double>(), worst_px * (x_mm + y_mm) / 2, 2e-3);
+    const std::string text = report_of_data(data_of(device), "e.tps", false);
+    EXPECT_NE(text.find("  device           Bench Panel, evdev: sends only what changed\n"),
+              std::string::npos)
+        << text;
+    char edges[160];
+    snprintf(edges, sizeof edges, "left %d px (%.1f mm), right %d px (%.1f mm)",
+             head["edges"]["left_px"].get<int>(), head["edges"]["left_px"].get<int>() * x_mm,
+             head["edges"]["right_px"].get<int>(), head["edges"]["right_px"].get<int>() * x_mm);
+    EXPECT_NE(text.find(edges), std::string::npos) << edges << "\n" << text;
+    EXPECT_NE(text.find("  worst jitter     "), std::string::npos) << text;
+    // No resolution on y: px alone, as for the driver's node.
+    recording_device half = device;
+    half.y.resolution = 0;
+    const json without = parsed(report_of_data(data_of(half), "e.tps", true));
+    EXPECT_TRUE(without["mm"].is_null());
+    EXPECT_FALSE(without["holds"][0].contains("jitter_mm"));
+    const std::string plain_text = report_of_data(data_of(half), "e.tps", false);
+    EXPECT_EQ(plain_text.find(" mm"), std::string::npos) << plain_text;
+}
+
 class stats_command : public testing::Test
 {
   protected:

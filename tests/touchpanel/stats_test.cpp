@@ -471,6 +471,42 @@ INSTANTIATE_TEST_SUITE_P(made, fault_recordings, testing::ValuesIn(fault_cases),
                              return std::string(info.param.fault);
                          });
 
+class evdev_fault_recordings : public testing::TestWithParam<evdev_fault_case>
+{
+};
+
+TEST_P(evdev_fault_recordings, know_a_still_finger_from_a_gap)
+{
+    const evdev_fault_case &c = GetParam();
+    figure_settings settings;
+    settings.device = c.device();
+    const recording_stats stats = figures_of(c.make(), recording_timed, settings);
+    judgement judged = judge(stats);
+    std::vector<std::string> found, messages;
+    for (const finding &each : judged.findings) {
+        messages.push_back(each.code + ": " + each.message);
+        if (each.level != severity_info)
+            found.push_back(each.code);
+    }
+    EXPECT_EQ(found, c.codes) << testing::PrintToString(messages);
+    EXPECT_EQ(judged.verdict, c.verdict) << testing::PrintToString(messages);
+    EXPECT_EQ(stats.still_pauses, c.still_pauses);
+    EXPECT_EQ(stats.long_gaps, 1 - c.still_pauses);
+    const bool noted = std::any_of(judged.findings.begin(), judged.findings.end(),
+                                   [](const finding &f) { return f.code == "still_finger"; });
+    EXPECT_EQ(noted, c.still_pauses > 0) << testing::PrintToString(messages);
+    if (c.still_pauses > 0) {
+        EXPECT_DOUBLE_EQ(stats.longest_still_ms, 500);
+        EXPECT_EQ(stats.longest_still_record, 11u);
+        EXPECT_LT(stats.longest_gap_ms, 11) << "a still finger's pause is not the longest gap";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(made, evdev_fault_recordings, testing::ValuesIn(evdev_fault_cases),
+                         [](const testing::TestParamInfo<evdev_fault_case> &info) {
+                             return std::string(info.param.fault);
+                         });
+
 TEST(fault_findings, say_what_a_technician_acts_on)
 {
     auto messages_of = [](const char *fault) {

@@ -7,6 +7,7 @@
 #include "figures.h"
 #include "findings.h"
 #include "guided.h"
+#include "live_reading.h"
 #include "options.h"
 #include "recording.h"
 
@@ -28,7 +29,20 @@ static int run_check(const option_values &values)
         recording_reader reader;
         recording_stats stats;
         std::string error;
-        bool opened = open_recording(path, plain_period_us(values), reader, error);
+        // --seconds: a device read live for that long, judged as its recording.
+        std::string data, device_name, notes;
+        const bool live = flag(values, opt_seconds);
+        if (live && !read_device_for(path, number_of(values, opt_seconds), data, device_name, notes,
+                                     error)) {
+            report(error);
+            unreadable = true;
+            continue;
+        }
+        if (!notes.empty())
+            report(notes);
+        bool opened =
+            live ? open_recording_data(data, device_name, plain_period_us(values), reader, error)
+                 : open_recording(path, plain_period_us(values), reader, error);
         // A guided run is judged as touchtargets judged it.
         if (opened && reader.guided) {
             guided_run run;
@@ -93,6 +107,9 @@ const command check_command = {
         {opt_ruler, "the strokes were drawn along a straight edge:\n"
                     "one that strays over 2 % of its length fails"},
         {opt_outlier_px, "as for touchpanel stats"},
+        {opt_seconds, "each RECORDING is a device (as for touchpanel\n"
+                      "record): read it for S seconds (0: until it ends\n"
+                      "or Ctrl-C), then judge what came"},
     },
     run_check,
 };

@@ -48,8 +48,8 @@ static int run_dump(const option_values &values)
     guided_run run;
     if (reader.guided)
         follow_guided_run(reader, run);
-    bool write_failed =
-        !put(output.stream, dump_heading(reader.name, reader.format, reader.guided));
+    bool write_failed = !put(
+        output.stream, dump_heading(reader.name, reader.format, reader.guided, &reader.device));
     start_dump();
     int64_t previous_ms = 0;
     timed_record record;

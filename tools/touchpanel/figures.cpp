@@ -779,7 +779,42 @@ void start_figures(figures_state &state, recording_format format, const figure_s
     state.stats.format = format;
     state.stats.timed = format != recording_plain;
     state.interval_counts.assign(fine_bins + coarse_bins + 1, 0);
+    const recording_device &device = settings.device;
+    if (device.evdev) {
+        state.still_counts.assign(fine_bins + coarse_bins + 1, 0);
+        // The fuzz onto the record's units, as import scales a reading.
+        auto scaled_fuzz = [](const recording_axis &axis) {
+            const int64_t span = (int64_t)axis.maximum - axis.minimum;
+            return axis.present && span > 0
+                       ? (int)(((int64_t)axis.fuzz * panel_raw_span + span - 1) / span)
+                       : 0;
+        };
+        state.still_x_units = std::max(scaled_fuzz(device.x), still_position_units);
+        state.still_y_units = std::max(scaled_fuzz(device.y), still_position_units);
+        state.still_pressure = std::max(device.pressure.fuzz, still_pressure_units);
+    }
     start_mapping_afresh();
+}
+
+bool mm_per_px(const recording_device &device, double &x_mm, double &y_mm)
+{
+    if (!device.evdev || !device.x.present || !device.y.present || device.x.resolution <= 0 ||
+        device.y.resolution <= 0)
+        return false;
+    x_mm = ((double)device.x.maximum - device.x.minimum) / device.x.resolution / panel_width;
+    y_mm = ((double)device.y.maximum - device.y.minimum) / device.y.resolution / panel_height;
+    return x_mm > 0 && y_mm > 0;
+}
+
+// Across the interval before `now`, an evdev device's finger stayed still:
+// pressed on both sides, and x, y and pressure within the tolerances.
+static bool still_finger(const figures_state &state, const touch_sample &now, bool pressed)
+{
+    const touch_sample &before = state.previous_sample;
+    return !state.still_counts.empty() && pressed && state.previous_pressed &&
+           abs((int)now.x - (int)before.x) <= state.still_x_units &&
+           abs((int)now.y - (int)before.y) <= state.still_y_units &&
+           abs((int)now.pressure - (int)before.pressure) <= state.still_pressure;
 }
 
 static void note_hold(noted &list, const hold_stats &hold)
@@ -1053,7 +1088,15 @@ static void take_timing(figures_state &state, const timed_record &record, bool p
         state.leading_together = 1;
     } else {
         int64_t interval = record.time_us - state.previous_us;
-        if (interval > state.longest_us) {
+        const touch_sample sample = record_sample(record);
+        const bool still = still_finger(state, sample, pressed);
+        if (still && interval > state.longest_still_us) {
+            state.longest_still_us = interval;
+            stats.longest_still_record = stats.records;
+        }
+        if (still && interval >= together_us)
+            ++state.still_counts[bin_of(interval)];
+        if (!still && interval > state.longest_us) {
             state.longest_us = interval;
             stats.longest_gap_record = stats.records;
             stats.longest_gap_pressed = state.previous_pressed && pressed;
@@ -1071,6 +1114,8 @@ static void take_timing(figures_state &state, const timed_record &record, bool p
     stats.last_us = record.time_us;
     state.previous_us = record.time_us;
     state.previous_pressed = pressed;
+    if (!state.still_counts.empty())
+        state.previous_sample = record_sample(record);
 }
 
 bool add_record(figures_state &state, const timed_record &record)
@@ -1155,8 +1200,10 @@ bool finish_figures(figures_state &state)
         }
     }
     if (stats.timed && stats.records >= 2) {
-        stats.has_gaps = true;
-        stats.longest_gap_ms = (double)state.longest_us / 1e3;
+        // (In an evdev recording every interval may be a still finger's:
+        // then there is no gap.)
+        stats.has_gaps = state.longest_us >= 0;
+        stats.longest_gap_ms = stats.has_gaps ? (double)state.longest_us / 1e3 : 0;
         // Three or more records at the start delivered together waited in
         // the driver before the recording began.
         if (state.leading_together >= 3)
@@ -1173,6 +1220,14 @@ bool finish_figures(figures_state &state)
         for (size_t bin = bin_of((int64_t)(long_gap_factor * median_us)) + 1;
              bin < state.interval_counts.size(); ++bin)
             stats.long_gaps += state.interval_counts[bin];
+        // A still finger's pause is no gap.
+        for (size_t bin = bin_of((int64_t)(long_gap_factor * median_us)) + 1;
+             bin < state.still_counts.size(); ++bin)
+            stats.still_pauses += state.still_counts[bin];
+        stats.long_gaps -= stats.still_pauses;
+        if (stats.still_pauses > 0) {
+            stats.longest_still_ms = (double)state.longest_still_us / 1e3;
+        }
     }
     return ended;
 }
@@ -1194,7 +1249,9 @@ bool read_figures(recording_reader &reader, const figure_settings &settings, rec
                   std::string &error)
 {
     figures_state state;
-    start_figures(state, reader.format, settings);
+    figure_settings own = settings;
+    own.device = reader.device;
+    start_figures(state, reader.format, own);
     const timed_record *records;
     int got;
     while ((got = read_records(reader, records, error)) > 0)

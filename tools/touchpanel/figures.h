@@ -26,6 +26,13 @@ namespace touchpanel
 
 // An interval this many times the usual one is a gap in the rate.
 const double long_gap_factor = 3;
+// An evdev device sends only what changed: a pause within a press across
+// which x, y and pressure stay within the device's fuzz (in the record's
+// units), or within these many record units where the fuzz is smaller, is
+// a still finger, not a gap (docs/panel-judgement.md). 12 units of the
+// panel's 3750 are about 1 px across and 0.8 px down.
+const int still_position_units = 12;
+const int still_pressure_units = 2;
 // Records less than this far apart were delivered together (one read took
 // them): they say nothing about the panel's own pace.
 const int64_t together_us = 1000;
@@ -184,9 +191,10 @@ struct noted {
 };
 
 struct figure_settings {
-    double outlier_px = 10; // moved, outliers, jumps and ghosts: this many px
-    bool ruler = false;     // the strokes were drawn along a straight edge
-    size_t holds_kept = 0;  // how many holds' figures to keep in `holds`
+    double outlier_px = 10;  // moved, outliers, jumps and ghosts: this many px
+    bool ruler = false;      // the strokes were drawn along a straight edge
+    size_t holds_kept = 0;   // how many holds' figures to keep in `holds`
+    recording_device device; // an evdev recording's device (still fingers, mm)
 };
 
 struct recording_stats {
@@ -210,6 +218,11 @@ struct recording_stats {
     double rate_median_hz = 0;        // the panel's own rate: 1 / that median
     size_t long_gaps = 0;             // intervals over long_gap_factor times the median
     size_t backlog_records = 0;       // at the start, delivered together
+    // An evdev recording: its pauses within a press over a still finger
+    // (not counted in long_gaps, nor as the longest gap), the longest of them.
+    size_t still_pauses = 0;
+    double longest_still_ms = 0;
+    size_t longest_still_record = 0;
 
     // The first pen-up record, which sets the utility's offsets.
     bool calibrated = false;
@@ -270,6 +283,10 @@ struct figures_state {
     bool in_backlog = true;
     size_t leading_together = 0;
     std::vector<uint32_t> interval_counts; // the histogram, see figures.cpp
+    std::vector<uint32_t> still_counts;    // of the still fingers' (evdev), the same bins
+    touch_sample previous_sample = {};
+    int still_x_units = 0, still_y_units = 0, still_pressure = 0; // the tolerances
+    int64_t longest_still_us = -1;
     uint64_t counted_intervals = 0;
     // Bounce: the press under way.
     bool have_press = false;
@@ -281,6 +298,11 @@ struct figures_state {
 };
 
 void start_figures(figures_state &state, recording_format format, const figure_settings &settings);
+
+// The millimetres a screen px spans on an evdev device that declares its
+// resolution: its range over its resolution is the panel's width (height),
+// which the screen's 320 (240) px cover. False where x or y has none.
+bool mm_per_px(const recording_device &device, double &x_mm, double &y_mm);
 
 // Takes the next record. Returns true when a hold has just ended (this
 // record is a pen-up): its figures and readings are in `ended`,

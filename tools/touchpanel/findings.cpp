@@ -527,6 +527,17 @@ static void rate_findings(judgement &judged, const recording_stats &stats)
                               : "All records came together: no rate to tell.");
         return;
     }
+    if (stats.still_pauses > 0)
+        add(judged, "still_finger", severity_info, 0, true, stats.longest_still_record,
+            format_text("%zu still-finger pause%s", stats.still_pauses,
+                        stats.still_pauses == 1 ? "" : "s"),
+            format_text("%zu interval%s over %g times the usual %.1f ms came within a press with "
+                        "the position and pressure the same on both sides (the longest, %.1f ms "
+                        "before record %zu): the evdev device sends only what changed, so a still "
+                        "finger sends nothing. They are no gaps.",
+                        stats.still_pauses, stats.still_pauses == 1 ? "" : "s", long_gap_factor,
+                        stats.interval_median_ms, stats.longest_still_ms,
+                        stats.longest_still_record));
     if (stats.long_gaps == 0) {
         add(judged, "rate", severity_info, 0, false, 0,
             format_text("%.1f records a second", stats.rate_median_hz),

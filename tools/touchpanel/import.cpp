@@ -291,6 +291,7 @@ struct importer {
     evdev_form form = evdev_none;
     line_input in;
     evdev_device device;
+    std::string device_name; // as the header names it
     frame_settings settings;
     frame_reader frames;
     bool started = false; // the header has been read, the output opened
@@ -342,12 +343,35 @@ static bool begin_events(importer &im)
     return true;
 }
 
+// What the recording's header says of the device: the axes the frames read
+// as the panel's x and y, with their fuzz and resolution.
+static recording_device described_device(const importer &im)
+{
+    auto axis_of = [](const evdev_axis &axis) {
+        recording_axis kept;
+        kept.present = axis.declared;
+        kept.minimum = axis.minimum;
+        kept.maximum = axis.maximum;
+        kept.fuzz = axis.fuzz;
+        kept.resolution = axis.resolution;
+        return kept;
+    };
+    recording_device device;
+    device.evdev = true;
+    device.name = im.device_name;
+    const bool mt_only = im.frames.multi_touch_only;
+    device.x = axis_of(mt_only ? im.device.mt_x : im.device.x);
+    device.y = axis_of(mt_only ? im.device.mt_y : im.device.y);
+    device.pressure = axis_of(im.device.pressure);
+    return device;
+}
+
 static bool write_records(importer &im, const timed_record *records, int count)
 {
     for (int i = 0; i < count; ++i) {
         std::string entry = encode_timed_record(records[i], recording_timed);
         if (im.whole_bytes == 0)
-            entry = recording_header(recording_timed) + entry;
+            entry = timed_recording_header(described_device(im)) + entry;
         if (fwrite(entry.data(), 1, entry.size(), im.output.stream) != entry.size()) {
             im.error = "cannot write " + output_name(im.output) + ": " + strerror(errno);
             im.failed_writing = true;
@@ -462,7 +486,14 @@ static line_result take_description_line(importer &im, const std::string &line,
         return line_read;
     }
     evdev_axis *axis = at.type == ev_abs ? evdev_axis_of(im.device, at.code) : nullptr;
-    if (axis == nullptr || !(first == "Value" || first == "Min" || first == "Max"))
+    const std::string_view named = trimmed(rest);
+    if (first == "Input" && second == "device" && starts_with(named, "name: \"") &&
+        named.size() >= 8 && named.back() == '"') {
+        im.device_name = std::string(named.substr(7, named.size() - 8));
+        return line_read;
+    }
+    if (axis == nullptr || !(first == "Value" || first == "Min" || first == "Max" ||
+                             first == "Fuzz" || first == "Resolution"))
         return line_read;
     if (!take_int32(second, number) || !rest.empty())
         return bad_line(im, line,
@@ -474,6 +505,10 @@ static line_result take_description_line(importer &im, const std::string &line,
     } else if (first == "Min") {
         axis->declared = true;
         axis->minimum = number;
+    } else if (first == "Fuzz") {
+        axis->fuzz = number;
+    } else if (first == "Resolution") {
+        axis->resolution = number;
     } else {
         axis->maximum = number;
     }
@@ -522,6 +557,14 @@ static line_result evemu_line(importer &im, const std::string &line, evemu_state
             axis->declared = true;
             axis->minimum = minimum;
             axis->maximum = maximum;
+            // FUZZ FLAT RES, where the line gives them.
+            int32_t fuzz, flat, resolution;
+            if (take_int32(next_word(fields), fuzz)) {
+                axis->fuzz = fuzz;
+                if (take_int32(next_word(fields), flat) &&
+                    take_int32(next_word(fields), resolution))
+                    axis->resolution = resolution;
+            }
         }
         return line_read;
     }
@@ -540,6 +583,8 @@ static line_result evemu_line(importer &im, const std::string &line, evemu_state
         }
         return line_read;
     }
+    if (kind == "N: " && !im.started)
+        im.device_name = std::string(trimmed(rest));
     if (kind == "N: " || kind == "I: " || kind == "P: " || kind == "L: " || kind == "S: ")
         return line_read;
     return bad_line(im, line, "not a line of an evemu recording ('E: ...' an event)");
@@ -869,6 +914,12 @@ static int read_evdev_description(yaml_reading &y)
     std::string key;
     int got;
     while ((got = next_entry(y, key)) == 1) {
+        if (key == "name" && y.event.type == YAML_SCALAR_EVENT) {
+            y.im->device_name = std::string(scalar_text(y));
+            if ((got = skip_node(y)) != 1)
+                return got;
+            continue;
+        }
         if ((key != "codes" && key != "absinfo") || y.event.type != YAML_MAPPING_START_EVENT) {
             if ((got = skip_node(y)) != 1)
                 return got;
@@ -919,6 +970,10 @@ static int read_evdev_description(yaml_reading &y)
             axis->declared = true;
             axis->minimum = numbers[0];
             axis->maximum = numbers[1];
+            if (count >= 3)
+                axis->fuzz = numbers[2];
+            if (count >= 5)
+                axis->resolution = numbers[4];
         }
         if (got != 3)
             return got;
@@ -1151,7 +1206,7 @@ static int end_import(importer &im, int ended, bool quiet)
             struct stat written;
             if (!im.output.temporary.empty()) {
                 whole = 0;
-                const uint64_t header = recording_header(recording_timed).size(),
+                const uint64_t header = timed_recording_header(described_device(im)).size(),
                                record = sizeof(uint64_t) + sizeof(timed_record::bytes);
                 if (fstat(fileno(im.output.stream), &written) == 0 &&
                     (uint64_t)written.st_size >= header + record)

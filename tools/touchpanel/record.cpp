@@ -103,8 +103,9 @@ static int run_record(const option_values &values)
     const std::string target_name = output_name(output);
     const recording_format format = plain ? recording_plain : recording_timed;
     // The header goes out with the first record: a recorder that got none
-    // leaves nothing that reads as a recording.
-    const std::string header = recording_header(format);
+    // leaves nothing that reads as a recording. An evdev device's (or an
+    // evdev recording's coming through) says what the device is.
+    std::string header = recording_header(format);
     // What has gone out whole: what a failure part of the way keeps.
     uint64_t whole_bytes = 0;
 
@@ -124,6 +125,8 @@ static int run_record(const option_values &values)
         return 1;
     }
     const recording_reader &reader = input.reader;
+    if (input.evdev && !plain)
+        header = timed_recording_header(recording_device_of(input.source.facts));
     if (input.evdev && live)
         report("recording " + device_name + ", " + describe_facts(input.source.facts) +
                (input.source.grabbed ? "; taken for this run (--grab)" : ""));
@@ -160,6 +163,8 @@ static int run_record(const option_values &values)
                                                        : "a text recording") +
                    ", not a device: its records are copied with the times they were recorded at" +
                    (reader.guided ? " (its marks are not: cp keeps the run whole)" : ""));
+        if (progress.records == 0 && !plain && reader.device.evdev)
+            header = timed_recording_header(reader.device);
         progress.first_us = 0;
         std::string entry = encode_timed_record(record, format);
         if (progress.records == 0)

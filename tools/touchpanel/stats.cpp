@@ -1,5 +1,7 @@
 #include "stats.h"
 
+#include "live_reading.h"
+
 #include <errno.h>
 #include <math.h>
 #include <string.h>
@@ -64,6 +66,11 @@ static std::string dumped(const json &value)
     return value.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
+// An evdev recording's mm a px (figures.h), for the holds' lines: a
+// jitter, over both axes, is turned with the mean of the two; 0 where the
+// device declares no resolution.
+static double hold_mm_per_px = 0;
+
 static json hold_object(const hold_stats &hold, bool timed)
 {
     json line;
@@ -101,6 +108,9 @@ static json hold_object(const hold_stats &hold, bool timed)
     members.emplace_back("first_sample_off", hold.first_off);
     members.emplace_back("moved", hold.moved);
     members.emplace_back("jitter_px", number_or_null(!hold.moved, hold.jitter_px));
+    if (hold_mm_per_px > 0)
+        members.emplace_back("jitter_mm",
+                             number_or_null(!hold.moved, hold.jitter_px * hold_mm_per_px));
     members.emplace_back("graded", hold.graded);
     members.emplace_back("line", std::move(line));
     return object;
@@ -184,6 +194,48 @@ static std::string json_head(const recording_stats &stats, const judgement &judg
         shown_edges["bottom_px"] = stats.shown_bottom_px;
     }
     head["shown_edges"] = shown_edges;
+    // An evdev recording: the device, its still fingers and the figures in mm.
+    const recording_device &device = stats.settings.device;
+    if (device.evdev) {
+        json described;
+        described["name"] = device.name;
+        for (const auto &[key, axis] :
+             {std::pair<const char *, const recording_axis *>{"x", &device.x},
+              {"y", &device.y},
+              {"pressure", &device.pressure}}) {
+            json range;
+            if (axis->present) {
+                range["minimum"] = axis->minimum;
+                range["maximum"] = axis->maximum;
+                range["fuzz"] = axis->fuzz;
+                range["resolution"] = axis->resolution;
+            }
+            described[key] = range;
+        }
+        described["drops_unchanged"] = true;
+        head["device"] = described;
+        head["still_pauses"] = stats.has_rate_median ? json(stats.still_pauses) : json();
+        head["longest_still_ms"] = number_or_null(stats.still_pauses > 0, stats.longest_still_ms);
+        double x_mm, y_mm;
+        json mm;
+        if (mm_per_px(device, x_mm, y_mm)) {
+            mm["x_mm_per_px"] = number(x_mm, 4);
+            mm["y_mm_per_px"] = number(y_mm, 4);
+            if (stats.calibrated) {
+                mm["offset_x_mm"] = number(stats.offset_x * x_mm);
+                mm["offset_y_mm"] = number(stats.offset_y * y_mm);
+            }
+            if (stats.has_reach) {
+                mm["left_mm"] = number(stats.left_px * x_mm);
+                mm["right_mm"] = number(stats.right_px * x_mm);
+                mm["top_mm"] = number(stats.top_px * y_mm);
+                mm["bottom_mm"] = number(stats.bottom_px * y_mm);
+            }
+            mm["worst_jitter_mm"] =
+                number_or_null(stats.graded_holds > 0, stats.worst_jitter_px * (x_mm + y_mm) / 2);
+        }
+        head["mm"] = mm;
+    }
     head["graded_holds"] = stats.graded_holds;
     head["rail_records"] = stats.rail_records;
     json coverage;
@@ -282,10 +334,14 @@ static std::string lay_heading()
 
 static std::string lay_row(const hold_stats &hold)
 {
-    std::string how = !hold.moved     ? "jitter " + fixed(hold.jitter_px, 1) + " px"
-                      : hold.has_line ? "moved, line " + fixed(hold.line.length_px, 0) +
-                                            " px, off " + fixed(hold.line.max_percent, 1) + " %"
-                                      : std::string("moved");
+    std::string how =
+        !hold.moved
+            ? "jitter " + fixed(hold.jitter_px, 1) + " px" +
+                  (hold_mm_per_px > 0 ? " (" + fixed(hold.jitter_px * hold_mm_per_px, 2) + " mm)"
+                                      : "")
+        : hold.has_line ? "moved, line " + fixed(hold.line.length_px, 0) + " px, off " +
+                              fixed(hold.line.max_percent, 1) + " %"
+                        : std::string("moved");
     if (hold.release_ghost)
         how += ", ghost";
     char line[128];
@@ -307,6 +363,9 @@ static std::string table_head(const recording_stats &stats, const judgement &jud
                          : stats.format == recording_timed ? "a timed recording"
                                                            : "a recording as text";
     std::string text = wrapped_under(escaped_name(name) + ": " + format, console_columns, "", "");
+    if (stats.settings.device.evdev)
+        text += key_line("device", escaped_name(stats.settings.device.name) +
+                                       ", evdev: sends only what changed");
     text += key_line("verdict", standing.line);
     if (standing.guided)
         text += key_line("panel verdict", verdict_line(judged));
@@ -341,12 +400,24 @@ static std::string table_head(const recording_stats &stats, const judgement &jud
                              format_text("%.1f ms, before record %zu; %zu over %g times the median",
                                          stats.longest_gap_ms, stats.longest_gap_record,
                                          stats.long_gaps, long_gap_factor));
+        if (stats.still_pauses > 0)
+            text += key_line("still finger",
+                             format_text("%zu pause%s within a press, the longest %.1f ms before "
+                                         "record %zu: no gaps (evdev sends only what changed)",
+                                         stats.still_pauses, stats.still_pauses == 1 ? "" : "s",
+                                         stats.longest_still_ms, stats.longest_still_record));
     }
+    const recording_device &device = stats.settings.device;
+    double x_mm = 0, y_mm = 0;
+    const bool in_mm = mm_per_px(device, x_mm, y_mm);
     if (stats.calibrated)
         text += key_line("calibration",
                          format_text("record %zu, a pen-up at raw %d,%d: offsets %d,%d",
                                      stats.calibration_record, stats.calibration_raw_x,
-                                     stats.calibration_raw_y, stats.offset_x, stats.offset_y));
+                                     stats.calibration_raw_y, stats.offset_x, stats.offset_y) +
+                             (in_mm ? format_text(" (%.1f,%.1f mm)", stats.offset_x * x_mm,
+                                                  stats.offset_y * y_mm)
+                                    : ""));
     else
         text += key_line("calibration", "none: no record has pressure 0");
     if (stats.has_extent) {
@@ -359,10 +430,22 @@ static std::string table_head(const recording_stats &stats, const judgement &jud
                          format_text("%d to %d, %.0f %% of it", stats.y_min, stats.y_max,
                                      100 * (stats.y_max - stats.y_min) / span));
     }
-    if (stats.has_reach)
+    if (stats.has_reach && !in_mm)
         text += key_line("edges",
                          format_text("left %d px, right %d px, top %d px, bottom %d px away",
                                      stats.left_px, stats.right_px, stats.top_px, stats.bottom_px));
+    if (stats.has_reach && in_mm)
+        text +=
+            key_line("edges", format_text("left %d px (%.1f mm), right %d px (%.1f mm), top %d "
+                                          "px (%.1f mm), bottom %d px (%.1f mm) away",
+                                          stats.left_px, stats.left_px * x_mm, stats.right_px,
+                                          stats.right_px * x_mm, stats.top_px, stats.top_px * y_mm,
+                                          stats.bottom_px, stats.bottom_px * y_mm));
+    if (in_mm && stats.graded_holds > 0)
+        text += key_line("worst jitter",
+                         format_text("%.1f px (%.2f mm), hold %zu", stats.worst_jitter_px,
+                                     stats.worst_jitter_px * (x_mm + y_mm) / 2,
+                                     stats.worst_jitter_hold));
     if (stats.hold_count > 0)
         text += "\n" + holds_heading();
     return text;
@@ -432,7 +515,11 @@ bool write_stats(recording_reader &reader, const figure_settings &settings, bool
     if (reader.guided)
         follow_guided_run(reader, guided);
     figures_state state;
-    start_figures(state, reader.format, settings);
+    figure_settings own = settings;
+    own.device = reader.device;
+    start_figures(state, reader.format, own);
+    double x_mm, y_mm;
+    hold_mm_per_px = mm_per_px(own.device, x_mm, y_mm) ? (x_mm + y_mm) / 2 : 0;
     int got;
     bool first = true, written = true;
     auto row = [&]() {
@@ -491,7 +578,18 @@ static int run_stats(const option_values &values)
     settings.ruler = flag(values, opt_ruler);
     recording_reader reader;
     std::string error;
-    if (!open_recording(path, plain_period_us(values), reader, error)) {
+    // --seconds: a device read live for that long, judged as its recording.
+    const bool live = flag(values, opt_seconds);
+    std::string data, device_name, notes;
+    if (live &&
+        !read_device_for(path, number_of(values, opt_seconds), data, device_name, notes, error)) {
+        report(error);
+        return 1;
+    }
+    if (!notes.empty())
+        report(notes);
+    if (live ? !open_recording_data(data, device_name, plain_period_us(values), reader, error)
+             : !open_recording(path, plain_period_us(values), reader, error)) {
         report(error);
         return 1;
     }
@@ -536,6 +634,9 @@ const command stats_command = {
                          "further than PX a jump"},
         {opt_ruler, "the strokes were drawn along a straight edge:\n"
                     "one that strays over 2 % of its length fails"},
+        {opt_seconds, "RECORDING is a device (as for touchpanel record):\n"
+                      "read it for S seconds (0: until it ends or\n"
+                      "Ctrl-C), then report what came"},
     },
     run_stats,
 };
