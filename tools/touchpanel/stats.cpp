@@ -332,26 +332,41 @@ static std::string lay_heading()
     return "  hold    raw x   x sd    raw y   y sd  still or moved\n";
 }
 
+// `value` with `decimals` decimals at `at`, which has room for the longest
+// (312 characters: the largest double has 309 digits before the point).
+static char *put_decimals(char *at, double value, int decimals)
+{
+    if (char *end = put_fixed(at, at + 64, value, decimals))
+        return end;
+    const std::string text = fixed(value, decimals);
+    memcpy(at, text.data(), text.size());
+    return at + text.size();
+}
+
+// Written in place as hold_row is: no string a field.
 static std::string lay_row(const hold_stats &hold)
 {
-    std::string how =
-        !hold.moved
-            ? "jitter " + fixed(hold.jitter_px, 1) + " px" +
-                  (hold_mm_per_px > 0 ? " (" + fixed(hold.jitter_px * hold_mm_per_px, 2) + " mm)"
-                                      : "")
-        : hold.has_line ? "moved, line " + fixed(hold.line.length_px, 0) + " px, off " +
-                              fixed(hold.line.max_percent, 1) + " %"
-                        : std::string("moved");
-    if (hold.release_ghost)
-        how += ", ghost";
-    char line[128];
+    char line[1024]; // two figures of any size, at most
     char *at = put_text(line, "  ");
     at = put_text(put_fitted(at, (double)hold.number, 4), " ");
     at = put_text(put_fitted(at, hold.raw_x_mean, 8, 1), " ");
     at = put_text(put_fitted(at, hold.raw_x_sd, 6, 1), " ");
     at = put_text(put_fitted(at, hold.raw_y_mean, 8, 1), " ");
     at = put_text(put_fitted(at, hold.raw_y_sd, 6, 1), "  ");
-    return std::string(line, at) + how + "\n";
+    if (!hold.moved) {
+        at = put_text(put_decimals(put_text(at, "jitter "), hold.jitter_px, 1), " px");
+        if (hold_mm_per_px > 0)
+            at = put_text(put_decimals(put_text(at, " ("), hold.jitter_px * hold_mm_per_px, 2),
+                          " mm)");
+    } else if (hold.has_line) {
+        at = put_decimals(put_text(at, "moved, line "), hold.line.length_px, 0);
+        at = put_text(put_decimals(put_text(at, " px, off "), hold.line.max_percent, 1), " %");
+    } else {
+        at = put_text(at, "moved");
+    }
+    if (hold.release_ghost)
+        at = put_text(at, ", ghost");
+    return std::string(line, at) + "\n";
 }
 
 static std::string table_head(const recording_stats &stats, const judgement &judged,
