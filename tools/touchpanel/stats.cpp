@@ -487,16 +487,50 @@ static std::string table_tail(const recording_stats &stats, const judgement &jud
 
 // --- the report, in one pass ---
 
-static bool copy_rows(FILE *rows, FILE *out)
+// The holds' lines wait while the recording is read: the verdict, which
+// comes first, is known only at its end. They are kept in memory up to a
+// bound (a recording of 10^7 records has some 3 MB of them) and only past
+// it go on to a temporary file, so that a recording of days still takes
+// little memory.
+static const size_t spool_bound = 8 << 20;
+
+struct spool {
+    std::string text;
+    FILE *file = nullptr;
+};
+
+// Written in large pieces: in stdio's 4 kB ones a long recording's rows took
+// a system call for every 40 or so holds.
+static bool spill(spool &rows, char *buffer, size_t size, std::string &error)
 {
-    if (fflush(rows) != 0 || fseek(rows, 0, SEEK_SET) != 0)
+    rows.file = tmpfile();
+    if (rows.file == nullptr) {
+        error = std::string("cannot make a temporary file for the holds: ") + strerror(errno) +
+                " (set TMPDIR to a folder that can be written)";
         return false;
-    char buffer[65536];
-    size_t got;
-    while ((got = fread(buffer, 1, sizeof buffer, rows)) > 0)
-        if (fwrite(buffer, 1, got, out) != got)
-            return false;
-    return !ferror(rows);
+    }
+    setvbuf(rows.file, buffer, _IOFBF, size);
+    const bool written =
+        fwrite(rows.text.data(), 1, rows.text.size(), rows.file) == rows.text.size();
+    rows.text = std::string();
+    if (!written)
+        error = std::string("cannot write the holds to a temporary file: ") + strerror(errno);
+    return written;
+}
+
+static bool put_row(spool &rows, const std::string &text, char *buffer, size_t size,
+                    std::string &error)
+{
+    if (rows.file == nullptr && rows.text.size() + text.size() <= spool_bound) {
+        rows.text += text;
+        return true;
+    }
+    if (rows.file == nullptr && !spill(rows, buffer, size, error))
+        return false;
+    if (fwrite(text.data(), 1, text.size(), rows.file) == text.size())
+        return true;
+    error = std::string("cannot write the holds to a temporary file: ") + strerror(errno);
+    return false;
 }
 
 static bool put(FILE *out, const std::string &text)
@@ -504,27 +538,35 @@ static bool put(FILE *out, const std::string &text)
     return fwrite(text.data(), 1, text.size(), out) == text.size();
 }
 
+// The rows to `out`, in the buffer's large pieces; the file closed.
+static bool copy_rows(spool &rows, FILE *out, char *buffer, size_t size)
+{
+    if (rows.file == nullptr)
+        return put(out, rows.text);
+    bool copied = fflush(rows.file) == 0 && fseek(rows.file, 0, SEEK_SET) == 0;
+    size_t got;
+    while (copied && (got = fread(buffer, 1, size, rows.file)) > 0)
+        copied = fwrite(buffer, 1, got, out) == got;
+    copied = copied && !ferror(rows.file);
+    fclose(rows.file);
+    rows.file = nullptr;
+    return copied;
+}
+
+static void close_rows(spool &rows)
+{
+    if (rows.file != nullptr)
+        fclose(rows.file);
+    rows.file = nullptr;
+}
+
 bool write_stats(recording_reader &reader, const figure_settings &settings, bool as_json,
                  const std::string &name, FILE *out, std::string &error)
 {
-    // The holds' lines wait in a temporary file while the recording is
-    // read: the verdict, which comes first, is known only at its end.
-    FILE *rows = tmpfile(), *lay = as_json ? nullptr : tmpfile();
-    if (rows == nullptr || (!as_json && lay == nullptr)) {
-        if (rows != nullptr)
-            fclose(rows);
-        error = std::string("cannot make a temporary file for the holds: ") + strerror(errno) +
-                " (set TMPDIR to a folder that can be written)";
-        return false;
-    }
-    // Written in large pieces: in stdio's 4 kB ones a long recording's
-    // rows took a system call for every 40 or so holds.
-    // (Closed before this returns, so that one buffer a file serves every
-    // recording in turn.)
+    // (A file is closed before this returns, so that one buffer a file
+    // serves every recording in turn.)
     static char rows_buffer[1 << 16], lay_buffer[1 << 16];
-    setvbuf(rows, rows_buffer, _IOFBF, sizeof rows_buffer);
-    if (lay != nullptr)
-        setvbuf(lay, lay_buffer, _IOFBF, sizeof lay_buffer);
+    spool rows, lay;
     // A guided run is judged as check judges it, as it is read.
     guided_run guided;
     if (reader.guided)
@@ -537,29 +579,37 @@ bool write_stats(recording_reader &reader, const figure_settings &settings, bool
     hold_mm_per_px = mm_per_px(own.device, x_mm, y_mm) ? (x_mm + y_mm) / 2 : 0;
     int got;
     bool first = true, written = true;
+    std::string row_error;
     auto row = [&]() {
         const hold_stats &hold = state.ended;
         std::string text = as_json ? element_line(hold_object(hold, state.stats.timed), first)
                                    : hold_row(hold, state.stats.timed);
         first = false;
-        written = written && put(rows, text) && (as_json || put(lay, lay_row(hold)));
+        written =
+            written && put_row(rows, text, rows_buffer, sizeof rows_buffer, row_error) &&
+            (as_json || put_row(lay, lay_row(hold), lay_buffer, sizeof lay_buffer, row_error));
     };
     const timed_record *records;
-    while ((got = read_records(reader, records, error)) > 0)
+    while (written && (got = read_records(reader, records, error)) > 0)
         for (size_t i = 0; i < (size_t)got;) {
             bool ended;
             i += add_records(state, records + i, (size_t)got - i, ended);
             if (ended)
                 row();
         }
-    if (got < 0) {
-        fclose(rows);
-        if (lay != nullptr)
-            fclose(lay);
+    if (written && got < 0) {
+        close_rows(rows);
+        close_rows(lay);
         return false;
     }
-    if (finish_figures(state))
+    if (written && finish_figures(state))
         row();
+    if (!written) {
+        close_rows(rows);
+        close_rows(lay);
+        error = row_error;
+        return false;
+    }
     const recording_stats &stats = state.stats;
     judgement judged = judge(stats);
     const standing_verdict standing =
@@ -567,13 +617,12 @@ bool write_stats(recording_reader &reader, const figure_settings &settings, bool
     written =
         written && put(out, as_json ? json_head(stats, judged, standing)
                                     : table_head(stats, judged, standing, reader.guided, name));
-    written = written && copy_rows(rows, out);
-    fclose(rows);
-    if (lay != nullptr) {
-        if (stats.hold_count > 0)
-            written = written && put(out, "\n" + lay_heading()) && copy_rows(lay, out);
-        fclose(lay);
-    }
+    written = written && copy_rows(rows, out, rows_buffer, sizeof rows_buffer);
+    if (!as_json && stats.hold_count > 0)
+        written = written && put(out, "\n" + lay_heading()) &&
+                  copy_rows(lay, out, lay_buffer, sizeof lay_buffer);
+    close_rows(rows);
+    close_rows(lay);
     written = written && put(out, as_json ? (stats.hold_count ? "\n  ]\n}\n" : "]\n}\n")
                                           : table_tail(stats, judged));
     if (!written || fflush(out) != 0) {
