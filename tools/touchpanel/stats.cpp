@@ -301,6 +301,22 @@ static char *put_text(char *at, const char *text)
     return put_padded(at, text, strlen(text), 0);
 }
 
+// A median position as "%.6g" writes it. A median of screen pixels is a
+// whole or a half pixel, which below 10^5 is its digits and ".5" at most;
+// anything else (-0 too, which "%.6g" writes "-0") goes the long way.
+static char *put_median(char *at, double value)
+{
+    const double twice = value * 2;
+    if (!signbit(value) && value < 100000 && twice == floor(twice)) {
+        const uint64_t halves = (uint64_t)twice;
+        at = put_unsigned(at, halves / 2);
+        return halves % 2 != 0 ? put_text(at, ".5") : at;
+    }
+    const std::string text = significant(value, 6);
+    memcpy(at, text.data(), text.size());
+    return at + text.size();
+}
+
 // The rows of the holds are put together by hand into one buffer, each
 // field written in place: a row is written for every hold of what may be a
 // recording of hours, and a string a field cost as much as the hold's
@@ -316,9 +332,9 @@ static std::string hold_row(const hold_stats &hold, bool timed)
     char *end = put_signed(pressure, hold.pressure_min);
     end = put_signed(put_text(end, "-"), hold.pressure_max);
     at = put_text(put_padded(at, pressure, (size_t)(end - pressure), 11), " ");
-    std::string where =
-        significant(hold.screen_x_median, 6) + "," + significant(hold.screen_y_median, 6);
-    at = put_text(put_padded(at, where.data(), where.size(), 15), " ");
+    char where[64];
+    end = put_median(put_text(put_median(where, hold.screen_x_median), ","), hold.screen_y_median);
+    at = put_text(put_padded(at, where, (size_t)(end - where), 15), " ");
     at = put_text(put_fitted(at, hold.spread_px, 6, 1), " ");
     // Distance from the median point says nothing of a stroke.
     at = put_text(hold.moved ? put_text(at, "       -") : put_fitted(at, (double)hold.outliers, 8),
