@@ -181,8 +181,10 @@ TEST_P(touchpanel_demo_signalled, ends_at_once_and_leaves_nothing_running_or_beh
                     << command_output(demo) << command_errors(demo);
 
     kill(demo.pid, GetParam().number);
-    ASSERT_TRUE(wait_command(demo, 15000))
-        << "the demo was still running 15 s after the signal (it has 300 s to go)";
+    // The demo gives the utility up to 10 s to end on SIGTERM before it
+    // kills it; on a loaded machine the rest of its clean-up comes on top.
+    ASSERT_TRUE(wait_command(demo, 30000))
+        << "the demo was still running 30 s after the signal (it has 300 s to go)";
     EXPECT_EQ(demo.status, GetParam().status) << command_output(demo) << command_errors(demo);
     EXPECT_NE(kill(atoi(utility_pid.c_str()), 0), 0) << "the utility runs on";
     EXPECT_EQ(folder_entries(folder), std::vector<std::string>{})
