@@ -848,8 +848,9 @@ int main(int argc, char **argv)
                        : step.step;
             repaint = true;
         }
-        // The countdown and the cross's look follow the clock and the pen.
-        if (!judged) {
+        // The countdown and the cross's look follow the clock and the pen,
+        // while there is a cross (the last press taken, the result is next).
+        if (!judged && !target_run_done(run)) {
             const bool pressing = !run.ignoring_press && !run.press.empty();
             const int left = seconds_left(run, guided_run_ms(pass_us));
             if (pressing != shown_pressing || left != shown_left ||
