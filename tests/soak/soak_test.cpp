@@ -87,6 +87,9 @@ class soak_run
         options.environment = {"LD_PRELOAD=" TOUCHTEST_FLIP_COUNTER_LIB,
                                "TOUCHTEST_FLIP_COUNT_FILE=" + flip_count};
         ASSERT_TRUE(start_utility(options, &devices, run, error)) << error;
+        // Up before anything is sent: a SIGINT or SIGTERM that comes while
+        // SDL starts, before it takes them, ends the process by the signal.
+        ASSERT_TRUE(screen_shows(display, "Touchscreen not pressed"));
         ++counts.runs;
 
         while (now_ms() < until_ms && !testing::Test::HasFailure())
