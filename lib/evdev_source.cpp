@@ -92,7 +92,7 @@ std::string describe_facts(const evdev_facts &facts)
 static recording_axis recording_axis_of(const evdev_range &range)
 {
     recording_axis axis;
-    axis.present = range.present;
+    axis.present = range.present && range.minimum <= range.maximum && range.fuzz >= 0;
     axis.minimum = range.minimum;
     axis.maximum = range.maximum;
     axis.fuzz = range.fuzz;

@@ -349,7 +349,9 @@ static recording_device described_device(const importer &im)
 {
     auto axis_of = [](const evdev_axis &axis) {
         recording_axis kept;
-        kept.present = axis.declared;
+        // A range the reader would refuse (a mangled header) says nothing of
+        // the device: it is left out of the description.
+        kept.present = axis.declared && axis.minimum <= axis.maximum && axis.fuzz >= 0;
         kept.minimum = axis.minimum;
         kept.maximum = axis.maximum;
         kept.fuzz = axis.fuzz;
