@@ -33,6 +33,11 @@ const int64_t bounce_gap_us = 50000;
 const int panel_width = 320;
 const int panel_height = 240;
 
+// A pixel of the screen: column x from the left, row y from the top.
+struct screen_point {
+    int x, y;
+};
+
 // Raw readings for a press at a window pixel (clamped to the window).
 uint16_t raw_x_of_column(int column);
 uint16_t raw_y_of_row(int row);

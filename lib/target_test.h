@@ -12,10 +12,6 @@
 #include "panel_geometry.h"
 #include "touch_sample.h"
 
-struct screen_point {
-    int x, y;
-};
-
 // The targets in the order they are shown: 5 (the corners clockwise from
 // the top left, then the centre) or 9 (the 3 x 3 grid of columns 20, 160,
 // 299 and rows 20, 120, 219, row by row). Empty for any other count.

@@ -74,10 +74,6 @@ const double ruler_percent = 2;
 const int cell_px = 40, cell_columns = 8, cell_rows = 6;
 enum cell_state { cell_never, cell_low_pressure, cell_reached };
 
-struct screen_point {
-    int x, y;
-};
-
 // Mapped positions around their median point: the median of the x values
 // and of the y values (for an even count the mean of the two middle ones),
 // the largest distance of a position from it, and how many lie more than
