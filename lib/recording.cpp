@@ -44,6 +44,21 @@ static std::string truncated_message(const std::string &name, size_t whole, size
            (entry_size == record_size ? "raw" : "tps");
 }
 
+// One read of the file into `into`: the count read, 0 at its end (which
+// the reader then knows), -1 with `error` set.
+static ssize_t read_some(recording_reader &reader, void *into, size_t size, std::string &error)
+{
+    ssize_t got;
+    do
+        got = read(reader.fd, into, size);
+    while (got < 0 && errno == EINTR);
+    if (got < 0)
+        error = reader.name + ": cannot read the recording: " + strerror(errno);
+    if (got == 0)
+        reader.at_end = true;
+    return got;
+}
+
 // Reads more of the file into `pending`: 1 when some came, 0 at its end,
 // -1 with `error` set.
 static int read_more(recording_reader &reader, std::string &error)
@@ -57,21 +72,10 @@ static int read_more(recording_reader &reader, std::string &error)
         reader.taken = 0;
     }
     char chunk[65536];
-    for (;;) {
-        ssize_t got = read(reader.fd, chunk, sizeof chunk);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0) {
-            error = reader.name + ": cannot read the recording: " + strerror(errno);
-            return -1;
-        }
-        if (got == 0) {
-            reader.at_end = true;
-            return 0;
-        }
+    ssize_t got = read_some(reader, chunk, sizeof chunk, error);
+    if (got > 0)
         reader.pending.append(chunk, (size_t)got);
-        return 1;
-    }
+    return got > 0 ? 1 : (int)got;
 }
 
 static size_t available(const recording_reader &reader)
@@ -436,18 +440,9 @@ int read_records(recording_reader &reader, const timed_record *&records, std::st
     // its copy into `pending`.
     if (reader.block.empty())
         reader.block.resize(block_entries * timed_entry_size);
-    ssize_t got;
-    do
-        got = read(reader.fd, reader.block.data(), reader.block.size());
-    while (got < 0 && errno == EINTR);
-    if (got < 0) {
-        error = reader.name + ": cannot read the recording: " + strerror(errno);
-        return -1;
-    }
-    if (got == 0) {
-        reader.at_end = true;
-        return 0;
-    }
+    ssize_t got = read_some(reader, reader.block.data(), reader.block.size(), error);
+    if (got <= 0)
+        return (int)got;
     const unsigned char *block = reader.block.data();
     size_t n = decode_entries(reader, block, (size_t)got, out, block_entries);
     // What is not taken (a cut entry, or one that is not plainly a record)
