@@ -12,6 +12,7 @@
 
 #include "case_name.h"
 #include "command_runner.h"
+#include "ending_signals.h"
 #include "panel_model.h"
 #include "rgb_image.h"
 #include "targets_run.h"
@@ -226,34 +227,36 @@ struct quit_way {
 
 // A signal, sent as a launcher, a console or a closed pipe sends it; the
 // early end names it.
-quit_way signal_quit(const char *what, int number, const char *named)
+quit_way signal_quit(const ending_signal &s)
 {
-    return {what,
+    const int number = s.number;
+    return {s.what,
             [number](stand_in_devices &, utility_run &run, const std::string &) {
                 ASSERT_EQ(kill(run.utility_pid, number), 0);
             },
-            named};
+            s.named};
 }
 
-const quit_way quit_ways[] = {
-    signal_quit("sigterm", SIGTERM, "SIGTERM"),
-    signal_quit("sigint", SIGINT, "SIGINT"),
-    signal_quit("sighup", SIGHUP, "SIGHUP"),
-    signal_quit("sigquit", SIGQUIT, "SIGQUIT"),
-    signal_quit("sigpipe", SIGPIPE, "SIGPIPE"),
-    {"window_close",
-     [](stand_in_devices &, utility_run &, const std::string &display) {
-         std::string error;
-         ASSERT_GE(close_windows(display, error), 1)
-             << "no window offered WM_DELETE_WINDOW " << error;
-     },
-     "the window's close"},
-    {"button_8",
-     [](stand_in_devices &devices, utility_run &, const std::string &) {
-         write_button(devices, 8, true);
-     },
-     "button 8"},
-};
+// Each of the signals, the window's close and button 8.
+std::vector<quit_way> quit_ways()
+{
+    std::vector<quit_way> ways;
+    for (const ending_signal &s : ending_signals)
+        ways.push_back(signal_quit(s));
+    ways.push_back({"window_close",
+                    [](stand_in_devices &, utility_run &, const std::string &display) {
+                        std::string error;
+                        ASSERT_GE(close_windows(display, error), 1)
+                            << "no window offered WM_DELETE_WINDOW " << error;
+                    },
+                    "the window's close"});
+    ways.push_back({"button_8",
+                    [](stand_in_devices &devices, utility_run &, const std::string &) {
+                        write_button(devices, 8, true);
+                    },
+                    "button 8"});
+    return ways;
+}
 
 void PrintTo(const quit_way &c, std::ostream *out)
 {
@@ -335,12 +338,11 @@ TEST_P(quits, end_the_run_at_every_stage_whatever_the_panel_does)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(ways, quits,
-                         testing::Combine(testing::ValuesIn(quit_ways), testing::ValuesIn(stages)),
-                         [](const testing::TestParamInfo<quits::ParamType> &info) {
-                             return std::string(std::get<0>(info.param).what) + "_on_" +
-                                    std::get<1>(info.param).what;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    ways, quits, testing::Combine(testing::ValuesIn(quit_ways()), testing::ValuesIn(stages)),
+    [](const testing::TestParamInfo<quits::ParamType> &info) {
+        return std::string(std::get<0>(info.param).what) + "_on_" + std::get<1>(info.param).what;
+    });
 
 // The pen held on the first cross past its time: asked again, the screen
 // waits for the lift, then asks to lift sooner; held again, the cross is

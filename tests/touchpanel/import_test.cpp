@@ -17,8 +17,10 @@
 
 #include "case_name.h"
 #include "command_runner.h"
+#include "ending_signals.h"
 #include "evdev_frames.h"
 #include "recording.h"
+#include "scratch_folder_test.h"
 #include "touchpanel_program.h"
 #include "waits.h"
 
@@ -252,19 +254,9 @@ const import_case import_cases[] = {
      "cut_last_line.yml:50: the last line is cut, and left out: '    - [  0,  16000,   3,   0,'"},
 };
 
-class touchpanel_import : public testing::TestWithParam<import_case>
+class touchpanel_import : public scratch_folder_test,
+                          public testing::WithParamInterface<import_case>
 {
-  protected:
-    std::string folder;
-    void SetUp() override
-    {
-        folder = make_scratch_folder("import");
-        ASSERT_FALSE(folder.empty());
-    }
-    void TearDown() override
-    {
-        remove_folder(folder);
-    }
 };
 
 TEST_P(touchpanel_import, writes_one_record_a_frame_with_the_state_at_its_end)
@@ -426,33 +418,18 @@ TEST(touchpanel_import, reads_standard_input_and_writes_standard_output)
 // test holds a FIFO open for writing, so that no end of input comes, and
 // feeds it evtest's lines: the header and two whole frames, then a frame
 // that the stop cuts short. Each of the five signals that end a run.
-struct signal_case {
-    const char *name;
-    int number;
-};
 
-void PrintTo(const signal_case &c, std::ostream *out)
-{
-    *out << c.name;
-}
-
-const signal_case signal_cases[] = {{"SIGINT", SIGINT},
-                                    {"SIGTERM", SIGTERM},
-                                    {"SIGHUP", SIGHUP},
-                                    {"SIGQUIT", SIGQUIT},
-                                    {"SIGPIPE", SIGPIPE}};
-
-class touchpanel_import_live : public testing::TestWithParam<signal_case>
+class touchpanel_import_live : public scratch_folder_test,
+                               public testing::WithParamInterface<ending_signal>
 {
   protected:
-    std::string folder, fifo;
+    std::string fifo;
     int writer = -1;
     running_command import;
 
     void SetUp() override
     {
-        folder = make_scratch_folder("import");
-        ASSERT_FALSE(folder.empty());
+        ASSERT_NO_FATAL_FAILURE(scratch_folder_test::SetUp());
         fifo = folder + "/evtest";
         ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0) << strerror(errno);
         writer = open(fifo.c_str(), O_RDWR);
@@ -472,7 +449,7 @@ class touchpanel_import_live : public testing::TestWithParam<signal_case>
         end_command(import);
         if (writer >= 0)
             close(writer);
-        remove_folder(folder);
+        scratch_folder_test::TearDown();
     }
 
     void start(const std::string &target)
@@ -491,7 +468,7 @@ class touchpanel_import_live : public testing::TestWithParam<signal_case>
         ASSERT_TRUE(wait_command(import, 10000)) << "waited 10 s for import to end";
         EXPECT_EQ(import.status, 0) << command_errors(import);
         EXPECT_NE(command_errors(import).find(
-                      std::string("touchpanel import: stopped by ") + GetParam().name +
+                      std::string("touchpanel import: stopped by ") + GetParam().named +
                       " after line 27: the whole frames read are kept, 2 records in 0.01 s from "
                       "standard input (evtest output) " +
                       where),
@@ -546,8 +523,9 @@ TEST_P(touchpanel_import_live, keeps_the_whole_frames_in_place_on_the_signal)
     expect_the_whole_frames(kept);
 }
 
-INSTANTIATE_TEST_SUITE_P(touchpanel_import, touchpanel_import_live, testing::ValuesIn(signal_cases),
-                         case_name<signal_case>{&signal_case::name});
+INSTANTIATE_TEST_SUITE_P(touchpanel_import, touchpanel_import_live,
+                         testing::ValuesIn(ending_signals),
+                         case_name<ending_signal>{&ending_signal::what});
 
 // The look-ahead for the first BTN_TOUCH is bounded: a BTN_TOUCH 0 in the
 // 4096th frame still shows the frames before it pressed, one in the 4097th

@@ -14,6 +14,7 @@
 #include "device_events.h"
 #include "fault_recordings.h"
 #include "recording.h"
+#include "scratch_folder_test.h"
 #include "stats.h"
 #include "test_records.h"
 #include "touchpanel_program.h"
@@ -521,20 +522,7 @@ TEST(touchpanel_stats_report, gives_mm_where_an_evdev_device_declares_its_resolu
     EXPECT_EQ(plain_text.find(" mm"), std::string::npos) << plain_text;
 }
 
-class stats_command : public testing::Test
-{
-  protected:
-    void SetUp() override
-    {
-        folder = make_scratch_folder();
-        ASSERT_FALSE(folder.empty());
-    }
-    void TearDown() override
-    {
-        remove_folder(folder);
-    }
-    std::string folder;
-};
+using stats_command = scratch_folder_test;
 
 // A write script reads as text too, but its delays are its writer's: stats
 // says so, while a dump (whose first line names it) passes without a word.
