@@ -208,6 +208,9 @@ TEST_P(guided_live_readers, tell_each_form_through_a_pipe)
     EXPECT_EQ(result.status, c.status) << result.errors;
     EXPECT_NE(result.errors.find(c.message), std::string::npos) << result.errors;
     EXPECT_NE(result.output.find(c.shown), std::string::npos) << result.output;
+    if (c.status != 0) {
+        EXPECT_EQ(result.output, "") << "a refused stream printed a watch's lines";
+    }
     if (!record)
         return;
     EXPECT_EQ(file_exists(output), c.status == 0) << "a refused stream left " << output;

@@ -188,6 +188,7 @@ TEST_F(watch_command, says_what_is_wrong)
     EXPECT_EQ(missing.status, 1);
     EXPECT_EQ(missing.errors.rfind("touchpanel watch: cannot open " + folder + "/nothing", 0), 0u)
         << missing.errors;
+    EXPECT_EQ(missing.output, "") << "a watch of nothing printed its heading";
     command_result two = run_command({touchpanel_binary, "watch", fifo, fifo});
     EXPECT_EQ(two.status, 2) << two.errors;
     command_result bad = run_command({touchpanel_binary, "watch", "--records", "x", fifo});

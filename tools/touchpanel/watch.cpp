@@ -283,8 +283,25 @@ struct watch_limits {
     double seconds = 0;        // 0: no limit
 };
 
+// The heading waits for the first line under it: an input refused (a
+// missing device, a compressed file, a program on standard input) leaves
+// standard output empty, as the other commands leave it.
+static std::string heading_due;
+
+static bool put_heading()
+{
+    const bool written =
+        fwrite(heading_due.data(), 1, heading_due.size(), stdout) == heading_due.size();
+    heading_due.clear();
+    return written;
+}
+
 static bool print_text(const std::string &text, bool flush)
 {
+    if (text.empty())
+        return !flush || fflush(stdout) == 0;
+    if (!heading_due.empty() && !put_heading())
+        return false;
     if (fwrite(text.data(), 1, text.size(), stdout) != text.size() || (flush && fflush(stdout)))
         return false;
     return true;
@@ -294,6 +311,14 @@ static int output_failed()
 {
     report(std::string("cannot write to standard output: ") + strerror(errno));
     return 1;
+}
+
+// A watch that ran to its end with no line to show still shows its heading.
+static int heading_if_due(int status)
+{
+    if (status == 0 && !heading_due.empty() && (!put_heading() || fflush(stdout) != 0))
+        return output_failed();
+    return status;
 }
 
 // A recording file: its records at their own times, as fast as they print.
@@ -438,15 +463,14 @@ static int run_watch(const option_values &values)
         shown = watch_every;
     watch_state state;
     start_watching(state, flag(values, opt_hold), number_of(values, opt_outlier_px), shown);
-    if (!print_text(watch_heading(state), false))
-        return output_failed();
+    heading_due = watch_heading(state);
     // A regular file (also as standard input, from '< FILE') is a recording
     // with its own times; anything else is a stream, timed as it comes.
     struct stat about;
     bool regular = input == "-" ? fstat(STDIN_FILENO, &about) == 0 && S_ISREG(about.st_mode)
                                 : stat(input.c_str(), &about) == 0 && S_ISREG(about.st_mode);
     if (regular)
-        return watch_file(input, period, state, limits);
+        return heading_if_due(watch_file(input, period, state, limits));
     std::string name, error;
     int fd = open_device_input(input, name, error);
     if (fd < 0) {
@@ -462,7 +486,7 @@ static int run_watch(const option_values &values)
                               flag(values, opt_grab), state, limits);
     if (fd != STDIN_FILENO)
         close(fd);
-    return status;
+    return heading_if_due(status);
 }
 
 const command watch_command = {
