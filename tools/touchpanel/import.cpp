@@ -343,29 +343,10 @@ static bool begin_events(importer &im)
     return true;
 }
 
-// What the recording's header says of the device: the axes the frames read
-// as the panel's x and y, with their fuzz and resolution.
-static recording_device described_device(const importer &im)
+// The header the output begins with: the device as the frames read it.
+static std::string output_header(const importer &im)
 {
-    auto axis_of = [](const evdev_axis &axis) {
-        recording_axis kept;
-        // A range the reader would refuse (a mangled header) says nothing of
-        // the device: it is left out of the description.
-        kept.present = axis.declared && axis.minimum <= axis.maximum && axis.fuzz >= 0;
-        kept.minimum = axis.minimum;
-        kept.maximum = axis.maximum;
-        kept.fuzz = axis.fuzz;
-        kept.resolution = axis.resolution;
-        return kept;
-    };
-    recording_device device;
-    device.evdev = true;
-    device.name = im.device_name;
-    const bool mt_only = im.frames.multi_touch_only;
-    device.x = axis_of(mt_only ? im.device.mt_x : im.device.x);
-    device.y = axis_of(mt_only ? im.device.mt_y : im.device.y);
-    device.pressure = axis_of(im.device.pressure);
-    return device;
+    return timed_recording_header(recording_device_of(im.frames, im.device_name));
 }
 
 static bool write_records(importer &im, const timed_record *records, int count)
@@ -373,7 +354,7 @@ static bool write_records(importer &im, const timed_record *records, int count)
     for (int i = 0; i < count; ++i) {
         std::string entry = encode_timed_record(records[i], recording_timed);
         if (im.whole_bytes == 0)
-            entry = timed_recording_header(described_device(im)) + entry;
+            entry = output_header(im) + entry;
         if (fwrite(entry.data(), 1, entry.size(), im.output.stream) != entry.size()) {
             im.error = "cannot write " + output_name(im.output) + ": " + strerror(errno);
             im.failed_writing = true;
@@ -1208,7 +1189,7 @@ static int end_import(importer &im, int ended, bool quiet)
             struct stat written;
             if (!im.output.temporary.empty()) {
                 whole = 0;
-                const uint64_t header = timed_recording_header(described_device(im)).size(),
+                const uint64_t header = output_header(im).size(),
                                record = sizeof(uint64_t) + sizeof(timed_record::bytes);
                 if (fstat(fileno(im.output.stream), &written) == 0 &&
                     (uint64_t)written.st_size >= header + record)
