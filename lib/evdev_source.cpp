@@ -279,17 +279,11 @@ int read_evdev_record(evdev_source &source, int wait_ms, timed_record &record, s
         }
         if (status == -EINTR)
             return 2;
-        struct pollfd ready = {source.fd, POLLIN, 0};
-        int polled = poll(&ready, 1, wait_ms);
-        if (polled < 0 && errno == EINTR)
-            return 2;
-        if (polled < 0) {
-            error = "cannot wait for " + source.name + ": " + strerror(errno);
-            return -1;
-        }
-        if (polled == 0)
-            return 2;
-        if ((ready.revents & (POLLHUP | POLLERR)) && !(ready.revents & POLLIN)) {
+        short revents;
+        const int waited = wait_for_input(source.fd, source.name, wait_ms, revents, error);
+        if (waited != 1)
+            return waited;
+        if ((revents & (POLLHUP | POLLERR)) && !(revents & POLLIN)) {
             source.at_end = true;
             return 0;
         }

@@ -589,6 +589,22 @@ static bool decide_live_format(recording_reader &reader, std::string &error)
     return take_form(reader, head, head.substr(0, record_size), error);
 }
 
+int wait_for_input(int fd, const std::string &name, int wait_ms, short &revents, std::string &error)
+{
+    struct pollfd ready = {fd, POLLIN, 0};
+    int polled = poll(&ready, 1, wait_ms);
+    if (polled < 0 && errno == EINTR)
+        return 2;
+    if (polled < 0) {
+        error = "cannot wait for " + name + ": " + strerror(errno);
+        return -1;
+    }
+    if (polled == 0)
+        return 2;
+    revents = ready.revents;
+    return 1;
+}
+
 int read_live_record(recording_reader &reader, int wait_ms, timed_record &record,
                      std::string &error)
 {
@@ -618,16 +634,10 @@ int read_live_record(recording_reader &reader, int wait_ms, timed_record &record
             reader.pending.erase(0, reader.taken);
             reader.taken = 0;
         }
-        struct pollfd ready = {reader.fd, POLLIN, 0};
-        int polled = poll(&ready, 1, wait_ms);
-        if (polled < 0 && errno == EINTR)
-            return 2;
-        if (polled < 0) {
-            error = "cannot wait for " + reader.name + ": " + strerror(errno);
-            return -1;
-        }
-        if (polled == 0)
-            return 2;
+        short revents;
+        const int waited = wait_for_input(reader.fd, reader.name, wait_ms, revents, error);
+        if (waited != 1)
+            return waited;
         // A device's records: only what the record under way still lacks is
         // read, so that each record gets the time of its own arrival. A
         // recording's have their own times; until the form is known, what

@@ -182,6 +182,13 @@ void open_live_recording(int fd, const std::string &name, recording_reader &read
 int read_live_record(recording_reader &reader, int wait_ms, timed_record &record,
                      std::string &error);
 
+// Waits up to `wait_ms` (-1: no limit) for something to read on a live
+// input's `fd` (`name` for the message): 1 when there is, with what poll()
+// said of it in `revents`; 2 when nothing came within the wait or a signal
+// cut it short; -1 with `error`.
+int wait_for_input(int fd, const std::string &name, int wait_ms, short &revents,
+                   std::string &error);
+
 // How many bytes of an unfinished record a reader holds (at the end of a
 // device that stopped inside one).
 size_t cut_record_bytes(const recording_reader &reader);
