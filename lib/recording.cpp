@@ -890,13 +890,6 @@ static const char *format_name(recording_format format)
     return "";
 }
 
-char *put_text(char *at, const char *text)
-{
-    while (*text != '\0')
-        *at++ = *text++;
-    return at;
-}
-
 char *put_where_shown(char *at, const mapped_record &shown)
 {
     if (shown.pressure != 0) {

@@ -256,11 +256,17 @@ inline mapped_record map_like_the_utility(const timed_record &record)
 // "X:120,Y:90", "not pressed; calibrates: offsets 40,30" or "not pressed".
 std::string where_shown(const mapped_record &shown);
 
-// Text into a line by hand, for the commands that write a line a record
-// (dump, watch; snprintf's parsing of a format costs more than the rest of a
-// line together; their numbers: number_text.h). Each returns the end of
-// what it wrote.
-char *put_text(char *at, const char *text);
+// Text into a line by hand, for the commands that write a line a record or
+// a hold (dump, watch, stats; snprintf's parsing of a format costs more than
+// the rest of a line together; their numbers: number_text.h). Each returns
+// the end of what it wrote. Inline, so that a constant's length is known
+// where it is written.
+inline char *put_text(char *at, const char *text)
+{
+    const size_t size = strlen(text);
+    memcpy(at, text, size);
+    return at + size;
+}
 // where_shown's text.
 char *put_where_shown(char *at, const mapped_record &shown);
 
