@@ -59,6 +59,16 @@ static ssize_t read_some(recording_reader &reader, void *into, size_t size, std:
     return got;
 }
 
+// Lets go of the bytes taken from `pending` once they are most of it (and
+// over 64 kB), so that a long input is not held whole.
+static void drop_taken(recording_reader &reader)
+{
+    if (reader.taken > 65536 && reader.taken * 2 > reader.pending.size()) {
+        reader.pending.erase(0, reader.taken);
+        reader.taken = 0;
+    }
+}
+
 // Reads more of the file into `pending`: 1 when some came, 0 at its end,
 // -1 with `error` set.
 static int read_more(recording_reader &reader, std::string &error)
@@ -67,10 +77,7 @@ static int read_more(recording_reader &reader, std::string &error)
         reader.at_end = true;
         return 0;
     }
-    if (reader.taken > 65536 && reader.taken * 2 > reader.pending.size()) {
-        reader.pending.erase(0, reader.taken);
-        reader.taken = 0;
-    }
+    drop_taken(reader);
     char chunk[65536];
     ssize_t got = read_some(reader, chunk, sizeof chunk, error);
     if (got > 0)
@@ -630,10 +637,7 @@ int read_live_record(recording_reader &reader, int wait_ms, timed_record &record
         }
         if (reader.at_end)
             return 0;
-        if (reader.taken > 65536 && reader.taken * 2 > reader.pending.size()) {
-            reader.pending.erase(0, reader.taken);
-            reader.taken = 0;
-        }
+        drop_taken(reader);
         short revents;
         const int waited = wait_for_input(reader.fd, reader.name, wait_ms, revents, error);
         if (waited != 1)
