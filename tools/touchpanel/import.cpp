@@ -498,6 +498,19 @@ static line_result take_description_line(importer &im, const std::string &line,
     return line_read;
 }
 
+// An axis as evemu's A: line and libinput record's absinfo give it: MIN
+// MAX, then FUZZ FLAT RES where given (`count` numbers, 2 at least).
+static void take_absinfo(evdev_axis &axis, const int32_t *numbers, int count)
+{
+    axis.declared = true;
+    axis.minimum = numbers[0];
+    axis.maximum = numbers[1];
+    if (count >= 3)
+        axis.fuzz = numbers[2];
+    if (count >= 5)
+        axis.resolution = numbers[4];
+}
+
 // evemu-record: comments ('#', the first of them evtest's description of
 // the device), "N:", "I:", "P:" (name, id, properties), "B: TYPE BYTE..."
 // the bit masks of each type's codes (hex, continued on further lines),
@@ -532,23 +545,16 @@ static line_result evemu_line(importer &im, const std::string &line, evemu_state
     if (kind == "A: ") {
         std::string_view fields = rest;
         int code;
-        int32_t minimum, maximum;
-        if (!take_code(next_word(fields), code, 16) || !take_int32(next_word(fields), minimum) ||
-            !take_int32(next_word(fields), maximum))
+        int32_t numbers[5];
+        if (!take_code(next_word(fields), code, 16) || !take_int32(next_word(fields), numbers[0]) ||
+            !take_int32(next_word(fields), numbers[1]))
             return bad_line(im, line, "it is 'A: CODE MIN MAX FUZZ FLAT RES'");
-        if (evdev_axis *axis = evdev_axis_of(im.device, code)) {
-            axis->declared = true;
-            axis->minimum = minimum;
-            axis->maximum = maximum;
-            // FUZZ FLAT RES, where the line gives them.
-            int32_t fuzz, flat, resolution;
-            if (take_int32(next_word(fields), fuzz)) {
-                axis->fuzz = fuzz;
-                if (take_int32(next_word(fields), flat) &&
-                    take_int32(next_word(fields), resolution))
-                    axis->resolution = resolution;
-            }
-        }
+        // FUZZ FLAT RES, where the line gives them.
+        int count = 2;
+        while (count < 5 && take_int32(next_word(fields), numbers[count]))
+            ++count;
+        if (evdev_axis *axis = evdev_axis_of(im.device, code))
+            take_absinfo(*axis, numbers, count);
         return line_read;
     }
     if (kind == "B: ") {
@@ -950,13 +956,7 @@ static int read_evdev_description(yaml_reading &y)
                               "within evdev's 32 bits";
                 return -1;
             }
-            axis->declared = true;
-            axis->minimum = numbers[0];
-            axis->maximum = numbers[1];
-            if (count >= 3)
-                axis->fuzz = numbers[2];
-            if (count >= 5)
-                axis->resolution = numbers[4];
+            take_absinfo(*axis, numbers, count);
         }
         if (got != 3)
             return got;
