@@ -91,6 +91,28 @@ static const evdev_axis &y_axis(const frame_reader &frames)
     return frames.multi_touch_only ? frames.device.mt_y : frames.device.y;
 }
 
+static recording_axis recording_axis_of(const evdev_axis &axis)
+{
+    recording_axis kept;
+    kept.present = axis.declared && axis.minimum <= axis.maximum && axis.fuzz >= 0;
+    kept.minimum = axis.minimum;
+    kept.maximum = axis.maximum;
+    kept.fuzz = axis.fuzz;
+    kept.resolution = axis.resolution;
+    return kept;
+}
+
+recording_device recording_device_of(const frame_reader &frames, const std::string &name)
+{
+    recording_device device;
+    device.evdev = true;
+    device.name = name;
+    device.x = recording_axis_of(x_axis(frames));
+    device.y = recording_axis_of(y_axis(frames));
+    device.pressure = recording_axis_of(frames.device.pressure);
+    return device;
+}
+
 bool start_frames(const evdev_device &device, const frame_settings &settings, frame_reader &frames,
                   std::string &error)
 {

@@ -112,6 +112,13 @@ struct frame_reader {
 bool start_frames(const evdev_device &device, const frame_settings &settings, frame_reader &frames,
                   std::string &error);
 
+// What an evdev recording keeps of the device `frames` follow (`name` as
+// it calls itself): the axes they read as the panel's x and y, and the
+// pressure, each with its range, fuzz and resolution. An axis whose range a
+// reader would refuse (backwards, a negative fuzz: a mangled header) says
+// nothing of the device, and is left out.
+recording_device recording_device_of(const frame_reader &frames, const std::string &name);
+
 // Takes the next event. At the SYN_REPORT that ends a frame, puts its
 // records (0, 1 or 2) into `records` and returns how many; -1 with `error`
 // when its time goes back or lies past the longest recording.

@@ -24,7 +24,6 @@ static evdev_range range_of(struct libevdev *device, unsigned code)
     range.minimum = info->minimum;
     range.maximum = info->maximum;
     range.fuzz = info->fuzz;
-    range.flat = info->flat;
     range.resolution = info->resolution;
     return range;
 }
@@ -36,7 +35,6 @@ static void facts_of(struct libevdev *device, evdev_facts &facts)
     facts.bus = (unsigned)libevdev_get_id_bustype(device);
     facts.vendor = (unsigned)libevdev_get_id_vendor(device);
     facts.product = (unsigned)libevdev_get_id_product(device);
-    facts.version = (unsigned)libevdev_get_id_version(device);
     facts.x = range_of(device, ABS_X);
     facts.y = range_of(device, ABS_Y);
     facts.pressure = range_of(device, ABS_PRESSURE);
@@ -89,29 +87,6 @@ std::string describe_facts(const evdev_facts &facts)
     return text;
 }
 
-static recording_axis recording_axis_of(const evdev_range &range)
-{
-    recording_axis axis;
-    axis.present = range.present && range.minimum <= range.maximum && range.fuzz >= 0;
-    axis.minimum = range.minimum;
-    axis.maximum = range.maximum;
-    axis.fuzz = range.fuzz;
-    axis.resolution = range.resolution;
-    return axis;
-}
-
-recording_device recording_device_of(const evdev_facts &facts)
-{
-    recording_device device;
-    device.evdev = true;
-    device.name = facts.name;
-    const bool mt_only = !facts.x.present && !facts.y.present;
-    device.x = recording_axis_of(mt_only ? facts.mt_x : facts.x);
-    device.y = recording_axis_of(mt_only ? facts.mt_y : facts.y);
-    device.pressure = recording_axis_of(facts.pressure);
-    return device;
-}
-
 bool read_evdev_facts(int fd, evdev_facts &facts, std::string &error)
 {
     struct libevdev *device = nullptr;
@@ -126,9 +101,10 @@ bool read_evdev_facts(int fd, evdev_facts &facts, std::string &error)
     return true;
 }
 
-// import's description of a device, from what libevdev holds: the ranges and
-// the values now, as evtest's header gives them (its Value lines), so that a
-// live recording starts from the same state as an import of evtest's view.
+// import's description of a device, from what libevdev holds: the ranges
+// (with their fuzz and resolution, which a recording keeps) and the values
+// now, as evtest's header gives them (its Value lines), so that a live
+// recording starts from the same state as an import of evtest's view.
 static evdev_device device_of(struct libevdev *device)
 {
     evdev_device described;
@@ -142,6 +118,8 @@ static evdev_device device_of(struct libevdev *device)
         axis->declared = true;
         axis->minimum = info->minimum;
         axis->maximum = info->maximum;
+        axis->fuzz = info->fuzz;
+        axis->resolution = info->resolution;
         axis->has_value = true;
         axis->value = info->value;
     }
@@ -301,17 +279,11 @@ int read_evdev_record(evdev_source &source, int wait_ms, timed_record &record, s
         }
         if (status == -EINTR)
             return 2;
-        struct pollfd ready = {source.fd, POLLIN, 0};
-        int polled = poll(&ready, 1, wait_ms);
-        if (polled < 0 && errno == EINTR)
-            return 2;
-        if (polled < 0) {
-            error = "cannot wait for " + source.name + ": " + strerror(errno);
-            return -1;
-        }
-        if (polled == 0)
-            return 2;
-        if ((ready.revents & (POLLHUP | POLLERR)) && !(ready.revents & POLLIN)) {
+        short revents;
+        const int waited = wait_for_input(source.fd, source.name, wait_ms, revents, error);
+        if (waited != 1)
+            return waited;
+        if ((revents & (POLLHUP | POLLERR)) && !(revents & POLLIN)) {
             source.at_end = true;
             return 0;
         }

@@ -23,14 +23,14 @@ bool is_evdev_node(int fd);
 // An absolute axis as the device declares it (EVIOCGABS).
 struct evdev_range {
     bool present = false;
-    int32_t minimum = 0, maximum = 0, fuzz = 0, flat = 0;
+    int32_t minimum = 0, maximum = 0, fuzz = 0;
     int32_t resolution = 0; // units a millimetre; 0: not given
 };
 
 // What an evdev device says about itself.
 struct evdev_facts {
     std::string name;
-    unsigned bus = 0, vendor = 0, product = 0, version = 0;
+    unsigned bus = 0, vendor = 0, product = 0;
     evdev_range x, y, pressure, mt_x, mt_y; // ABS_X, ABS_Y, ABS_PRESSURE, ABS_MT_POSITION_*
     bool touch_button = false;              // BTN_TOUCH
     bool direct = false;                    // INPUT_PROP_DIRECT: on a screen, not a touchpad
@@ -45,10 +45,6 @@ bool is_touchscreen(const evdev_facts &facts);
 // "ADS7846 Touchscreen (bus 0x18 vendor 0x0 product 0x0), x 0..4095 y 0..4095
 // pressure 0..255, single touch"
 std::string describe_facts(const evdev_facts &facts);
-
-// What an evdev recording keeps of the device: the axes read as the
-// panel's x and y (ABS_MT_POSITION_* for a device with no ABS_X/ABS_Y).
-recording_device recording_device_of(const evdev_facts &facts);
 
 // Reads what the evdev device on `fd` says about itself. False with `error`.
 bool read_evdev_facts(int fd, evdev_facts &facts, std::string &error);

@@ -59,6 +59,16 @@ static ssize_t read_some(recording_reader &reader, void *into, size_t size, std:
     return got;
 }
 
+// Lets go of the bytes taken from `pending` once they are most of it (and
+// over 64 kB), so that a long input is not held whole.
+static void drop_taken(recording_reader &reader)
+{
+    if (reader.taken > 65536 && reader.taken * 2 > reader.pending.size()) {
+        reader.pending.erase(0, reader.taken);
+        reader.taken = 0;
+    }
+}
+
 // Reads more of the file into `pending`: 1 when some came, 0 at its end,
 // -1 with `error` set.
 static int read_more(recording_reader &reader, std::string &error)
@@ -67,10 +77,7 @@ static int read_more(recording_reader &reader, std::string &error)
         reader.at_end = true;
         return 0;
     }
-    if (reader.taken > 65536 && reader.taken * 2 > reader.pending.size()) {
-        reader.pending.erase(0, reader.taken);
-        reader.taken = 0;
-    }
+    drop_taken(reader);
     char chunk[65536];
     ssize_t got = read_some(reader, chunk, sizeof chunk, error);
     if (got > 0)
@@ -589,6 +596,22 @@ static bool decide_live_format(recording_reader &reader, std::string &error)
     return take_form(reader, head, head.substr(0, record_size), error);
 }
 
+int wait_for_input(int fd, const std::string &name, int wait_ms, short &revents, std::string &error)
+{
+    struct pollfd ready = {fd, POLLIN, 0};
+    int polled = poll(&ready, 1, wait_ms);
+    if (polled < 0 && errno == EINTR)
+        return 2;
+    if (polled < 0) {
+        error = "cannot wait for " + name + ": " + strerror(errno);
+        return -1;
+    }
+    if (polled == 0)
+        return 2;
+    revents = ready.revents;
+    return 1;
+}
+
 int read_live_record(recording_reader &reader, int wait_ms, timed_record &record,
                      std::string &error)
 {
@@ -614,20 +637,11 @@ int read_live_record(recording_reader &reader, int wait_ms, timed_record &record
         }
         if (reader.at_end)
             return 0;
-        if (reader.taken > 65536 && reader.taken * 2 > reader.pending.size()) {
-            reader.pending.erase(0, reader.taken);
-            reader.taken = 0;
-        }
-        struct pollfd ready = {reader.fd, POLLIN, 0};
-        int polled = poll(&ready, 1, wait_ms);
-        if (polled < 0 && errno == EINTR)
-            return 2;
-        if (polled < 0) {
-            error = "cannot wait for " + reader.name + ": " + strerror(errno);
-            return -1;
-        }
-        if (polled == 0)
-            return 2;
+        drop_taken(reader);
+        short revents;
+        const int waited = wait_for_input(reader.fd, reader.name, wait_ms, revents, error);
+        if (waited != 1)
+            return waited;
         // A device's records: only what the record under way still lacks is
         // read, so that each record gets the time of its own arrival. A
         // recording's have their own times; until the form is known, what
@@ -878,13 +892,6 @@ static const char *format_name(recording_format format)
         return "text";
     }
     return "";
-}
-
-char *put_text(char *at, const char *text)
-{
-    while (*text != '\0')
-        *at++ = *text++;
-    return at;
 }
 
 char *put_where_shown(char *at, const mapped_record &shown)

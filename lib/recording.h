@@ -182,6 +182,13 @@ void open_live_recording(int fd, const std::string &name, recording_reader &read
 int read_live_record(recording_reader &reader, int wait_ms, timed_record &record,
                      std::string &error);
 
+// Waits up to `wait_ms` (-1: no limit) for something to read on a live
+// input's `fd` (`name` for the message): 1 when there is, with what poll()
+// said of it in `revents`; 2 when nothing came within the wait or a signal
+// cut it short; -1 with `error`.
+int wait_for_input(int fd, const std::string &name, int wait_ms, short &revents,
+                   std::string &error);
+
 // How many bytes of an unfinished record a reader holds (at the end of a
 // device that stopped inside one).
 size_t cut_record_bytes(const recording_reader &reader);
@@ -249,11 +256,17 @@ inline mapped_record map_like_the_utility(const timed_record &record)
 // "X:120,Y:90", "not pressed; calibrates: offsets 40,30" or "not pressed".
 std::string where_shown(const mapped_record &shown);
 
-// Text into a line by hand, for the commands that write a line a record
-// (dump, watch; snprintf's parsing of a format costs more than the rest of a
-// line together; their numbers: number_text.h). Each returns the end of
-// what it wrote.
-char *put_text(char *at, const char *text);
+// Text into a line by hand, for the commands that write a line a record or
+// a hold (dump, watch, stats; snprintf's parsing of a format costs more than
+// the rest of a line together; their numbers: number_text.h). Each returns
+// the end of what it wrote. Inline, so that a constant's length is known
+// where it is written.
+inline char *put_text(char *at, const char *text)
+{
+    const size_t size = strlen(text);
+    memcpy(at, text, size);
+    return at + size;
+}
 // where_shown's text.
 char *put_where_shown(char *at, const mapped_record &shown);
 

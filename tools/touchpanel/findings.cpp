@@ -436,9 +436,8 @@ static void span_findings(judgement &judged, const recording_stats &stats)
                             "assumes: presses in the %s of the panel are shown off the screen, "
                             "and a control at the screen's edge is hit that far in. Calibrate the "
                             "range the panel has in the driver (or the utility's span).",
-                            axes[a], a == 0 ? stats.reach_raw_x_min : stats.reach_raw_y_min,
-                            a == 0 ? stats.reach_raw_x_max : stats.reach_raw_y_max, panel_raw_low,
-                            panel_raw_high, which.c_str()));
+                            axes[a], reach_lows[a], reach_highs[a], panel_raw_low, panel_raw_high,
+                            which.c_str()));
         else if (reach_lows[a] < panel_raw_low || reach_highs[a] > panel_raw_high)
             add(judged, "out_of_span", severity_info, 0, false, 0,
                 format_text("%c readings just beyond the span", axes[a]),

@@ -343,29 +343,10 @@ static bool begin_events(importer &im)
     return true;
 }
 
-// What the recording's header says of the device: the axes the frames read
-// as the panel's x and y, with their fuzz and resolution.
-static recording_device described_device(const importer &im)
+// The header the output begins with: the device as the frames read it.
+static std::string output_header(const importer &im)
 {
-    auto axis_of = [](const evdev_axis &axis) {
-        recording_axis kept;
-        // A range the reader would refuse (a mangled header) says nothing of
-        // the device: it is left out of the description.
-        kept.present = axis.declared && axis.minimum <= axis.maximum && axis.fuzz >= 0;
-        kept.minimum = axis.minimum;
-        kept.maximum = axis.maximum;
-        kept.fuzz = axis.fuzz;
-        kept.resolution = axis.resolution;
-        return kept;
-    };
-    recording_device device;
-    device.evdev = true;
-    device.name = im.device_name;
-    const bool mt_only = im.frames.multi_touch_only;
-    device.x = axis_of(mt_only ? im.device.mt_x : im.device.x);
-    device.y = axis_of(mt_only ? im.device.mt_y : im.device.y);
-    device.pressure = axis_of(im.device.pressure);
-    return device;
+    return timed_recording_header(recording_device_of(im.frames, im.device_name));
 }
 
 static bool write_records(importer &im, const timed_record *records, int count)
@@ -373,7 +354,7 @@ static bool write_records(importer &im, const timed_record *records, int count)
     for (int i = 0; i < count; ++i) {
         std::string entry = encode_timed_record(records[i], recording_timed);
         if (im.whole_bytes == 0)
-            entry = timed_recording_header(described_device(im)) + entry;
+            entry = output_header(im) + entry;
         if (fwrite(entry.data(), 1, entry.size(), im.output.stream) != entry.size()) {
             im.error = "cannot write " + output_name(im.output) + ": " + strerror(errno);
             im.failed_writing = true;
@@ -517,6 +498,19 @@ static line_result take_description_line(importer &im, const std::string &line,
     return line_read;
 }
 
+// An axis as evemu's A: line and libinput record's absinfo give it: MIN
+// MAX, then FUZZ FLAT RES where given (`count` numbers, 2 at least).
+static void take_absinfo(evdev_axis &axis, const int32_t *numbers, int count)
+{
+    axis.declared = true;
+    axis.minimum = numbers[0];
+    axis.maximum = numbers[1];
+    if (count >= 3)
+        axis.fuzz = numbers[2];
+    if (count >= 5)
+        axis.resolution = numbers[4];
+}
+
 // evemu-record: comments ('#', the first of them evtest's description of
 // the device), "N:", "I:", "P:" (name, id, properties), "B: TYPE BYTE..."
 // the bit masks of each type's codes (hex, continued on further lines),
@@ -551,23 +545,16 @@ static line_result evemu_line(importer &im, const std::string &line, evemu_state
     if (kind == "A: ") {
         std::string_view fields = rest;
         int code;
-        int32_t minimum, maximum;
-        if (!take_code(next_word(fields), code, 16) || !take_int32(next_word(fields), minimum) ||
-            !take_int32(next_word(fields), maximum))
+        int32_t numbers[5];
+        if (!take_code(next_word(fields), code, 16) || !take_int32(next_word(fields), numbers[0]) ||
+            !take_int32(next_word(fields), numbers[1]))
             return bad_line(im, line, "it is 'A: CODE MIN MAX FUZZ FLAT RES'");
-        if (evdev_axis *axis = evdev_axis_of(im.device, code)) {
-            axis->declared = true;
-            axis->minimum = minimum;
-            axis->maximum = maximum;
-            // FUZZ FLAT RES, where the line gives them.
-            int32_t fuzz, flat, resolution;
-            if (take_int32(next_word(fields), fuzz)) {
-                axis->fuzz = fuzz;
-                if (take_int32(next_word(fields), flat) &&
-                    take_int32(next_word(fields), resolution))
-                    axis->resolution = resolution;
-            }
-        }
+        // FUZZ FLAT RES, where the line gives them.
+        int count = 2;
+        while (count < 5 && take_int32(next_word(fields), numbers[count]))
+            ++count;
+        if (evdev_axis *axis = evdev_axis_of(im.device, code))
+            take_absinfo(*axis, numbers, count);
         return line_read;
     }
     if (kind == "B: ") {
@@ -969,13 +956,7 @@ static int read_evdev_description(yaml_reading &y)
                               "within evdev's 32 bits";
                 return -1;
             }
-            axis->declared = true;
-            axis->minimum = numbers[0];
-            axis->maximum = numbers[1];
-            if (count >= 3)
-                axis->fuzz = numbers[2];
-            if (count >= 5)
-                axis->resolution = numbers[4];
+            take_absinfo(*axis, numbers, count);
         }
         if (got != 3)
             return got;
@@ -1208,7 +1189,7 @@ static int end_import(importer &im, int ended, bool quiet)
             struct stat written;
             if (!im.output.temporary.empty()) {
                 whole = 0;
-                const uint64_t header = timed_recording_header(described_device(im)).size(),
+                const uint64_t header = output_header(im).size(),
                                record = sizeof(uint64_t) + sizeof(timed_record::bytes);
                 if (fstat(fileno(im.output.stream), &written) == 0 &&
                     (uint64_t)written.st_size >= header + record)

@@ -50,7 +50,8 @@ bool read_device_for(const std::string &path, double seconds, std::string &data,
         if (got != 1)
             continue;
         if (records == 0)
-            data = input.evdev ? timed_recording_header(recording_device_of(input.source.facts))
+            data = input.evdev ? timed_recording_header(recording_device_of(
+                                     input.source.frames, input.source.facts.name))
                                : timed_recording_header(reader.device);
         data += encode_timed_record(record, recording_timed);
         ++records;

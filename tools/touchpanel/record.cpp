@@ -126,7 +126,8 @@ static int run_record(const option_values &values)
     }
     const recording_reader &reader = input.reader;
     if (input.evdev && !plain)
-        header = timed_recording_header(recording_device_of(input.source.facts));
+        header = timed_recording_header(
+            recording_device_of(input.source.frames, input.source.facts.name));
     if (input.evdev && live)
         report("recording " + device_name + ", " + describe_facts(input.source.facts) +
                (input.source.grabbed ? "; taken for this run (--grab)" : ""));

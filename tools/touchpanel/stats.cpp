@@ -147,6 +147,19 @@ static std::string element_line(const json &element, bool first)
     return (first ? "\n    " : ",\n    ") + dumped(element);
 }
 
+// How far the presses stay from each edge, in px; null when unknown.
+static json edges_object(bool known, int left, int right, int top, int bottom)
+{
+    json edges;
+    if (known) {
+        edges["left_px"] = left;
+        edges["right_px"] = right;
+        edges["top_px"] = top;
+        edges["bottom_px"] = bottom;
+    }
+    return edges;
+}
+
 static std::string json_head(const recording_stats &stats, const judgement &judged,
                              const standing_verdict &standing)
 {
@@ -180,22 +193,10 @@ static std::string json_head(const recording_stats &stats, const judgement &judg
         extent["y_max"] = stats.y_max;
     }
     head["raw_extent"] = extent;
-    json edges;
-    if (stats.has_reach) {
-        edges["left_px"] = stats.left_px;
-        edges["right_px"] = stats.right_px;
-        edges["top_px"] = stats.top_px;
-        edges["bottom_px"] = stats.bottom_px;
-    }
-    head["edges"] = edges;
-    json shown_edges;
-    if (stats.has_reach) {
-        shown_edges["left_px"] = stats.shown_left_px;
-        shown_edges["right_px"] = stats.shown_right_px;
-        shown_edges["top_px"] = stats.shown_top_px;
-        shown_edges["bottom_px"] = stats.shown_bottom_px;
-    }
-    head["shown_edges"] = shown_edges;
+    head["edges"] =
+        edges_object(stats.has_reach, stats.left_px, stats.right_px, stats.top_px, stats.bottom_px);
+    head["shown_edges"] = edges_object(stats.has_reach, stats.shown_left_px, stats.shown_right_px,
+                                       stats.shown_top_px, stats.shown_bottom_px);
     // An evdev recording: the device, its still fingers and the figures in mm.
     const recording_device &device = stats.settings.device;
     if (device.evdev) {
@@ -282,7 +283,6 @@ static std::string note(const std::string &text)
 // and how long the pen was down, then how its readings lay. Numbers keep
 // their columns however large (fitted() changes their unit).
 
-// `text` right-aligned in `width` columns, as printf's "%*s" puts it.
 static std::string holds_heading()
 {
     return "  hold   first records  time_s    pressure       screen at spread outliers jumps\n";
@@ -298,11 +298,6 @@ static char *put_padded(char *at, const char *text, size_t size, size_t width)
     return at + size;
 }
 
-static char *put_text(char *at, const char *text)
-{
-    return put_padded(at, text, strlen(text), 0);
-}
-
 // A median position as "%.6g" writes it. A median of screen pixels is a
 // whole or a half pixel, which below 10^5 is its digits and ".5" at most;
 // anything else (-0 too, which "%.6g" writes "-0") goes the long way.
@@ -315,8 +310,7 @@ static char *put_median(char *at, double value)
         return halves % 2 != 0 ? put_text(at, ".5") : at;
     }
     const std::string text = significant(value, 6);
-    memcpy(at, text.data(), text.size());
-    return at + text.size();
+    return put_padded(at, text.data(), text.size(), 0);
 }
 
 // The rows of the holds are put together by hand into one buffer, each
@@ -357,8 +351,7 @@ static char *put_decimals(char *at, double value, int decimals)
     if (char *end = put_fixed(at, at + 64, value, decimals))
         return end;
     const std::string text = fixed(value, decimals);
-    memcpy(at, text.data(), text.size());
-    return at + text.size();
+    return put_padded(at, text.data(), text.size(), 0);
 }
 
 // Written in place as hold_row is: no string a field.
