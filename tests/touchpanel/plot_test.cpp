@@ -505,3 +505,26 @@ TEST(touchpanel_plot, numbers_a_guided_runs_presses_by_their_targets_only)
 }
 
 } // namespace
+
+// An evdev recording is judged as check judges it, by the device its
+// header names: a still finger's pause is no gap in the picture's verdict.
+TEST(touchpanel_plot, judges_an_evdev_recording_by_its_device_as_check_does)
+{
+    for (const evdev_fault_case &c : evdev_fault_cases) {
+        std::string data = timed_recording_header(c.device());
+        for (const timed_record &record : c.make())
+            data += encode_timed_record(record, recording_timed);
+        recording_reader reader;
+        std::string error, warning;
+        ASSERT_TRUE(open_recording_data(data, "e.tps", 10000, reader, error)) << error;
+        rgb_image picture;
+        plot_facts facts;
+        ASSERT_TRUE(plot_recording(reader, "e.tps", settings, picture, facts, warning, error))
+            << error;
+        close_recording(reader);
+        EXPECT_EQ(facts.stats.still_pauses, c.still_pauses) << c.fault;
+        const std::string verdict = std::string("verdict: ") + verdict_name(c.verdict);
+        EXPECT_EQ(facts.caption.compare(0, verdict.size(), verdict), 0)
+            << c.fault << ": " << facts.caption;
+    }
+}

@@ -1245,10 +1245,9 @@ recording_stats figures_of(const std::vector<timed_record> &records, recording_f
     return state.stats;
 }
 
-bool read_figures(recording_reader &reader, const figure_settings &settings, recording_stats &stats,
-                  std::string &error)
+bool read_holds(recording_reader &reader, const figure_settings &settings, figures_state &state,
+                const std::function<bool()> &hold_ended, std::string &error)
 {
-    figures_state state;
     figure_settings own = settings;
     own.device = reader.device;
     start_figures(state, reader.format, own);
@@ -1258,10 +1257,21 @@ bool read_figures(recording_reader &reader, const figure_settings &settings, rec
         for (size_t i = 0; i < (size_t)got;) {
             bool ended;
             i += add_records(state, records + i, (size_t)got - i, ended);
+            if (ended && !hold_ended())
+                return false;
         }
     if (got < 0)
         return false;
-    finish_figures(state);
+    return !finish_figures(state) || hold_ended();
+}
+
+bool read_figures(recording_reader &reader, const figure_settings &settings, recording_stats &stats,
+                  std::string &error)
+{
+    figures_state state;
+    if (!read_holds(
+            reader, settings, state, [] { return true; }, error))
+        return false;
     stats = state.stats;
     return true;
 }

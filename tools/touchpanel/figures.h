@@ -15,6 +15,7 @@
 #include <stdint.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -320,8 +321,17 @@ bool finish_figures(figures_state &state);
 recording_stats figures_of(const std::vector<timed_record> &records, recording_format format,
                            const figure_settings &settings);
 
-// Reads the rest of `reader` into the figures. False with `error` naming
-// the record or line that is wrong.
+// Reads the rest of `reader` into `state`, which it starts with `settings`
+// and the device the recording names (so that every command judges an
+// evdev recording alike), a block at a time; `hold_ended` is called as each
+// hold ends (its figures and readings in the state, as after add_record),
+// the last one at the end included, and stops the reading by returning
+// false. False too with `error` naming the record or line that is wrong;
+// true when the recording was read to its end, `state.stats` complete.
+bool read_holds(recording_reader &reader, const figure_settings &settings, figures_state &state,
+                const std::function<bool()> &hold_ended, std::string &error);
+
+// The figures of the rest of `reader` (read_holds with nothing to do a hold).
 bool read_figures(recording_reader &reader, const figure_settings &settings, recording_stats &stats,
                   std::string &error);
 

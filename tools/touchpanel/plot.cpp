@@ -950,7 +950,6 @@ bool plot_recording(recording_reader &reader, const std::string &name,
     if (reader.guided)
         follow_guided_run(reader, guided);
     figures_state state;
-    start_figures(state, reader.format, figures);
     // The pressure scale is the recording's own, 0 to its firmest press, and
     // a press is drawn when its hold ends: so the holds of the first
     // plot_scale_records pressed records are kept until the scale is known,
@@ -988,24 +987,14 @@ bool plot_recording(recording_reader &reader, const std::string &name,
         for (const hold_reading &r : state.ended_readings)
             if (!inside_area(r.x, r.y))
                 ++facts.outside;
+        return true;
     };
-    const timed_record *records;
-    int got;
-    while ((got = read_records(reader, records, error)) > 0)
-        for (size_t i = 0; i < (size_t)got;) {
-            bool ended;
-            i += add_records(state, records + i, (size_t)got - i, ended);
-            if (ended)
-                take_hold();
-        }
-    if (got < 0) {
+    if (!read_holds(reader, figures, state, take_hold, error)) {
         if (font != nullptr)
             TTF_CloseFont(font);
         font = nullptr;
         return false;
     }
-    if (finish_figures(state))
-        take_hold();
     if (!scaled)
         draw_held();
     const recording_stats &stats = state.stats;
@@ -1100,26 +1089,19 @@ static bool draw_compared(recording_reader &reader, const figure_settings &figur
     if (reader.guided)
         follow_guided_run(reader, guided);
     figures_state state;
-    start_figures(state, reader.format, figures);
-    timed_record record;
-    int got;
-    while (true) {
-        got = read_record(reader, record, error);
-        if (got < 0)
-            return false;
-        if (got > 0 ? add_record(state, record) : finish_figures(state)) {
-            const std::vector<hold_reading> &readings = state.ended_readings;
-            for (size_t i = 0; i < readings.size(); ++i) {
-                const hold_reading &r = readings[i];
-                if (i > 0)
-                    reading_line(readings[i - 1], r, s / 2.0, c);
-                if (i == 0 || !state.ended.moved)
-                    reading_line(r, r, 0.5 + s / 4.0, c);
-            }
+    auto draw = [&]() {
+        const std::vector<hold_reading> &readings = state.ended_readings;
+        for (size_t i = 0; i < readings.size(); ++i) {
+            const hold_reading &r = readings[i];
+            if (i > 0)
+                reading_line(readings[i - 1], r, s / 2.0, c);
+            if (i == 0 || !state.ended.moved)
+                reading_line(r, r, 0.5 + s / 4.0, c);
         }
-        if (got == 0)
-            break;
-    }
+        return true;
+    };
+    if (!read_holds(reader, figures, state, draw, error))
+        return false;
     stats = state.stats;
     verdict = standing_verdict_of(judge(stats), reader.guided ? &guided : nullptr);
     return true;

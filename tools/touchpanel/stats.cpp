@@ -603,12 +603,8 @@ bool write_stats(recording_reader &reader, const figure_settings &settings, bool
     if (reader.guided)
         follow_guided_run(reader, guided);
     figures_state state;
-    figure_settings own = settings;
-    own.device = reader.device;
-    start_figures(state, reader.format, own);
     double x_mm, y_mm;
-    hold_mm_per_px = mm_per_px(own.device, x_mm, y_mm) ? (x_mm + y_mm) / 2 : 0;
-    int got;
+    hold_mm_per_px = mm_per_px(reader.device, x_mm, y_mm) ? (x_mm + y_mm) / 2 : 0;
     bool first = true, written = true;
     std::string row_error;
     auto row = [&]() {
@@ -617,28 +613,15 @@ bool write_stats(recording_reader &reader, const figure_settings &settings, bool
                                    : hold_row(hold, state.stats.timed);
         first = false;
         written =
-            written && put_row(rows, text, rows_buffer, sizeof rows_buffer, row_error) &&
+            put_row(rows, text, rows_buffer, sizeof rows_buffer, row_error) &&
             (as_json || put_row(lay, lay_row(hold), lay_buffer, sizeof lay_buffer, row_error));
+        return written;
     };
-    const timed_record *records;
-    while (written && (got = read_records(reader, records, error)) > 0)
-        for (size_t i = 0; i < (size_t)got;) {
-            bool ended;
-            i += add_records(state, records + i, (size_t)got - i, ended);
-            if (ended)
-                row();
-        }
-    if (written && got < 0) {
+    if (!read_holds(reader, settings, state, row, error)) {
         close_rows(rows);
         close_rows(lay);
-        return false;
-    }
-    if (written && finish_figures(state))
-        row();
-    if (!written) {
-        close_rows(rows);
-        close_rows(lay);
-        error = row_error;
+        if (!written)
+            error = row_error;
         return false;
     }
     const recording_stats &stats = state.stats;
