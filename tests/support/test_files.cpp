@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -42,7 +43,29 @@ std::vector<std::string> folder_entries(const std::string &path)
             names.push_back(name);
     }
     closedir(folder);
+    std::sort(names.begin(), names.end());
     return names;
+}
+
+std::vector<std::string> temporaries_beside(const std::string &target)
+{
+    const size_t slash = target.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash);
+    const std::string start = target.substr(slash + 1) + ".partial-";
+    std::vector<std::string> found;
+    for (const std::string &name : folder_entries(folder))
+        if (name.compare(0, start.size(), start) == 0)
+            found.push_back(name);
+    return found;
+}
+
+std::string temporary_named(const std::string &message, const std::string &target)
+{
+    size_t at = message.find(target + ".partial-");
+    if (at == std::string::npos)
+        return "";
+    size_t end = message.find_first_of(" \n)", at);
+    return message.substr(at, end == std::string::npos ? std::string::npos : end - at);
 }
 
 void remove_folder(const std::string &path)

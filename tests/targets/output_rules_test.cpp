@@ -12,10 +12,9 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
-#include <algorithm>
-
 #include "case_name.h"
 #include "command_runner.h"
+#include "ending_signals.h"
 #include "panel_model.h"
 #include "targets_run.h"
 
@@ -152,40 +151,16 @@ class output_rules : public e2e_test
         ASSERT_TRUE(wait_for_exit(run)) << "the run did not end";
     }
 
-    std::vector<std::string> names(const std::string &folder)
-    {
-        std::vector<std::string> listed = folder_entries(folder);
-        std::sort(listed.begin(), listed.end());
-        return listed;
-    }
-
     // Waits until the temporary file beside `target` is there.
     testing::AssertionResult temporary_appears(const std::string &target)
     {
-        const std::string base = target.substr(target.rfind('/') + 1) + ".partial-";
         std::string why;
-        if (wait_until(
-                [&] {
-                    for (const std::string &name : folder_entries(where))
-                        if (name.rfind(base, 0) == 0)
-                            return true;
-                    return false;
-                },
-                default_wait_ms, why))
+        if (wait_until([&] { return !temporaries_beside(target).empty(); }, default_wait_ms, why))
             return testing::AssertionSuccess();
-        return testing::AssertionFailure() << "no temporary " << base << "XXXXXX came: " << why;
+        return testing::AssertionFailure()
+               << "no temporary " << target << ".partial-XXXXXX came: " << why;
     }
 };
-
-// The temporary file beside `target` that a message names, or "".
-std::string temporary_named(const std::string &message, const std::string &target)
-{
-    size_t at = message.find(target + ".partial-");
-    if (at == std::string::npos)
-        return "";
-    size_t end = message.find_first_of(" \n)", at);
-    return message.substr(at, end == std::string::npos ? std::string::npos : end - at);
-}
 
 // --- The table of output kinds -----------------------------------------------
 
@@ -238,9 +213,7 @@ std::string link_kept(const std::string &folder)
     struct stat about;
     if (lstat((folder + "/link").c_str(), &about) != 0 || !S_ISLNK(about.st_mode))
         return "the link was replaced";
-    std::vector<std::string> listed = folder_entries(folder);
-    std::sort(listed.begin(), listed.end());
-    if (listed != std::vector<std::string>{"link", "real.tps"})
+    if (folder_entries(folder) != std::vector<std::string>{"link", "real.tps"})
         return "the folder holds other names than link and real.tps";
     return fault_of_recording_file(folder + "/real.tps");
 }
@@ -428,7 +401,7 @@ TEST_P(output_moments, a_fifo_is_written_in_place)
     struct stat about;
     ASSERT_EQ(lstat(fifo.c_str(), &about), 0);
     EXPECT_TRUE(S_ISFIFO(about.st_mode)) << "the FIFO was replaced";
-    EXPECT_EQ(names(where), std::vector<std::string>{"pipe"});
+    EXPECT_EQ(folder_entries(where), std::vector<std::string>{"pipe"});
 }
 
 // A file that appears under the name while the program runs is never
@@ -454,7 +427,7 @@ TEST_P(output_moments, a_file_that_appears_meanwhile_stays_as_it_is)
     const std::string kept = temporary_named(errors, target);
     ASSERT_FALSE(kept.empty()) << errors;
     EXPECT_EQ(fault_of_recording_file(kept), "");
-    EXPECT_EQ(names(where).size(), 2u) << "the file that appeared and the recording";
+    EXPECT_EQ(folder_entries(where).size(), 2u) << "the file that appeared and the recording";
 }
 
 // Another user's file in a sticky folder, which only its owner may replace,
@@ -482,7 +455,7 @@ TEST_P(output_moments, another_users_file_in_a_sticky_folder_is_refused_at_the_s
                                        ", where only a file's owner may replace it; give "
                                        "another name\n");
     EXPECT_EQ(read_whole_file(target), "someone's recording");
-    EXPECT_EQ(names(sticky), std::vector<std::string>{"run.tps"});
+    EXPECT_EQ(folder_entries(sticky), std::vector<std::string>{"run.tps"});
 }
 
 // A full disk: the whole entries that fit are kept under the name, the part
@@ -523,7 +496,7 @@ TEST_P(output_moments, a_full_disk_keeps_the_whole_entries_that_fit)
                                     target),
               std::string::npos)
         << errors;
-    EXPECT_EQ(names(where), std::vector<std::string>{"run.tps"});
+    EXPECT_EQ(folder_entries(where), std::vector<std::string>{"run.tps"});
     EXPECT_EQ(read_whole_file(target).size(), 16u + 2730 * 24);
     EXPECT_EQ(fault_of_recording_file(target), "");
 }
@@ -633,20 +606,8 @@ INSTANTIATE_TEST_SUITE_P(outputs, output_moments, testing::ValuesIn(programs), m
 
 // --- The five signals ----------------------------------------------------------
 
-struct signal_case {
-    const char *name;
-    int number;
-    const char *named; // as touchtargets names it
-};
-
-const signal_case signal_cases[] = {{"sigint", SIGINT, "SIGINT"},
-                                    {"sigterm", SIGTERM, "SIGTERM"},
-                                    {"sighup", SIGHUP, "SIGHUP"},
-                                    {"sigquit", SIGQUIT, "SIGQUIT"},
-                                    {"sigpipe", SIGPIPE, "SIGPIPE"}};
-
 class output_signals : public output_rules,
-                       public testing::WithParamInterface<std::tuple<signal_case, program>>
+                       public testing::WithParamInterface<std::tuple<ending_signal, program>>
 {
 };
 
@@ -654,7 +615,7 @@ class output_signals : public output_rules,
 // under its name, and the program says where.
 TEST_P(output_signals, end_the_run_keeping_what_was_recorded)
 {
-    const signal_case &s = std::get<0>(GetParam());
+    const ending_signal &s = std::get<0>(GetParam());
     const program p = std::get<1>(GetParam());
     const std::string target = where + "/run.tps";
     ASSERT_NO_FATAL_FAILURE(start_program(p, target, {}));
@@ -681,10 +642,10 @@ TEST_P(output_signals, end_the_run_keeping_what_was_recorded)
 }
 
 INSTANTIATE_TEST_SUITE_P(outputs, output_signals,
-                         testing::Combine(testing::ValuesIn(signal_cases),
+                         testing::Combine(testing::ValuesIn(ending_signals),
                                           testing::ValuesIn(programs)),
                          [](const testing::TestParamInfo<output_signals::ParamType> &info) {
-                             return std::string(std::get<0>(info.param).name) + "_on_" +
+                             return std::string(std::get<0>(info.param).what) + "_on_" +
                                     program_name(std::get<1>(info.param));
                          });
 

@@ -12,6 +12,7 @@
 
 #include "case_name.h"
 #include "command_runner.h"
+#include "ending_signals.h"
 #include "panel_model.h"
 #include "rgb_image.h"
 #include "targets_run.h"
@@ -62,6 +63,23 @@ class touchtargets : public e2e_test
     {
         for (size_t t = 0; t < targets.size(); ++t)
             ASSERT_NO_FATAL_FAILURE(press_in_turn(fault, pen_up, targets, t));
+    }
+
+    // Holds the pen down on the first cross (of 5) past its time, until the
+    // run says `said` of it; the cross of `waiting` then asks to lift the
+    // pen first, and once it is lifted, `after_lift`.
+    void hold_past_its_time(const std::vector<screen_point> &targets, const std::string &said,
+                            size_t waiting, const char *after_lift)
+    {
+        held_record_stream stream(devices.touch.fd, sample_of(400, 435, 3638));
+        ASSERT_TRUE(output_holds(run, target_words(targets, 0) + said));
+        EXPECT_TRUE(screen_shows_target(xvfb.display, targets[waiting],
+                                        prompt("lift the pen first", waiting, 5), default_wait_ms,
+                                        false, 2));
+        stream.stop();
+        write_records(devices, {sample_of(0, 200, 200)});
+        EXPECT_TRUE(screen_shows_target(xvfb.display, targets[waiting],
+                                        prompt(after_lift, waiting, 5), default_wait_ms, false, 2));
     }
 
     // A tap on the result screen ends the run.
@@ -226,34 +244,36 @@ struct quit_way {
 
 // A signal, sent as a launcher, a console or a closed pipe sends it; the
 // early end names it.
-quit_way signal_quit(const char *what, int number, const char *named)
+quit_way signal_quit(const ending_signal &s)
 {
-    return {what,
+    const int number = s.number;
+    return {s.what,
             [number](stand_in_devices &, utility_run &run, const std::string &) {
                 ASSERT_EQ(kill(run.utility_pid, number), 0);
             },
-            named};
+            s.named};
 }
 
-const quit_way quit_ways[] = {
-    signal_quit("sigterm", SIGTERM, "SIGTERM"),
-    signal_quit("sigint", SIGINT, "SIGINT"),
-    signal_quit("sighup", SIGHUP, "SIGHUP"),
-    signal_quit("sigquit", SIGQUIT, "SIGQUIT"),
-    signal_quit("sigpipe", SIGPIPE, "SIGPIPE"),
-    {"window_close",
-     [](stand_in_devices &, utility_run &, const std::string &display) {
-         std::string error;
-         ASSERT_GE(close_windows(display, error), 1)
-             << "no window offered WM_DELETE_WINDOW " << error;
-     },
-     "the window's close"},
-    {"button_8",
-     [](stand_in_devices &devices, utility_run &, const std::string &) {
-         write_button(devices, 8, true);
-     },
-     "button 8"},
-};
+// Each of the signals, the window's close and button 8.
+std::vector<quit_way> quit_ways()
+{
+    std::vector<quit_way> ways;
+    for (const ending_signal &s : ending_signals)
+        ways.push_back(signal_quit(s));
+    ways.push_back({"window_close",
+                    [](stand_in_devices &, utility_run &, const std::string &display) {
+                        std::string error;
+                        ASSERT_GE(close_windows(display, error), 1)
+                            << "no window offered WM_DELETE_WINDOW " << error;
+                    },
+                    "the window's close"});
+    ways.push_back({"button_8",
+                    [](stand_in_devices &devices, utility_run &, const std::string &) {
+                        write_button(devices, 8, true);
+                    },
+                    "button 8"});
+    return ways;
+}
 
 void PrintTo(const quit_way &c, std::ostream *out)
 {
@@ -335,12 +355,11 @@ TEST_P(quits, end_the_run_at_every_stage_whatever_the_panel_does)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(ways, quits,
-                         testing::Combine(testing::ValuesIn(quit_ways), testing::ValuesIn(stages)),
-                         [](const testing::TestParamInfo<quits::ParamType> &info) {
-                             return std::string(std::get<0>(info.param).what) + "_on_" +
-                                    std::get<1>(info.param).what;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    ways, quits, testing::Combine(testing::ValuesIn(quit_ways()), testing::ValuesIn(stages)),
+    [](const testing::TestParamInfo<quits::ParamType> &info) {
+        return std::string(std::get<0>(info.param).what) + "_on_" + std::get<1>(info.param).what;
+    });
 
 // The pen held on the first cross past its time: asked again, the screen
 // waits for the lift, then asks to lift sooner; held again, the cross is
@@ -350,32 +369,15 @@ TEST_F(touchtargets, a_pen_held_past_its_time_is_asked_to_lift_and_not_blamed_on
     ASSERT_NO_FATAL_FAILURE(with_display());
     ASSERT_NO_FATAL_FAILURE(start_targets({"--target-seconds", "2"}));
     std::vector<screen_point> targets = target_layout(5);
-    std::unique_ptr<held_record_stream> stream(
-        new held_record_stream(devices.touch.fd, sample_of(400, 435, 3638)));
-    ASSERT_TRUE(output_holds(run, target_words(targets, 0) +
-                                      "the pen was still down after 2 s: lift it, then touch the "
-                                      "cross again (asking again)\n"));
-    EXPECT_TRUE(screen_shows_target(xvfb.display, targets[0], prompt("lift the pen first", 0, 5),
-                                    default_wait_ms, false, 2));
-    stream->stop();
-    write_records(devices, {sample_of(0, 200, 200)});
-    EXPECT_TRUE(screen_shows_target(xvfb.display, targets[0],
-                                    prompt("lift sooner, then touch the cross", 0, 5),
-                                    default_wait_ms, false, 2));
-    stream.reset(new held_record_stream(devices.touch.fd, sample_of(400, 435, 3638)));
-    ASSERT_TRUE(output_holds(run, target_words(targets, 0) +
-                                      "the pen was still down after 2 s again: given up, not "
-                                      "measured\n"));
-    // The second cross came with the pen down: it waits for the lift.
-    EXPECT_TRUE(screen_shows_target(xvfb.display, targets[1], prompt("lift the pen first", 1, 5),
-                                    default_wait_ms, false, 2));
-    stream->stop();
-    stream.reset();
-    write_records(devices, {sample_of(0, 200, 200)});
-    // Once the lift is past its bounce window the cross asks for its press.
-    EXPECT_TRUE(screen_shows_target(xvfb.display, targets[1],
-                                    prompt("touch the cross and lift", 1, 5), default_wait_ms,
-                                    false, 2));
+    ASSERT_NO_FATAL_FAILURE(hold_past_its_time(targets,
+                                               "the pen was still down after 2 s: lift it, then "
+                                               "touch the cross again (asking again)\n",
+                                               0, "lift sooner, then touch the cross"));
+    // The second cross comes with the pen down: it waits for the lift. Once
+    // the lift is past its bounce window the cross asks for its press.
+    ASSERT_NO_FATAL_FAILURE(hold_past_its_time(
+        targets, "the pen was still down after 2 s again: given up, not measured\n", 1,
+        "touch the cross and lift"));
     for (size_t t = 1; t < targets.size(); ++t)
         ASSERT_NO_FATAL_FAILURE(press_in_turn(healthy, origin_pen_up, targets, t));
     ASSERT_TRUE(output_holds(run, "verdict: FAIL\n"));
@@ -459,22 +461,45 @@ TEST_F(touchtargets, json_gives_one_object_and_no_progress_lines)
 
 // --- Starting ----------------------------------------------------------------------
 
-TEST_F(touchtargets, cannot_start_without_the_touch_device)
+// What it cannot start without: taken away from the run's options, the run
+// ends at once, and its standard error starts with what is missing.
+struct start_refusal_case {
+    const char *what;
+    void (*take_away)(run_options &options, const stand_in_devices &devices);
+    const char *message;
+};
+
+void PrintTo(const start_refusal_case &c, std::ostream *out)
 {
-    options.touch_device = false;
-    ASSERT_NO_FATAL_FAILURE(start_targets({}));
-    ASSERT_TRUE(wait_for_exit(run));
-    expect_early_end_saying("touchtargets: cannot open /dev/touchscreen/wm97xx: No such file or "
-                            "directory: load the touch driver");
+    *out << c.what;
 }
 
-TEST_F(touchtargets, cannot_start_without_its_font)
+const start_refusal_case start_refusal_cases[] = {
+    {"without_the_touch_device",
+     [](run_options &options, const stand_in_devices &) { options.touch_device = false; },
+     "touchtargets: cannot open /dev/touchscreen/wm97xx: No such file or directory: load the "
+     "touch driver"},
+    {"without_its_font",
+     [](run_options &options, const stand_in_devices &devices) {
+         options.working_directory = devices.directory; // no arial.ttf there
+     },
+     "touchtargets: cannot open a font that draws at ./arial.ttf"},
+};
+
+class cannot_start : public touchtargets, public testing::WithParamInterface<start_refusal_case>
 {
-    options.working_directory = devices.directory; // no arial.ttf there
+};
+
+TEST_P(cannot_start, ends_at_once_saying_what_is_missing)
+{
+    GetParam().take_away(options, devices);
     ASSERT_NO_FATAL_FAILURE(start_targets({}));
     ASSERT_TRUE(wait_for_exit(run));
-    expect_early_end_saying("touchtargets: cannot open a font that draws at ./arial.ttf");
+    expect_early_end_saying(GetParam().message);
 }
+
+INSTANTIATE_TEST_SUITE_P(starting, cannot_start, testing::ValuesIn(start_refusal_cases),
+                         case_name<start_refusal_case>{&start_refusal_case::what});
 
 struct command_line_case {
     const char *what;

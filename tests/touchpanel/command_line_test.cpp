@@ -326,13 +326,6 @@ const command_line_case cases[] = {
      {"SDL_VIDEODRIVER=dummy"}},
 };
 
-std::string filled_in(std::string text, const std::string &folder)
-{
-    for (size_t at; (at = text.find("{dir}")) != std::string::npos;)
-        text.replace(at, 5, folder);
-    return text;
-}
-
 std::string first_line(const std::string &text)
 {
     return text.substr(0, text.find('\n'));
@@ -363,7 +356,7 @@ TEST_P(touchpanel_command_line, ends_as_expected_and_leaves_only_what_was_asked_
     feed(c.records_fed, rising_y);
     std::vector<std::string> words = {touchpanel_binary};
     for (const std::string &word : c.words)
-        words.push_back(filled_in(word, folder));
+        words.push_back(filled_in(word));
     if (c.standard_input != nullptr) {
         words.insert(words.begin(),
                      {"sh", "-c", "cat \"$0\" | exec \"$@\"", folder + "/" + c.standard_input});
@@ -371,7 +364,7 @@ TEST_P(touchpanel_command_line, ends_as_expected_and_leaves_only_what_was_asked_
     command_result result = run_command(words, 30000, c.environment);
     ASSERT_TRUE(result.finished) << "still running after 30 s";
     EXPECT_EQ(result.status, c.status) << result.errors;
-    std::string expected = filled_in(c.first_error_line, folder);
+    std::string expected = filled_in(c.first_error_line);
     if (expected.empty()) {
         EXPECT_EQ(result.errors, "");
     } else {
@@ -390,10 +383,8 @@ TEST_P(touchpanel_command_line, ends_as_expected_and_leaves_only_what_was_asked_
     for (const auto &file : fixture_files())
         expected_names.push_back(file.first);
     expected_names.insert(expected_names.end(), c.created.begin(), c.created.end());
-    std::vector<std::string> names = folder_entries(folder);
-    std::sort(names.begin(), names.end());
     std::sort(expected_names.begin(), expected_names.end());
-    EXPECT_EQ(names, expected_names) << "what is in the folder afterwards";
+    EXPECT_EQ(folder_entries(folder), expected_names) << "what is in the folder afterwards";
     for (const auto &file : fixture_files()) {
         if (std::find(c.changed.begin(), c.changed.end(), file.first) != c.changed.end()) {
             EXPECT_NE(read_whole_file(folder + "/" + file.first), file.second) << file.first;

@@ -6,6 +6,7 @@
 #include "command_runner.h"
 #include "fault_recordings.h"
 #include "recording.h"
+#include "scratch_folder_test.h"
 #include "test_records.h"
 #include "touchpanel_program.h"
 
@@ -14,13 +15,12 @@ using namespace touchpanel;
 namespace
 {
 
-class compare_command : public testing::Test
+class compare_command : public scratch_folder_test
 {
   protected:
     void SetUp() override
     {
-        folder = make_scratch_folder();
-        ASSERT_FALSE(folder.empty());
+        ASSERT_NO_FATAL_FAILURE(scratch_folder_test::SetUp());
         write_whole_file(folder + "/good.tps", read_whole_file(kept_recording));
         for (const fault_case &c : fault_cases) {
             if (c.verdict == severity_fail && failing.empty())
@@ -33,11 +33,7 @@ class compare_command : public testing::Test
                              encode_recording(c.make(), recording_timed));
         }
     }
-    void TearDown() override
-    {
-        remove_folder(folder);
-    }
-    std::string folder, failing, marginal;
+    std::string failing, marginal;
 };
 
 TEST_F(compare_command, exits_3_only_when_b_is_worse_by_verdict)

@@ -9,6 +9,7 @@
 #include "command_runner.h"
 #include "fault_recordings.h"
 #include "recording.h"
+#include "scratch_folder_test.h"
 #include "test_records.h"
 #include "touchpanel_program.h"
 
@@ -32,13 +33,12 @@ std::vector<timed_record> largest_numbers()
     return records;
 }
 
-class console_width : public testing::Test
+class console_width : public scratch_folder_test
 {
   protected:
     void SetUp() override
     {
-        folder = make_scratch_folder();
-        ASSERT_FALSE(folder.empty());
+        ASSERT_NO_FATAL_FAILURE(scratch_folder_test::SetUp());
         write_whole_file(folder + "/largest.tps",
                          encode_recording(largest_numbers(), recording_timed));
         write_whole_file(folder + "/largest.raw",
@@ -57,10 +57,6 @@ class console_width : public testing::Test
         names.push_back("recording.tps");
         write_whole_file(folder + "/recording.tps", read_whole_file(kept_recording));
     }
-    void TearDown() override
-    {
-        remove_folder(folder);
-    }
     // Runs touchpanel in the folder, so that the names are as a user at
     // the bench types them.
     command_result run_here(const std::vector<std::string> &words)
@@ -70,7 +66,6 @@ class console_width : public testing::Test
         command.insert(command.end(), words.begin(), words.end());
         return run_command(command);
     }
-    std::string folder;
     std::vector<std::string> names;
 };
 

@@ -12,6 +12,7 @@
 #include "command_runner.h"
 #include "harness.h"
 #include "recording.h"
+#include "scratch_folder_test.h"
 
 namespace
 {
@@ -123,17 +124,12 @@ void PrintTo(const demo_signal_case &c, std::ostream *out)
 
 const demo_signal_case demo_signals[] = {{"sigterm", SIGTERM, 143}, {"sigint", SIGINT, 130}};
 
-class touchpanel_demo_signalled : public testing::TestWithParam<demo_signal_case>
+class touchpanel_demo_signalled : public scratch_folder_test,
+                                  public testing::WithParamInterface<demo_signal_case>
 {
   protected:
-    std::string folder;
     running_command demo;
 
-    void SetUp() override
-    {
-        folder = make_scratch_folder();
-        ASSERT_FALSE(folder.empty());
-    }
     void TearDown() override
     {
         // A demo still running after a failure is asked to end first, so
@@ -143,7 +139,7 @@ class touchpanel_demo_signalled : public testing::TestWithParam<demo_signal_case
             wait_command(demo, 15000);
         }
         end_command(demo);
-        remove_folder(folder);
+        scratch_folder_test::TearDown();
     }
 };
 

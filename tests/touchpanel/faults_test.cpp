@@ -15,13 +15,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <atomic>
 #include <thread>
 
 #include "case_name.h"
 #include "child_process.h"
 #include "command_runner.h"
+#include "ending_signals.h"
 #include "panel_fifo.h"
 #include "recording.h"
 #include "test_records.h"
@@ -30,37 +30,12 @@
 namespace
 {
 
-std::string filled_in(std::string text, const std::string &folder, const std::string &fifo)
-{
-    for (size_t at; (at = text.find("{dir}")) != std::string::npos;)
-        text.replace(at, 5, folder);
-    for (size_t at; (at = text.find("{fifo}")) != std::string::npos;)
-        text.replace(at, 6, fifo);
-    return text;
-}
-
-// y counts up from 300, so that every record can be told apart.
-touch_sample counted(int i)
-{
-    return sample_of((uint16_t)(i % 3 ? 400 : 0), 2075, (uint16_t)(300 + i));
-}
-
-// The temporary file beside `target` that a message names, or "".
-std::string temporary_named(const std::string &message, const std::string &target)
-{
-    size_t at = message.find(target + ".partial-");
-    if (at == std::string::npos)
-        return "";
-    size_t end = message.find_first_of(" \n)", at);
-    return message.substr(at, end == std::string::npos ? std::string::npos : end - at);
-}
-
 bool running_as_root()
 {
     return geteuid() == 0;
 }
 
-// Plain records: y counts up from 300.
+// Plain records: counted() ones.
 std::string plain_records(int count)
 {
     std::string data;
@@ -133,9 +108,8 @@ TEST_P(touchpanel_record_fault, keeps_the_records_that_came_and_says_where)
     ASSERT_TRUE(result.finished);
     EXPECT_EQ(result.status, 1) << result.errors;
     for (const char *said : c.said)
-        EXPECT_NE(result.errors.find(filled_in(said, folder, fifo)), std::string::npos)
-            << "standard error:\n"
-            << result.errors;
+        EXPECT_NE(result.errors.find(filled_in(said)), std::string::npos) << "standard error:\n"
+                                                                          << result.errors;
     std::string kept_in = target;
     if (c.in_temporary) {
         kept_in = temporary_named(result.errors, target);
@@ -251,7 +225,7 @@ TEST_P(touchpanel_clash, a_file_that_appeared_meanwhile_stays_as_it_is)
     feed(5, counted);
     std::vector<std::string> words = {touchpanel_binary};
     for (const std::string &word : c.words)
-        words.push_back(filled_in(word, folder, fifo));
+        words.push_back(filled_in(word));
     running_command running;
     std::string error;
     ASSERT_TRUE(start_command(words, running, error)) << error;
@@ -407,7 +381,6 @@ TEST_F(touchpanel_faults, a_signal_at_any_moment_leaves_no_temporary)
     const std::string old_text = "the only copy\n";
     const std::string dumped = run_command({touchpanel_binary, "dump", kept_recording}).output;
     ASSERT_FALSE(dumped.empty());
-    const int signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
     int left_old = 0, left_new = 0;
     for (int round = 0; round < 300; ++round) {
         write_whole_file(target, old_text);
@@ -417,12 +390,10 @@ TEST_F(touchpanel_faults, a_signal_at_any_moment_leaves_no_temporary)
                                   dump, error))
             << error;
         pause_ns((round % 100) * 30000LL);
-        kill(dump.pid, signals[round % 5]);
+        kill(dump.pid, ending_signals[round % 5].number);
         ASSERT_TRUE(wait_command(dump, 10000)) << "round " << round;
         end_command(dump);
-        std::vector<std::string> names = folder_entries(folder);
-        std::sort(names.begin(), names.end());
-        ASSERT_EQ(names, (std::vector<std::string>{"out.txt", "panel"}))
+        ASSERT_EQ(folder_entries(folder), (std::vector<std::string>{"out.txt", "panel"}))
             << "round " << round << ": a signal " << (round % 100) * 30 << " us after the start";
         std::string now = read_whole_file(target);
         ASSERT_TRUE(now == old_text || now == dumped) << "round " << round << ": a half file";
@@ -464,7 +435,7 @@ TEST_P(touchpanel_through, force_writes_what_the_name_leads_to_and_keeps_the_lin
     ASSERT_EQ(symlink("out.txt", (folder + "/link").c_str()), 0);
     ASSERT_EQ(symlink("/proc/self/fd/1", (folder + "/stdout").c_str()), 0);
     ASSERT_EQ(symlink("/dev/fd/1", (folder + "/fd").c_str()), 0);
-    const std::string output = filled_in(c.output, folder, fifo);
+    const std::string output = filled_in(c.output);
     struct stat before;
     ASSERT_EQ(lstat(output.c_str(), &before), 0);
     command_result result =
@@ -481,9 +452,8 @@ TEST_P(touchpanel_through, force_writes_what_the_name_leads_to_and_keeps_the_lin
     ASSERT_EQ(lstat(output.c_str(), &after), 0);
     EXPECT_TRUE(S_ISLNK(after.st_mode)) << output << " is still a link";
     EXPECT_EQ(after.st_ino, before.st_ino) << output << " is the same link";
-    std::vector<std::string> names = folder_entries(folder);
-    std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"fd", "link", "out.txt", "panel", "stdout"}));
+    EXPECT_EQ(folder_entries(folder),
+              (std::vector<std::string>{"fd", "link", "out.txt", "panel", "stdout"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(touchpanel, touchpanel_through, testing::ValuesIn(throughs),
@@ -512,9 +482,7 @@ TEST_F(touchpanel_faults, binary_data_never_reaches_a_terminal_under_any_name)
     EXPECT_GT(read(controller, got, sizeof got - 1), 0) << "the text reached the terminal";
     close(terminal);
     close(controller);
-    std::vector<std::string> names = folder_entries(folder);
-    std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"panel", "s.txt"}));
+    EXPECT_EQ(folder_entries(folder), (std::vector<std::string>{"panel", "s.txt"}));
 }
 
 // A reader that takes the records slowly, a little at a time, keeps the
@@ -584,8 +552,7 @@ class touchpanel_piped : public panel_fifo_test, public testing::WithParamInterf
   protected:
     std::string source_of(const piped_case &c)
     {
-        return c.source == std::string("{kept}") ? kept_recording
-                                                 : filled_in(c.source, folder, fifo);
+        return c.source == std::string("{kept}") ? kept_recording : filled_in(c.source);
     }
 };
 
@@ -734,15 +701,13 @@ TEST_P(touchpanel_memory, too_little_memory_is_a_message)
     close(fd);
     std::vector<std::string> words = {"prlimit", "--as=1073741824", touchpanel_binary};
     for (const std::string &word : GetParam().words)
-        words.push_back(filled_in(word, folder, fifo));
+        words.push_back(filled_in(word));
     command_result result = run_command(words, 60000);
     ASSERT_TRUE(result.finished);
     EXPECT_EQ(result.status, 1) << result.errors;
     EXPECT_EQ(result.errors.rfind("touchpanel " + GetParam().words[0] + ": out of memory", 0), 0u)
         << result.errors;
-    std::vector<std::string> names = folder_entries(folder);
-    std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"huge.raw", "panel"}));
+    EXPECT_EQ(folder_entries(folder), (std::vector<std::string>{"huge.raw", "panel"}));
 }
 
 // plot and stats read a recording in one pass, holding a hold at a time: a

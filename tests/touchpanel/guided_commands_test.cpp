@@ -10,6 +10,7 @@
 #include "guided_runs.h"
 #include "plot.h"
 #include "recording.h"
+#include "scratch_folder_test.h"
 #include "touchpanel_program.h"
 
 using namespace touchpanel;
@@ -17,21 +18,16 @@ using namespace touchpanel;
 namespace
 {
 
-class guided_commands : public testing::Test
+class guided_commands : public scratch_folder_test
 {
   protected:
     void SetUp() override
     {
-        folder = make_scratch_folder();
-        ASSERT_FALSE(folder.empty());
+        ASSERT_NO_FATAL_FAILURE(scratch_folder_test::SetUp());
         // On target, and 20 px right of every target: steady presses that
         // pass as a panel's records, and fail the guided test.
         write_whole_file(on_target(), whole_run(0, true));
         write_whole_file(off_target(), whole_run(20, false));
-    }
-    void TearDown() override
-    {
-        remove_folder(folder);
     }
     std::string on_target() const
     {
@@ -41,7 +37,6 @@ class guided_commands : public testing::Test
     {
         return folder + "/off.tps";
     }
-    std::string folder;
 };
 
 TEST_F(guided_commands, check_fails_the_run_that_stats_would_pass_as_a_panels)

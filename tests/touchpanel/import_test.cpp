@@ -17,8 +17,10 @@
 
 #include "case_name.h"
 #include "command_runner.h"
+#include "ending_signals.h"
 #include "evdev_frames.h"
 #include "recording.h"
+#include "scratch_folder_test.h"
 #include "touchpanel_program.h"
 #include "waits.h"
 
@@ -43,6 +45,57 @@ struct import_case {
 void PrintTo(const import_case &c, std::ostream *out)
 {
     *out << c.name;
+}
+
+// A record's time and touch against what is worked out by hand; `which`
+// says which record it is.
+void expect_record(const timed_record &got, const expected_record &want, const std::string &which)
+{
+    touch_sample sample = record_sample(got);
+    EXPECT_EQ(got.time_us, want.time_us) << which;
+    EXPECT_EQ(sample.pressure, want.pressure) << which;
+    EXPECT_EQ(sample.x, want.x) << which;
+    EXPECT_EQ(sample.y, want.y) << which;
+    EXPECT_EQ(sample.pad, 0) << which;
+}
+
+void expect_records(const std::vector<timed_record> &got, const std::vector<expected_record> &want)
+{
+    ASSERT_EQ(got.size(), want.size());
+    for (size_t i = 0; i < want.size(); ++i)
+        expect_record(got[i], want[i], "record " + std::to_string(i));
+}
+
+// The frames of a live reader on a panel that declares BTN_TOUCH and x and
+// y (and, `with_pressure`, a pressure) on 0..1000.
+void start_panel_frames(bool with_pressure, frame_reader &frames)
+{
+    evdev_device device;
+    std::vector<evdev_axis *> axes = {&device.x, &device.y};
+    if (with_pressure)
+        axes.push_back(&device.pressure);
+    for (evdev_axis *axis : axes) {
+        axis->declared = true;
+        axis->maximum = 1000;
+    }
+    device.declares_touch = true;
+    std::string error;
+    ASSERT_TRUE(start_frames(device, frame_settings(), frames, error)) << error;
+}
+
+// An evtest file's header alone: its lines before the first event.
+std::string evtest_header(const std::string &file)
+{
+    std::string lines = read_whole_file(imports + "/" + file);
+    lines.resize(lines.find("Event: time"));
+    return lines;
+}
+
+// The start of an evtest line of frame `i`, frames 10 ms apart.
+std::string evtest_time(int i)
+{
+    return "Event: time " + std::to_string(1700000000 + i / 100) + "." +
+           std::to_string(1000000 + i % 100 * 10000).substr(1) + ", ";
 }
 
 // Every scaled y below is turned over afterwards, y' = 4150 - v' (evdev's y
@@ -252,19 +305,9 @@ const import_case import_cases[] = {
      "cut_last_line.yml:50: the last line is cut, and left out: '    - [  0,  16000,   3,   0,'"},
 };
 
-class touchpanel_import : public testing::TestWithParam<import_case>
+class touchpanel_import : public scratch_folder_test,
+                          public testing::WithParamInterface<import_case>
 {
-  protected:
-    std::string folder;
-    void SetUp() override
-    {
-        folder = make_scratch_folder("import");
-        ASSERT_FALSE(folder.empty());
-    }
-    void TearDown() override
-    {
-        remove_folder(folder);
-    }
 };
 
 TEST_P(touchpanel_import, writes_one_record_a_frame_with_the_state_at_its_end)
@@ -287,16 +330,7 @@ TEST_P(touchpanel_import, writes_one_record_a_frame_with_the_state_at_its_end)
     std::string error;
     ASSERT_TRUE(load_recording(folder + "/out.tps", 10000, imported, error)) << error;
     EXPECT_EQ(imported.format, recording_timed);
-    ASSERT_EQ(imported.records.size(), c.records.size());
-    for (size_t i = 0; i < c.records.size(); ++i) {
-        touch_sample got = record_sample(imported.records[i]);
-        const expected_record &want = c.records[i];
-        EXPECT_EQ(imported.records[i].time_us, want.time_us) << "record " << i;
-        EXPECT_EQ(got.pressure, want.pressure) << "record " << i;
-        EXPECT_EQ(got.x, want.x) << "record " << i;
-        EXPECT_EQ(got.y, want.y) << "record " << i;
-        EXPECT_EQ(got.pad, 0) << "record " << i;
-    }
+    expect_records(imported.records, c.records);
 }
 
 INSTANTIATE_TEST_SUITE_P(touchpanel_import, touchpanel_import, testing::ValuesIn(import_cases),
@@ -307,15 +341,9 @@ INSTANTIATE_TEST_SUITE_P(touchpanel_import, touchpanel_import, testing::ValuesIn
 // that the events end inside of is closed at its last event.
 TEST(touchpanel_import, gives_a_frame_its_records_at_its_end)
 {
-    evdev_device device;
-    for (evdev_axis *axis : {&device.x, &device.y}) {
-        axis->declared = true;
-        axis->maximum = 1000;
-    }
-    device.declares_touch = true;
     frame_reader frames;
+    ASSERT_NO_FATAL_FAILURE(start_panel_frames(false, frames));
     std::string error;
-    ASSERT_TRUE(start_frames(device, frame_settings(), frames, error)) << error;
     struct step {
         evdev_event event;
         int records; // given at it
@@ -346,19 +374,11 @@ TEST(touchpanel_import, gives_a_frame_its_records_at_its_end)
     int count = end_frames(frames, records, error);
     ASSERT_EQ(count, 1) << error;
     given.insert(given.end(), records, records + count);
-    const expected_record expected[] = {{0, 255, 575, 2075},
-                                        {10000, 0, 200, 200},
-                                        {20000, 255, 3950, 2075},
-                                        {20000, 0, 200, 200},
-                                        {30000, 255, 3950, 2075}};
-    ASSERT_EQ(given.size(), 5u);
-    for (size_t i = 0; i < given.size(); ++i) {
-        touch_sample got = record_sample(given[i]);
-        EXPECT_EQ(given[i].time_us, expected[i].time_us) << "record " << i;
-        EXPECT_EQ(got.pressure, expected[i].pressure) << "record " << i;
-        EXPECT_EQ(got.x, expected[i].x) << "record " << i;
-        EXPECT_EQ(got.y, expected[i].y) << "record " << i;
-    }
+    expect_records(given, {{0, 255, 575, 2075},
+                           {10000, 0, 200, 200},
+                           {20000, 255, 3950, 2075},
+                           {20000, 0, 200, 200},
+                           {30000, 255, 3950, 2075}});
     // A frame that goes back before the last one is refused.
     EXPECT_EQ(take_evdev_event(frames, {5020000, ev_syn, syn_report, 0}, records, error), -1);
     EXPECT_NE(error.find("is before the previous frame's, 5.030000"), std::string::npos) << error;
@@ -370,15 +390,9 @@ TEST(touchpanel_import, gives_a_frame_its_records_at_its_end)
 // and the next press, which the kernel does not send it again for, has it.
 TEST(touchpanel_import, takes_a_pressure_above_0_as_a_press)
 {
-    evdev_device device;
-    for (evdev_axis *axis : {&device.x, &device.y, &device.pressure}) {
-        axis->declared = true;
-        axis->maximum = 1000;
-    }
-    device.declares_touch = true;
     frame_reader frames;
+    ASSERT_NO_FATAL_FAILURE(start_panel_frames(true, frames));
     std::string error;
-    ASSERT_TRUE(start_frames(device, frame_settings(), frames, error)) << error;
     struct step {
         std::vector<evdev_event> events; // then a SYN_REPORT
         expected_record record;          // the one record of the frame
@@ -399,11 +413,7 @@ TEST(touchpanel_import, takes_a_pressure_above_0_as_a_press)
         const int64_t at = each.events.back().time_us;
         ASSERT_EQ(take_evdev_event(frames, {at, ev_syn, syn_report, 0}, records, error), 1)
             << "at " << at << " us";
-        touch_sample got = record_sample(records[0]);
-        EXPECT_EQ(records[0].time_us, each.record.time_us);
-        EXPECT_EQ(got.pressure, each.record.pressure) << "at " << at << " us";
-        EXPECT_EQ(got.x, each.record.x) << "at " << at << " us";
-        EXPECT_EQ(got.y, each.record.y) << "at " << at << " us";
+        expect_record(records[0], each.record, "at " + std::to_string(at) + " us");
     }
 }
 
@@ -426,39 +436,23 @@ TEST(touchpanel_import, reads_standard_input_and_writes_standard_output)
 // test holds a FIFO open for writing, so that no end of input comes, and
 // feeds it evtest's lines: the header and two whole frames, then a frame
 // that the stop cuts short. Each of the five signals that end a run.
-struct signal_case {
-    const char *name;
-    int number;
-};
 
-void PrintTo(const signal_case &c, std::ostream *out)
-{
-    *out << c.name;
-}
-
-const signal_case signal_cases[] = {{"SIGINT", SIGINT},
-                                    {"SIGTERM", SIGTERM},
-                                    {"SIGHUP", SIGHUP},
-                                    {"SIGQUIT", SIGQUIT},
-                                    {"SIGPIPE", SIGPIPE}};
-
-class touchpanel_import_live : public testing::TestWithParam<signal_case>
+class touchpanel_import_live : public scratch_folder_test,
+                               public testing::WithParamInterface<ending_signal>
 {
   protected:
-    std::string folder, fifo;
+    std::string fifo;
     int writer = -1;
     running_command import;
 
     void SetUp() override
     {
-        folder = make_scratch_folder("import");
-        ASSERT_FALSE(folder.empty());
+        ASSERT_NO_FATAL_FAILURE(scratch_folder_test::SetUp());
         fifo = folder + "/evtest";
         ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0) << strerror(errno);
         writer = open(fifo.c_str(), O_RDWR);
         ASSERT_GE(writer, 0) << strerror(errno);
-        std::string lines = read_whole_file(imports + "/pressure.evtest");
-        lines.resize(lines.find("Event: time"));
+        std::string lines = evtest_header("pressure.evtest");
         lines +=
             "Event: time 1700000000.500000, type 3 (EV_ABS), code 24 (ABS_PRESSURE), value 50\n"
             "Event: time 1700000000.500000, -------------- SYN_REPORT ------------\n"
@@ -472,7 +466,7 @@ class touchpanel_import_live : public testing::TestWithParam<signal_case>
         end_command(import);
         if (writer >= 0)
             close(writer);
-        remove_folder(folder);
+        scratch_folder_test::TearDown();
     }
 
     void start(const std::string &target)
@@ -491,7 +485,7 @@ class touchpanel_import_live : public testing::TestWithParam<signal_case>
         ASSERT_TRUE(wait_command(import, 10000)) << "waited 10 s for import to end";
         EXPECT_EQ(import.status, 0) << command_errors(import);
         EXPECT_NE(command_errors(import).find(
-                      std::string("touchpanel import: stopped by ") + GetParam().name +
+                      std::string("touchpanel import: stopped by ") + GetParam().named +
                       " after line 27: the whole frames read are kept, 2 records in 0.01 s from "
                       "standard input (evtest output) " +
                       where),
@@ -546,8 +540,9 @@ TEST_P(touchpanel_import_live, keeps_the_whole_frames_in_place_on_the_signal)
     expect_the_whole_frames(kept);
 }
 
-INSTANTIATE_TEST_SUITE_P(touchpanel_import, touchpanel_import_live, testing::ValuesIn(signal_cases),
-                         case_name<signal_case>{&signal_case::name});
+INSTANTIATE_TEST_SUITE_P(touchpanel_import, touchpanel_import_live,
+                         testing::ValuesIn(ending_signals),
+                         case_name<ending_signal>{&ending_signal::what});
 
 // The look-ahead for the first BTN_TOUCH is bounded: a BTN_TOUCH 0 in the
 // 4096th frame still shows the frames before it pressed, one in the 4097th
@@ -556,13 +551,11 @@ TEST(touchpanel_import, looks_ahead_for_the_first_btn_touch_4096_frames)
 {
     std::string folder = make_scratch_folder("import");
     ASSERT_FALSE(folder.empty());
-    std::string header = read_whole_file(imports + "/mid_press_no_pressure.evtest");
-    header.resize(header.find("Event: time"));
+    const std::string header = evtest_header("mid_press_no_pressure.evtest");
     for (int release_frame : {4096, 4097}) {
         std::string lines = header;
         for (int i = 1; i <= release_frame; ++i) {
-            std::string time = "Event: time " + std::to_string(1700000000 + i / 100) + "." +
-                               std::to_string(1000000 + i % 100 * 10000).substr(1) + ", ";
+            const std::string time = evtest_time(i);
             lines +=
                 time + "type 3 (EV_ABS), code 0 (ABS_X), value " + std::to_string(i % 2) + "\n";
             if (i == release_frame)
@@ -594,11 +587,9 @@ TEST(touchpanel_import, keeps_the_whole_records_that_reached_a_full_output)
 {
     std::string folder = make_scratch_folder("import");
     ASSERT_FALSE(folder.empty());
-    std::string lines = read_whole_file(imports + "/pressure.evtest");
-    lines.resize(lines.find("Event: time"));
+    std::string lines = evtest_header("pressure.evtest");
     for (int i = 0; i < 20000; ++i) {
-        std::string time = "Event: time " + std::to_string(1700000000 + i / 100) + "." +
-                           std::to_string(1000000 + i % 100 * 10000).substr(1) + ", ";
+        const std::string time = evtest_time(i);
         lines += time + "type 3 (EV_ABS), code 24 (ABS_PRESSURE), value " +
                  std::to_string(1 + i % 100) + "\n" + time +
                  "-------------- SYN_REPORT ------------\n";

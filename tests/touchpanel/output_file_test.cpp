@@ -9,25 +9,14 @@
 
 #include "command_runner.h"
 #include "output_file.h"
+#include "scratch_folder_test.h"
 
 namespace
 {
 
-class touchpanel_output : public testing::Test
+class touchpanel_output : public scratch_folder_test
 {
   protected:
-    std::string folder;
-
-    void SetUp() override
-    {
-        folder = make_scratch_folder();
-        ASSERT_FALSE(folder.empty());
-    }
-    void TearDown() override
-    {
-        remove_folder(folder);
-    }
-
     // Opens `path`, writes `data` and finishes; the error, or "" when done.
     std::string write(const std::string &path, const std::string &data, bool force,
                       const std::vector<file_identity> &inputs = {})

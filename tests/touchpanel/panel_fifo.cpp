@@ -11,9 +11,8 @@ static const stand_in_kind panel_fifo_kind = {touch_panel_stand_in.name, "panel"
 
 void panel_fifo_test::SetUp()
 {
+    ASSERT_NO_FATAL_FAILURE(scratch_folder_test::SetUp());
     std::string error;
-    folder = make_scratch_folder("test", &error);
-    ASSERT_FALSE(folder.empty()) << error;
     ASSERT_TRUE(make_stand_in(panel_fifo_kind, folder, panel, error)) << error;
     fifo = panel.path;
 }
@@ -21,7 +20,7 @@ void panel_fifo_test::SetUp()
 void panel_fifo_test::TearDown()
 {
     let_go();
-    remove_folder(folder);
+    scratch_folder_test::TearDown();
 }
 
 void panel_fifo_test::let_go()
@@ -47,4 +46,18 @@ testing::AssertionResult panel_fifo_test::all_read()
     return testing::AssertionFailure()
            << "waited " << default_wait_ms / 1000 << " s for the records to be read"
            << (why.empty() ? "" : ": " + why);
+}
+
+std::string panel_fifo_test::filled_in(std::string text) const
+{
+    for (size_t at; (at = text.find("{dir}")) != std::string::npos;)
+        text.replace(at, 5, folder);
+    for (size_t at; (at = text.find("{fifo}")) != std::string::npos;)
+        text.replace(at, 6, fifo);
+    return text;
+}
+
+touch_sample counted(int i)
+{
+    return sample_of((uint16_t)(i % 3 ? 400 : 0), 2075, (uint16_t)(300 + i));
 }

@@ -11,15 +11,15 @@
 
 #include <string>
 
+#include "scratch_folder_test.h"
 #include "stand_ins.h"
 #include "touch_sample.h"
 
-class panel_fifo_test : public testing::Test
+class panel_fifo_test : public scratch_folder_test
 {
   protected:
-    std::string folder; // the scratch folder
-    std::string fifo;   // the FIFO in it
-    stand_in panel;     // the test's own end of the FIFO (fd -1 once let go)
+    std::string fifo; // the FIFO in the scratch folder
+    stand_in panel;   // the test's own end of the FIFO (fd -1 once let go)
 
     void SetUp() override;
     void TearDown() override;
@@ -32,6 +32,14 @@ class panel_fifo_test : public testing::Test
 
     // Waits until a reader has taken everything fed out of the FIFO.
     testing::AssertionResult all_read();
+
+    // `text` (a test's words or messages) with {dir} and {fifo} standing
+    // for the folder and the FIFO.
+    std::string filled_in(std::string text) const;
 };
+
+// Records that can each be told apart: y counts up from 300, and every
+// third is a pen-up. For feed().
+touch_sample counted(int i);
 
 #endif

@@ -8,7 +8,7 @@
 #include <algorithm>
 
 #include "command_runner.h"
-#include "test_files.h"
+#include "scratch_folder_test.h"
 #include "touchpanel_program.h"
 
 namespace
@@ -71,19 +71,8 @@ const real_case real_cases[] = {
      {"noise", "rail", "no_calibration"}},
 };
 
-class real_panels : public testing::TestWithParam<real_case>
+class real_panels : public scratch_folder_test, public testing::WithParamInterface<real_case>
 {
-  protected:
-    std::string folder;
-    void SetUp() override
-    {
-        folder = make_scratch_folder("real");
-        ASSERT_FALSE(folder.empty());
-    }
-    void TearDown() override
-    {
-        remove_folder(folder);
-    }
 };
 
 TEST_P(real_panels, are_judged_as_their_owners_report)

@@ -222,15 +222,6 @@ const bad_input_case bad_inputs[] = {
      "nobody reads {dir}/panel: it has been full for 1 s"},
 };
 
-std::string filled_in(std::string text, const std::string &folder, const std::string &fifo)
-{
-    for (size_t at; (at = text.find("{dir}")) != std::string::npos;)
-        text.replace(at, 5, folder);
-    for (size_t at; (at = text.find("{fifo}")) != std::string::npos;)
-        text.replace(at, 6, fifo);
-    return text;
-}
-
 // Names the case in test listings, instead of its bytes.
 void PrintTo(const bad_input_case &c, std::ostream *out)
 {
@@ -255,12 +246,12 @@ TEST_P(touchpanel_bad_input, fails_with_the_place_and_leaves_no_recording_behind
     feed(c.records_fed, pressed);
     std::vector<std::string> words = {touchpanel_binary};
     for (const std::string &word : c.words)
-        words.push_back(filled_in(word, folder, fifo));
+        words.push_back(filled_in(word));
 
     command_result result = run_command(words, 30000);
     ASSERT_TRUE(result.finished) << "still running after 30 s";
     EXPECT_EQ(result.status, 1) << result.errors;
-    std::string message = filled_in(c.message, folder, fifo);
+    std::string message = filled_in(c.message);
     EXPECT_NE(result.errors.find(message), std::string::npos)
         << "expected: " << message << "\nsaid: " << result.errors;
 

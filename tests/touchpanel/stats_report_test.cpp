@@ -7,6 +7,7 @@
 
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <map>
 
@@ -14,6 +15,7 @@
 #include "device_events.h"
 #include "fault_recordings.h"
 #include "recording.h"
+#include "scratch_folder_test.h"
 #include "stats.h"
 #include "test_records.h"
 #include "touchpanel_program.h"
@@ -521,20 +523,7 @@ TEST(touchpanel_stats_report, gives_mm_where_an_evdev_device_declares_its_resolu
     EXPECT_EQ(plain_text.find(" mm"), std::string::npos) << plain_text;
 }
 
-class stats_command : public testing::Test
-{
-  protected:
-    void SetUp() override
-    {
-        folder = make_scratch_folder();
-        ASSERT_FALSE(folder.empty());
-    }
-    void TearDown() override
-    {
-        remove_folder(folder);
-    }
-    std::string folder;
-};
+using stats_command = scratch_folder_test;
 
 // A write script reads as text too, but its delays are its writer's: stats
 // says so, while a dump (whose first line names it) passes without a word.
@@ -645,6 +634,42 @@ TEST_F(stats_command, says_what_is_wrong_with_its_command_line_or_its_recording)
         EXPECT_EQ(result.errors.compare(0, c.message.size(), c.message), 0) << result.errors;
         EXPECT_EQ(result.output, "");
     }
+}
+
+// Past 8 MB of rows the holds wait in a temporary file in TMPDIR: made
+// there, or refused in words naming the folder, and read back whole and in
+// order. 50 000 holds of one record each write some 11 MB of JSON rows.
+TEST_F(stats_command, keeps_the_rows_past_its_memory_bound_in_tmpdir)
+{
+    const size_t holds = 50000;
+    std::vector<timed_record> records;
+    for (size_t i = 0; i < holds; ++i) {
+        const int64_t at = (int64_t)i * 20000;
+        records.push_back(record_of(at, 400, (uint16_t)(1000 + i % 2000), 2000));
+        records.push_back(record_of(at + 10000, 0, 200, 200));
+    }
+    const std::string path = folder + "/many.tps";
+    write_whole_file(path, encode_recording(records, recording_timed));
+    const std::string spool = folder + "/spool";
+    ASSERT_EQ(mkdir(spool.c_str(), 0700), 0);
+
+    command_result kept =
+        run_command({touchpanel_binary, "stats", "--json", path}, 60000, {"TMPDIR=" + spool});
+    ASSERT_EQ(kept.status, 0) << kept.errors;
+    const json report = parsed(kept.output);
+    ASSERT_EQ(report["holds"].size(), holds);
+    EXPECT_EQ(report["holds"][0]["first_record"], 0);
+    EXPECT_EQ(report["holds"][holds - 1]["first_record"], 2 * (holds - 1));
+    EXPECT_EQ(folder_entries(spool).size(), 0u) << "the temporary file is left behind";
+
+    const std::string missing = folder + "/no such folder";
+    command_result refused =
+        run_command({touchpanel_binary, "stats", "--json", path}, 60000, {"TMPDIR=" + missing});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.errors, "touchpanel stats: cannot make a temporary file for the holds in " +
+                                  missing +
+                                  ": No such file or directory (set TMPDIR to a folder that can "
+                                  "be written)\n");
 }
 
 class check_command : public stats_command

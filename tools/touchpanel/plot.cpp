@@ -41,7 +41,44 @@ static const colour calibration_colour = {210, 30, 30};
 static const colour text_colour = {40, 40, 40};
 static const colour target_colour = {0, 140, 150};
 
-static rgb_image canvas;
+// The picture while it is drawn: a pixel's three channels 16 bits apart in
+// one number (red lowest), the form its blend works in, so that a blend
+// is one load, two multiplications and one store; made into bytes at the
+// end.
+struct lane_canvas {
+    int width = 0, height = 0;
+    std::vector<uint64_t> pixels;
+};
+static lane_canvas canvas;
+
+static inline uint64_t lanes_of(colour c)
+{
+    return c.r | (uint64_t)c.g << 16 | (uint64_t)c.b << 32;
+}
+
+// A canvas of the background's colour.
+static void new_canvas(int width, int height)
+{
+    canvas.width = width;
+    canvas.height = height;
+    canvas.pixels.assign((size_t)width * (size_t)height, lanes_of(background_colour));
+}
+
+static rgb_image picture_of_canvas()
+{
+    rgb_image picture;
+    picture.width = canvas.width;
+    picture.height = canvas.height;
+    picture.rgb.resize(canvas.pixels.size() * 3);
+    uint8_t *out = picture.rgb.data();
+    for (uint64_t p : canvas.pixels) {
+        *out++ = (uint8_t)p;
+        *out++ = (uint8_t)(p >> 16);
+        *out++ = (uint8_t)(p >> 32);
+    }
+    canvas = lane_canvas();
+    return picture;
+}
 
 // Drawing reaches only into this rectangle: the recording's area while the
 // recording is drawn, the whole picture for the axes and the figures.
@@ -50,33 +87,26 @@ struct rectangle {
 };
 static rectangle clip;
 
-static uint8_t *pixel_at(int x, int y)
+static uint64_t *pixel_at(int x, int y)
 {
-    return &canvas.rgb[((size_t)y * (size_t)canvas.width + (size_t)x) * 3];
+    return &canvas.pixels[(size_t)y * (size_t)canvas.width + (size_t)x];
 }
 
 // A pixel covered `alpha` of 255 by colour c: stored when whole, left when
 // not at all (which is what the blend gives then, to the bit), and blended
 // otherwise, each channel (p * (255 - alpha) + c * alpha) / 255 rounded
-// down. The three channels are worked in one 64-bit number, 16 bits each
-// (no sum passes 255 * 255, so none spills into the next), and divided by
-// 255 as (x + 1 + (x >> 8)) >> 8, which is exact up to 65535: a long
-// recording blends tens of millions of pixels.
-static inline void mix(uint8_t *p, colour c, int alpha)
+// down. The three channels are worked at once in their lanes (no sum
+// passes 255 * 255, so none spills into the next), and divided by 255 as
+// (x + 1 + (x >> 8)) >> 8, which is exact up to 65535: a long recording
+// blends tens of millions of pixels.
+static inline void mix(uint64_t *p, uint64_t over, int alpha)
 {
     if (alpha >= 255) {
-        p[0] = c.r;
-        p[1] = c.g;
-        p[2] = c.b;
+        *p = over;
     } else if (alpha > 0) {
         const uint64_t lanes = 0x00ff00ff00ffu, ones = 0x000100010001u;
-        const uint64_t over = c.r | (uint64_t)c.g << 16 | (uint64_t)c.b << 32;
-        const uint64_t under = p[0] | (uint64_t)p[1] << 16 | (uint64_t)p[2] << 32;
-        uint64_t x = under * (uint64_t)(255 - alpha) + over * (uint64_t)alpha;
-        x = ((x + ones + ((x >> 8) & lanes)) >> 8) & lanes;
-        p[0] = (uint8_t)x;
-        p[1] = (uint8_t)(x >> 16);
-        p[2] = (uint8_t)(x >> 32);
+        uint64_t x = *p * (uint64_t)(255 - alpha) + over * (uint64_t)alpha;
+        *p = ((x + ones + ((x >> 8) & lanes)) >> 8) & lanes;
     }
 }
 
@@ -84,7 +114,7 @@ static void blend(int x, int y, colour c, int alpha)
 {
     if (x < clip.left || y < clip.top || x >= clip.right || y >= clip.bottom)
         return;
-    mix(pixel_at(x, y), c, alpha);
+    mix(pixel_at(x, y), lanes_of(c), alpha);
 }
 
 // A rectangle of one colour: its first row stored pixel by pixel, the
@@ -96,12 +126,11 @@ static void fill_rect(double x0, double y0, double x1, double y1, colour c)
     int bottom = (int)std::min(y1, (double)clip.bottom);
     if (right <= left || bottom <= top)
         return;
-    uint8_t *first = pixel_at(left, top);
-    for (int x = left; x < right; ++x)
-        mix(first + 3 * (x - left), c, 255);
-    const size_t bytes = 3 * (size_t)(right - left), stride = 3 * (size_t)canvas.width;
+    uint64_t *first = pixel_at(left, top);
+    std::fill(first, first + (right - left), lanes_of(c));
+    const size_t stride = (size_t)canvas.width;
     for (int y = top + 1; y < bottom; ++y)
-        memcpy(first + stride * (size_t)(y - top), first, bytes);
+        std::copy(first, first + (right - left), first + stride * (size_t)(y - top));
 }
 
 static bool near_clip(double x, double y, double reach)
@@ -154,6 +183,7 @@ static void ring(double cx, double cy, double radius, double width, colour c)
     const double outer = radius + width / 2 + 0.5;
     if (!near_clip(cx, cy, outer + 1))
         return;
+    const uint64_t over = lanes_of(c);
     const cover_table &table = cover_for(radius, width / 2);
     int left = std::max((int)floor(cx - outer - 0.5), clip.left);
     int right = std::min((int)ceil(cx + outer - 0.5), clip.right - 1);
@@ -161,10 +191,10 @@ static void ring(double cx, double cy, double radius, double width, colour c)
     int bottom = std::min((int)ceil(cy + outer - 0.5), clip.bottom - 1);
     for (int y = top; y <= bottom; ++y) {
         const double ey = y + 0.5 - cy;
-        uint8_t *p = pixel_at(left, y);
-        for (int x = left; x <= right; ++x, p += 3) {
+        uint64_t *p = pixel_at(left, y);
+        for (int x = left; x <= right; ++x, ++p) {
             const double ex = x + 0.5 - cx;
-            mix(p, c, cover_at(table, ex * ex + ey * ey));
+            mix(p, over, cover_at(table, ex * ex + ey * ey));
         }
     }
 }
@@ -246,8 +276,9 @@ static void trace_line(double x0, double y0, double x1, double y1, double radius
 
 static void line(double x0, double y0, double x1, double y1, double radius, colour c)
 {
+    const uint64_t over = lanes_of(c);
     trace_line(x0, y0, x1, y1, radius, clip,
-               [&](int x, int y, int alpha) { mix(pixel_at(x, y), c, alpha); });
+               [&](int x, int y, int alpha) { mix(pixel_at(x, y), over, alpha); });
 }
 
 // A long recording is mostly short segments between readings a few pixels
@@ -258,7 +289,7 @@ static void line(double x0, double y0, double x1, double y1, double radius, colo
 // is then a blend a pixel, nothing else: the holds of a long recording draw
 // millions of such segments over each other.
 struct stamp_pixel {
-    int32_t offset; // bytes from the start's pixel
+    int32_t offset; // pixels from the start's, in the canvas
     int16_t x, y;   // pixels from it
     uint8_t alpha;
 };
@@ -292,10 +323,10 @@ static const stamp &stamp_for(double radius, int dx, int dy)
     kept.traced = true;
     const int room = stamp_reach + (int)radius + 4;
     const rectangle around = {-room, -room, room + 1, room + 1};
-    const int row = 3 * canvas.width;
+    const int row = canvas.width;
     trace_line(grid_x, grid_y, grid_x + dx, grid_y + dy, radius, around,
                [&](int x, int y, int alpha) {
-                   kept.pixels.push_back({row * y + 3 * x, (int16_t)x, (int16_t)y, (uint8_t)alpha});
+                   kept.pixels.push_back({row * y + x, (int16_t)x, (int16_t)y, (uint8_t)alpha});
                });
     for (const stamp_pixel &p : kept.pixels) {
         kept.left = std::min(kept.left, (int)p.x);
@@ -326,20 +357,18 @@ static void reading_line(const hold_reading &from, const hold_reading &to, doubl
     const stamp &shape = stamp_for(radius, dx, dy);
     if (sx + shape.left >= clip.left && sx + shape.right < clip.right &&
         sy + shape.top >= clip.top && sy + shape.bottom < clip.bottom) {
-        uint8_t *start = pixel_at(sx, sy);
-        // A pixel of the colour already keeps it whatever the cover, so a
-        // stamp whose pixels all have it is left alone: a still hold's dot
-        // drawn again on a spot where the dots before have settled (three
-        // of four dots of a long recording). The picture is the same to
-        // the bit.
+        uint64_t *start = pixel_at(sx, sy);
+        const uint64_t over = lanes_of(c);
+        // A pixel of the colour already keeps it whatever the cover, so
+        // the pixels before the first of another colour are left alone: a
+        // still hold's dot drawn again on a spot where the dots before
+        // have settled is mostly a look at its pixels. The picture is the
+        // same to the bit.
         const stamp_pixel *p = shape.pixels.data(), *end = p + shape.pixels.size();
-        for (; p < end; ++p) {
-            const uint8_t *at = start + p->offset;
-            if (at[0] != c.r || at[1] != c.g || at[2] != c.b)
-                break;
-        }
+        while (p < end && start[p->offset] == over)
+            ++p;
         for (; p < end; ++p)
-            mix(start + p->offset, c, p->alpha);
+            mix(start + p->offset, over, p->alpha);
         return;
     }
     if (sx + shape.right < clip.left || sx + shape.left >= clip.right ||
@@ -562,7 +591,6 @@ static colour ink_for(int pressure)
 
 static void draw_screen(int m)
 {
-    fill_rect(0, 0, canvas.width, canvas.height, background_colour);
     fill_rect(edge_x(-m), edge_y(-m), edge_x(320 + m), edge_y(240 + m), margin_colour);
     fill_rect(edge_x(0), edge_y(0), edge_x(320), edge_y(240), screen_colour);
     for (int x = cell_px; x < 320; x += cell_px)
@@ -571,9 +599,9 @@ static void draw_screen(int m)
         fill_rect(edge_x(0), edge_y(y), edge_x(320), edge_y(y) + 1, grid_colour);
 }
 
-static bool same_colour(const uint8_t *p, colour c)
+static bool same_colour(const uint64_t *p, colour c)
 {
-    return p[0] == c.r && p[1] == c.g && p[2] == c.b;
+    return *p == lanes_of(c);
 }
 
 // The cells no press reached, hatched grey, and those reached only at low
@@ -599,8 +627,7 @@ static void shade_coverage(const recording_stats &stats, bool stroked)
             int bottom = (int)edge_y((row + 1) * cell_px);
             for (int y = top; y < bottom; ++y)
                 for (int x = left; x < right; ++x) {
-                    uint8_t *p = &canvas.rgb[((size_t)y * (size_t)canvas.width + (size_t)x) * 3];
-                    if (!same_colour(p, screen_colour))
+                    if (!same_colour(pixel_at(x, y), screen_colour))
                         continue;
                     if (cell == cell_low_pressure)
                         blend(x, y, low_pressure_colour, 255);
@@ -896,10 +923,7 @@ bool plot_recording(recording_reader &reader, const std::string &name,
 {
     const int s = settings.scale, m = settings.margin;
     use_layout(settings);
-    canvas = rgb_image();
-    canvas.width = layout.width;
-    canvas.height = layout.height;
-    canvas.rgb.assign((size_t)canvas.width * canvas.height * 3, 0);
+    new_canvas(layout.width, layout.height);
     clip = {0, 0, canvas.width, canvas.height};
     hold_labels.clear();
     placed_labels.clear();
@@ -945,43 +969,43 @@ bool plot_recording(recording_reader &reader, const std::string &name,
         held.shrink_to_fit();
         scaled = true;
     };
-    timed_record record;
-    int got;
-    bool ended = false;
-    while (true) {
-        got = read_record(reader, record, error);
-        if (got < 0)
-            break;
-        ended = got > 0 ? add_record(state, record) : finish_figures(state);
-        if (ended) {
-            if (scaled) {
-                draw_hold(state.ended, state.ended_readings, state.ended_marks, s);
-                for (const hold_reading &r : state.ended_readings)
-                    if (r.pressure > facts.pressure_full)
-                        ++facts.above_scale;
-            } else {
-                held.push_back({state.ended, state.ended_readings, state.ended_marks});
-                held_records += state.ended_readings.size();
-                for (const hold_reading &r : state.ended_readings)
-                    firmest = std::max(firmest, r.pressure);
-                if (held_records >= plot_scale_records)
-                    draw_held();
-            }
-            stroked = stroked || state.ended.moved;
-            note_label(state.ended, s);
+    auto take_hold = [&]() {
+        if (scaled) {
+            draw_hold(state.ended, state.ended_readings, state.ended_marks, s);
             for (const hold_reading &r : state.ended_readings)
-                if (!inside_area(r.x, r.y))
-                    ++facts.outside;
+                if (r.pressure > facts.pressure_full)
+                    ++facts.above_scale;
+        } else {
+            held.push_back({state.ended, state.ended_readings, state.ended_marks});
+            held_records += state.ended_readings.size();
+            for (const hold_reading &r : state.ended_readings)
+                firmest = std::max(firmest, r.pressure);
+            if (held_records >= plot_scale_records)
+                draw_held();
         }
-        if (got == 0)
-            break;
-    }
+        stroked = stroked || state.ended.moved;
+        note_label(state.ended, s);
+        for (const hold_reading &r : state.ended_readings)
+            if (!inside_area(r.x, r.y))
+                ++facts.outside;
+    };
+    const timed_record *records;
+    int got;
+    while ((got = read_records(reader, records, error)) > 0)
+        for (size_t i = 0; i < (size_t)got;) {
+            bool ended;
+            i += add_records(state, records + i, (size_t)got - i, ended);
+            if (ended)
+                take_hold();
+        }
     if (got < 0) {
         if (font != nullptr)
             TTF_CloseFont(font);
         font = nullptr;
         return false;
     }
+    if (finish_figures(state))
+        take_hold();
     if (!scaled)
         draw_held();
     const recording_stats &stats = state.stats;
@@ -1059,8 +1083,7 @@ bool plot_recording(recording_reader &reader, const std::string &name,
     facts.caption = caption;
     facts.labels = placed_labels;
     facts.labels_left_out = labels_left_out;
-    picture = rgb_image();
-    std::swap(picture, canvas);
+    picture = picture_of_canvas();
     return true;
 }
 
@@ -1149,10 +1172,7 @@ extern "C" int touchpanel_plot_comparison(const option_values &values)
         return 1;
     }
     use_layout(settings);
-    canvas = rgb_image();
-    canvas.width = layout.width;
-    canvas.height = layout.height;
-    canvas.rgb.assign((size_t)canvas.width * canvas.height * 3, 0);
+    new_canvas(layout.width, layout.height);
     clip = {0, 0, canvas.width, canvas.height};
     placed_labels.clear();
     font = nullptr;
@@ -1210,8 +1230,7 @@ extern "C" int touchpanel_plot_comparison(const option_values &values)
     font = nullptr;
     if (TTF_WasInit())
         TTF_Quit();
-    rgb_image picture;
-    std::swap(picture, canvas);
+    rgb_image picture = picture_of_canvas();
     if (!drawn) {
         abandon_output(output);
         report(error);

@@ -4,7 +4,9 @@
 
 #include <errno.h>
 #include <math.h>
+#include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
@@ -517,14 +519,34 @@ struct spool {
 
 // Written in large pieces: in stdio's 4 kB ones a long recording's rows took
 // a system call for every 40 or so holds.
+// The file is made in TMPDIR (tmpfile() would take /tmp whatever TMPDIR
+// says) and unlinked at once, so that nothing is left behind however the
+// run ends.
+static FILE *scratch_file(std::string &error)
+{
+    const char *tmpdir = getenv("TMPDIR");
+    const std::string folder = tmpdir != nullptr && *tmpdir != '\0' ? tmpdir : "/tmp";
+    std::string name = folder + "/touchpanel-holds-XXXXXX";
+    const int fd = mkstemp(&name[0]);
+    FILE *file = fd < 0 ? nullptr : fdopen(fd, "w+");
+    if (file == nullptr) {
+        error = "cannot make a temporary file for the holds in " + folder + ": " + strerror(errno) +
+                " (set TMPDIR to a folder that can be written)";
+        if (fd >= 0) {
+            close(fd);
+            unlink(name.c_str());
+        }
+        return nullptr;
+    }
+    unlink(name.c_str());
+    return file;
+}
+
 static bool spill(spool &rows, char *buffer, size_t size, std::string &error)
 {
-    rows.file = tmpfile();
-    if (rows.file == nullptr) {
-        error = std::string("cannot make a temporary file for the holds: ") + strerror(errno) +
-                " (set TMPDIR to a folder that can be written)";
+    rows.file = scratch_file(error);
+    if (rows.file == nullptr)
         return false;
-    }
     setvbuf(rows.file, buffer, _IOFBF, size);
     const bool written =
         fwrite(rows.text.data(), 1, rows.text.size(), rows.file) == rows.text.size();
