@@ -10,29 +10,23 @@
 #include <regex>
 
 #include "live_runs.h"
+#include "scratch_folder_test.h"
 
 namespace
 {
 
 const std::string client = LIBINPUT_CLIENT_BINARY;
 
-class libinput_live : public testing::Test
+class libinput_live : public scratch_folder_test
 {
   protected:
-    std::string folder;
     void SetUp() override
     {
+        ASSERT_NO_FATAL_FAILURE(scratch_folder_test::SetUp());
         const std::string unavailable =
             live_runs_unavailable({"umockdev-run", "unshare", "python3"});
         if (!unavailable.empty())
             GTEST_SKIP() << unavailable;
-        folder = make_scratch_folder("libinput");
-        ASSERT_FALSE(folder.empty());
-    }
-    void TearDown() override
-    {
-        if (!folder.empty())
-            remove_folder(folder);
     }
 };
 

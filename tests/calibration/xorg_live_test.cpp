@@ -17,6 +17,7 @@
 #include <regex>
 
 #include "live_runs.h"
+#include "scratch_folder_test.h"
 
 namespace
 {
@@ -55,12 +56,12 @@ std::string options_for(const std::string &written, const std::string &driver)
     return section[1];
 }
 
-class xorg_live : public testing::TestWithParam<const char *>
+class xorg_live : public scratch_folder_test, public testing::WithParamInterface<const char *>
 {
   protected:
-    std::string folder;
     void SetUp() override
     {
+        ASSERT_NO_FATAL_FAILURE(scratch_folder_test::SetUp());
         const std::string unavailable =
             live_runs_unavailable({"umockdev-run", "unshare", "python3", "Xorg"});
         if (!unavailable.empty())
@@ -71,13 +72,6 @@ class xorg_live : public testing::TestWithParam<const char *>
             access("/usr/lib/xorg/modules/drivers/dummy_drv.so", R_OK) != 0)
             GTEST_SKIP() << "no X " << GetParam()
                          << " or dummy driver (scripts/install-deps host installs them)";
-        folder = make_scratch_folder("xorg");
-        ASSERT_FALSE(folder.empty());
-    }
-    void TearDown() override
-    {
-        if (!folder.empty())
-            remove_folder(folder);
     }
 };
 
