@@ -7,7 +7,7 @@ groups[host]+=" libts-bin"
 # (util-linux, mount) give each run a /run of its own for udev's database.
 groups[host]+=" libinput-dev util-linux mount"
 # And through the X server: its dummy video driver, its libinput and evdev
-# input drivers, xinput (the wait for the display) and libxi-dev for the
-# XInput2 client that reads where each press lands.
+# input drivers, and libxi-dev for the XInput2 client that reads where each
+# press lands.
 groups[host]+=" xserver-xorg-core xserver-xorg-video-dummy xserver-xorg-input-libinput"
-groups[host]+=" xserver-xorg-input-evdev xinput libxi-dev libx11-dev"
+groups[host]+=" xserver-xorg-input-evdev libxi-dev libx11-dev"

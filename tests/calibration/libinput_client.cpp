@@ -6,6 +6,9 @@
 // prints each touch-down's position in px on the 320x240 screen, after the
 // LIBINPUT_CALIBRATION_MATRIX that the device's udev properties carry, as
 // "x y" a line; exits 0 after COUNT of them, 1 when none comes for 5 s.
+// Says "libinput_client: listening" on stderr once libinput has the device
+// (and has dropped what waited in its node), for the test that replays the
+// presses then.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <libinput.h>
@@ -78,6 +81,7 @@ int main(int argc, char **argv)
                 argv[1]);
         return 1;
     }
+    fprintf(stderr, "libinput_client: listening\n");
     const int wanted = atoi(argv[2]);
     int seen = 0;
     pollfd ready{libinput_get_fd(context), POLLIN, 0};

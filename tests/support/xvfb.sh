@@ -3,7 +3,7 @@
 #
 #   start_xvfb_screen WORK   sets xvfb_pid and xvfb_display (":N"); the
 #                            server's messages go to WORK/xvfb.log. When it
-#                            does not start, says why and exits 1.
+#                            does not start, ends it, says why and exits 1.
 start_xvfb_screen() {
     local work=$1 me
     me=$(basename "$0")
@@ -18,7 +18,8 @@ start_xvfb_screen() {
         sleep 0.1
     done
     [ -s "$work/xvfb.display" ] || {
-        echo "$me: Xvfb gave no display within 10 s (see $work/xvfb.log)" >&2
+        kill "$xvfb_pid" 2>/dev/null # -noreset: it would outlive the script
+        echo "$me: Xvfb gave no display within 10 s: $(cat "$work/xvfb.log")" >&2
         exit 1
     }
     xvfb_display=:$(head -n 1 "$work/xvfb.display")
