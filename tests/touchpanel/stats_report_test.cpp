@@ -656,10 +656,22 @@ TEST_F(stats_command, keeps_the_rows_past_its_memory_bound_in_tmpdir)
     command_result kept =
         run_command({touchpanel_binary, "stats", "--json", path}, 60000, {"TMPDIR=" + spool});
     ASSERT_EQ(kept.status, 0) << kept.errors;
-    const json report = parsed(kept.output);
-    ASSERT_EQ(report["holds"].size(), holds);
-    EXPECT_EQ(report["holds"][0]["first_record"], 0);
-    EXPECT_EQ(report["holds"][holds - 1]["first_record"], 2 * (holds - 1));
+    // Each hold's line, in order (read as text: parsing 11 MB of JSON is
+    // most of this test's time in the Debug and sanitizer builds).
+    const std::string holds_start = "\"holds\": [\n";
+    size_t at = kept.output.find(holds_start), seen = 0;
+    ASSERT_NE(at, std::string::npos) << kept.output.substr(0, 2000);
+    at += holds_start.size();
+    const std::string line_start = "    {\"first_record\":";
+    while (kept.output.compare(at, line_start.size(), line_start) == 0) {
+        const size_t first = strtoul(kept.output.c_str() + at + line_start.size(), nullptr, 10);
+        ASSERT_EQ(first, 2 * seen) << "hold " << seen + 1 << " out of place";
+        ++seen;
+        at = kept.output.find('\n', at) + 1;
+    }
+    EXPECT_EQ(seen, holds);
+    EXPECT_EQ(kept.output.compare(at, std::string::npos, "  ]\n}\n"), 0)
+        << kept.output.substr(at, 200);
     EXPECT_EQ(folder_entries(spool).size(), 0u) << "the temporary file is left behind";
 
     const std::string missing = folder + "/no such folder";
