@@ -19,6 +19,7 @@
 #include "devices.h"
 #include "evdev_source.h"
 #include "io.h"
+#include "live_reading.h"
 #include "number_text.h"
 #include "options.h"
 #include "process.h"
@@ -389,12 +390,8 @@ static int watch_stream(int fd, const std::string &name, bool character_device, 
         if (stop_requested || (limits.records && shown >= limits.records))
             break;
         int wait_ms = -1;
-        if (deadline >= 0) {
-            int64_t left = deadline - now_us();
-            if (left <= 0)
-                break;
-            wait_ms = (int)((left + 999) / 1000);
-        }
+        if (!wait_within(deadline, wait_ms))
+            break;
         if (!hinted && shown == 0) {
             int64_t quiet_ms = (now_us() - started) / 1000;
             if (quiet_ms >= silence_ms) {
