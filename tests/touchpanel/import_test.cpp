@@ -784,7 +784,8 @@ INSTANTIATE_TEST_SUITE_P(touchpanel_import, touchpanel_refusal, testing::ValuesI
 // just outside: a line of 1 MiB (a comment among tap.evemu's events, at its
 // line 27), libinput record's microseconds up to 999999, a YAML node nested
 // 64 deep, the times of evemu's clock up to 9000000000000 s (which frames
-// then refuse as past the longest recording) and evdev's 32-bit values.
+// then refuse as past the longest recording), codes up to ffff and evdev's
+// 32-bit values.
 struct bound_case {
     const char *name;
     const char *file;     // in imports/, changed
@@ -833,6 +834,12 @@ const bound_case bound_cases[] = {
      1,
      ":18: bad line 'E: 9000000000001.000000 0003 0000 0102': it is 'E: "
      "SECONDS.MICROSECONDS TYPE CODE VALUE'"},
+    {"code_of_ffff", "tap.evemu", "E: 10.010000 0003 0000 0102",
+     "E: 10.010000 0003 ffff 0001\nE: 10.010000 0003 0000 0102", 0, nullptr},
+    {"code_past_ffff", "tap.evemu", "E: 10.010000 0003 0000 0102",
+     "E: 10.010000 0003 10000 0001\nE: 10.010000 0003 0000 0102", 1,
+     ":27: bad line 'E: 10.010000 0003 10000 0001': it is 'E: SECONDS.MICROSECONDS TYPE CODE "
+     "VALUE'"},
     {"value_of_minus_2_to_the_31", "value_past_32_bits.evemu", "2147483648", "-2147483648", 0,
      nullptr},
     {"value_past_minus_2_to_the_31", "value_past_32_bits.evemu", "2147483648", "-2147483649", 1,
