@@ -14,7 +14,6 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <string>
@@ -22,6 +21,7 @@
 #include <vector>
 
 #include "calibration.h"
+#include "clock.h"
 #include "console_text.h"
 #include "device_events.h"
 #include "draw_text.h"
@@ -242,13 +242,6 @@ int read_command_line(int argc, char **argv, settings &chosen)
         return status_usage;
     }
     return -1;
-}
-
-long long clock_us()
-{
-    struct timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return (long long)now.tv_sec * 1000000 + now.tv_nsec / 1000;
 }
 
 // --- The guided recording -----------------------------------------------------
@@ -763,7 +756,7 @@ int main(int argc, char **argv)
     // The run's clock starts with the first cross; the recording keeps its
     // microseconds, the run its milliseconds, so that a replay of the file
     // sees the very times the run saw.
-    const long long start_us = clock_us();
+    const long long start_us = now_us();
     const long long target_ms = (long long)(chosen.target_seconds * 1000);
     target_run run;
     start_target_run(run, target_layout(chosen.targets), target_ms, 0);
@@ -809,7 +802,7 @@ int main(int argc, char **argv)
             read_error = errno;
             arrived = take_touch_bytes(bytes, got, &sample);
         }
-        const long long pass_us = clock_us() - start_us;
+        const long long pass_us = now_us() - start_us;
         if (!judged && got == 0) {
             complain(format_text("the touch device's stream ended after %d of %d targets: "
                                  "the driver has gone; check it with 'ls -l "
