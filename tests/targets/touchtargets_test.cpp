@@ -541,11 +541,33 @@ const command_line_case command_line_cases[] = {
      "",
      "touchtargets: --target-seconds takes a number of seconds from 1 to 3600, not '0.999': "
      "each cross must leave time to reach it, hold the pen still for 10 records and lift it\n"},
+    // The most is 3600 s. A bound that is taken lets the words after it be
+    // read, so --version after it answers; one refused ends at once.
+    {"the_most_seconds", {"--target-seconds", "3600", "--version"}, 0, "touchtargets 1.0\n", ""},
+    {"just_over_the_most_seconds",
+     {"--target-seconds", "3600.001"},
+     status_usage,
+     "",
+     "touchtargets: --target-seconds takes a number of seconds from 1 to 3600, not '3600.001': "
+     "each cross must leave time to reach it, hold the pen still for 10 records and lift it\n"},
     {"error_not_a_number",
      {"--max-error-px", "eight"},
      status_usage,
      "",
      "touchtargets: --max-error-px takes a number of px from 0 to 400, not 'eight'\n"},
+    // An error of 0 to 400 px, both ends taken.
+    {"no_error_allowed", {"--max-error-px", "0", "--version"}, 0, "touchtargets 1.0\n", ""},
+    {"just_under_no_error",
+     {"--max-error-px", "-0.001"},
+     status_usage,
+     "",
+     "touchtargets: --max-error-px takes a number of px from 0 to 400, not '-0.001'\n"},
+    {"the_most_error", {"--max-error-px=400", "--version"}, 0, "touchtargets 1.0\n", ""},
+    {"just_over_the_most_error",
+     {"--max-error-px", "400.001"},
+     status_usage,
+     "",
+     "touchtargets: --max-error-px takes a number of px from 0 to 400, not '400.001'\n"},
     {"unknown_option",
      {"--colour", "red"},
      status_usage,
