@@ -6,7 +6,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <fstream>
 #include <functional>
 #include <nlohmann/json.hpp>
 
@@ -15,6 +14,7 @@
 #include "ending_signals.h"
 #include "panel_model.h"
 #include "rgb_image.h"
+#include "scratch_folder_test.h"
 #include "targets_run.h"
 #include "x11_capture.h"
 
@@ -634,25 +634,21 @@ const script_case script_cases[] = {
     {"a_name_with_a_space", {"--output", "my run.tps"}, "--output\nCALLER/my run.tps\n"},
 };
 
-class start_script : public testing::TestWithParam<script_case>
+class start_script : public scratch_folder_test, public testing::WithParamInterface<script_case>
 {
 };
 
 TEST_P(start_script, takes_the_callers_files_from_the_callers_folder)
 {
     const script_case &c = GetParam();
-    char folder[] = "/tmp/touchtargets-script-XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    const std::string top = folder, program = top + "/program", caller = top + "/caller";
+    const std::string program = folder + "/program", caller = folder + "/caller";
     ASSERT_EQ(mkdir(program.c_str(), 0755), 0);
     ASSERT_EQ(mkdir(caller.c_str(), 0755), 0);
     command_result copied =
         run_command({"cp", TOUCHTEST_SOURCE_DIR "/packaging/run-touchtargets.sh", program});
     ASSERT_EQ(copied.status, 0) << copied.errors;
-    {
-        std::ofstream stub(program + "/touchtargets");
-        stub << "#!/bin/sh\nfor a; do printf '%s\\n' \"$a\"; done\n";
-    }
+    write_whole_file(program + "/touchtargets",
+                     "#!/bin/sh\nfor a; do printf '%s\\n' \"$a\"; done\n");
     ASSERT_EQ(chmod((program + "/touchtargets").c_str(), 0755), 0);
     std::vector<std::string> words = {"sh", "-c",   "cd \"$1\" && shift && exec \"$@\"",
                                       "sh", caller, program + "/run-touchtargets.sh"};
@@ -663,7 +659,6 @@ TEST_P(start_script, takes_the_callers_files_from_the_callers_folder)
         expected.replace(at, 6, caller);
     EXPECT_EQ(result.status, 0) << result.errors;
     EXPECT_EQ(result.output, expected);
-    run_command({"rm", "-rf", top});
 }
 
 INSTANTIATE_TEST_SUITE_P(cases, start_script, testing::ValuesIn(script_cases),
