@@ -811,7 +811,7 @@ bool mm_per_px(const recording_device &device, double &x_mm, double &y_mm)
 static bool still_finger(const figures_state &state, const touch_sample &now, bool pressed)
 {
     const touch_sample &before = state.previous_sample;
-    return !state.still_counts.empty() && pressed && state.previous_pressed &&
+    return pressed && state.previous_pressed &&
            abs((int)now.x - (int)before.x) <= state.still_x_units &&
            abs((int)now.y - (int)before.y) <= state.still_y_units &&
            abs((int)now.pressure - (int)before.pressure) <= state.still_pressure;
@@ -1082,14 +1082,19 @@ static void take_timing(figures_state &state, const timed_record &record, bool p
     recording_stats &stats = state.stats;
     if (!stats.timed)
         return;
+    // Only an evdev recording has still fingers: the others' records are
+    // not decoded again here, a call a record.
+    const bool evdev = !state.still_counts.empty();
+    touch_sample sample = {};
+    if (evdev)
+        sample = record_sample(record);
     if (!state.have_previous) {
         state.have_previous = true;
         stats.first_us = record.time_us;
         state.leading_together = 1;
     } else {
         int64_t interval = record.time_us - state.previous_us;
-        const touch_sample sample = record_sample(record);
-        const bool still = still_finger(state, sample, pressed);
+        const bool still = evdev && still_finger(state, sample, pressed);
         if (still && interval > state.longest_still_us) {
             state.longest_still_us = interval;
             stats.longest_still_record = stats.records;
@@ -1114,8 +1119,8 @@ static void take_timing(figures_state &state, const timed_record &record, bool p
     stats.last_us = record.time_us;
     state.previous_us = record.time_us;
     state.previous_pressed = pressed;
-    if (!state.still_counts.empty())
-        state.previous_sample = record_sample(record);
+    if (evdev)
+        state.previous_sample = sample;
 }
 
 bool add_record(figures_state &state, const timed_record &record)
