@@ -160,27 +160,10 @@ static double distance(const hold_reading &a, const hold_reading &b)
     return distance(a.x, a.y, b.x, b.y);
 }
 
-template <typename item, typename told>
-static spread_figures spread_about(const item *items, size_t n, double outlier_px, told outlier,
-                                   double &squares, double median_x, double median_y);
-
 // spread_of over the first n of `items` (screen points or a hold's
-// readings), in place, the ranges of their x and y known; `outlier(i)` is
-// told of each outlier, and `squares` gets the sum of the squared distances
-// from the median point.
-template <typename item, typename told>
-static spread_figures spread_over(const item *items, size_t n, double outlier_px, told outlier,
-                                  double &squares, const value_range &x_range,
-                                  const value_range &y_range)
-{
-    return spread_about(items, n, outlier_px, outlier, squares,
-                        counted_median(
-                            items, n, [](const item &i) { return x_of(i); }, every, x_range),
-                        counted_median(
-                            items, n, [](const item &i) { return y_of(i); }, every, y_range));
-}
-
-// The same about the median point (median_x, median_y), known.
+// readings), in place, about the median point (median_x, median_y), known;
+// `outlier(i)` is told of each outlier, and `squares` gets the sum of the
+// squared distances from the median point.
 template <typename item, typename told>
 static spread_figures spread_about(const item *items, size_t n, double outlier_px, told outlier,
                                    double &squares, double median_x, double median_y)
@@ -201,15 +184,16 @@ static spread_figures spread_about(const item *items, size_t n, double outlier_p
     return figures;
 }
 
+// The same about their median point.
 template <typename item, typename told>
 static spread_figures spread_over(const item *items, size_t n, double outlier_px, told outlier,
                                   double &squares)
 {
-    return spread_over(items, n, outlier_px, outlier, squares,
-                       range_of(
-                           items, n, [](const item &i) { return x_of(i); }, every),
-                       range_of(
-                           items, n, [](const item &i) { return y_of(i); }, every));
+    return spread_about(items, n, outlier_px, outlier, squares,
+                        counted_median(
+                            items, n, [](const item &i) { return x_of(i); }, every),
+                        counted_median(
+                            items, n, [](const item &i) { return y_of(i); }, every));
 }
 
 spread_figures spread_of(const std::vector<screen_point> &points, double outlier_px)
