@@ -509,7 +509,6 @@ static line_figures line_through(const std::vector<const hold_reading *> &points
 // that fits them best over the hold (x and y each fitted by least squares
 // against the position's place k = 0, 1, ... among them): a finger that
 // creeps a few pixels while it is held is not the panel's noise.
-// `all` holds the sums over every position, for when none is marked.
 // `second` has the squares of all of them, for when none is marked.
 static double drift_free_rms(const std::vector<hold_reading> &readings,
                              const std::vector<char> &marks, bool marked, const second_pass &second)
