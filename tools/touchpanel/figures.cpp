@@ -813,6 +813,14 @@ static bool at_rail(int raw)
     return raw < rail_counts || (raw > converter_max - rail_counts && raw <= converter_max);
 }
 
+// No reading of a hold is at a rail: its raw extent lies between them.
+static bool clear_of_rails(const hold_extent &extent)
+{
+    const int raw_rail_high = converter_max - rail_counts;
+    return extent.raw_x_min >= rail_counts && extent.raw_x_max <= raw_rail_high &&
+           extent.raw_y_min >= rail_counts && extent.raw_y_max <= raw_rail_high;
+}
+
 // Where a hold's positions reach (readings at the rails are none), and the
 // cells they cover.
 static void take_reach(recording_stats &stats, const std::vector<hold_reading> &readings,
@@ -838,13 +846,11 @@ static void take_reach(recording_stats &stats, const std::vector<hold_reading> &
     // A hold with nothing marked, off the rails and inside one cell (a
     // still one, mostly) reaches its extent and raises its cell as its
     // firmest reading does: no reading need be gone through.
-    const int raw_rail_high = converter_max - rail_counts;
-    const bool whole =
-        !extent.marked && extent.raw_x_min >= rail_counts && extent.raw_x_max <= raw_rail_high &&
-        extent.raw_y_min >= rail_counts && extent.raw_y_max <= raw_rail_high && extent.x_min >= 0 &&
-        extent.y_min >= 0 && extent.x_max < cell_px * cell_columns &&
-        extent.y_max < cell_px * cell_rows && extent.x_min / cell_px == extent.x_max / cell_px &&
-        extent.y_min / cell_px == extent.y_max / cell_px;
+    const bool whole = !extent.marked && clear_of_rails(extent) && extent.x_min >= 0 &&
+                       extent.y_min >= 0 && extent.x_max < cell_px * cell_columns &&
+                       extent.y_max < cell_px * cell_rows &&
+                       extent.x_min / cell_px == extent.x_max / cell_px &&
+                       extent.y_min / cell_px == extent.y_max / cell_px;
     if (whole) {
         if (!has_reach) {
             has_reach = true;
@@ -942,9 +948,7 @@ static void take_extent(recording_stats &stats, const std::vector<hold_reading> 
     stats.x_max = std::max(stats.x_max, extent.raw_x_max);
     stats.y_min = std::min(stats.y_min, extent.raw_y_min);
     stats.y_max = std::max(stats.y_max, extent.raw_y_max);
-    const int raw_rail_high = converter_max - rail_counts;
-    if (extent.raw_x_min >= rail_counts && extent.raw_x_max <= raw_rail_high &&
-        extent.raw_y_min >= rail_counts && extent.raw_y_max <= raw_rail_high)
+    if (clear_of_rails(extent))
         return;
     for (const hold_reading &r : readings)
         if (at_rail(r.raw_x) || at_rail(r.raw_y))
