@@ -1209,17 +1209,15 @@ bool finish_figures(figures_state &state)
                                : (nth_interval(state, n / 2 - 1) + nth_interval(state, n / 2)) / 2;
         stats.interval_median_ms = median_us / 1e3;
         stats.rate_median_hz = 1e6 / median_us;
-        for (size_t bin = bin_of((int64_t)(long_gap_factor * median_us)) + 1;
-             bin < state.interval_counts.size(); ++bin)
+        const size_t first_long = bin_of((int64_t)(long_gap_factor * median_us)) + 1;
+        for (size_t bin = first_long; bin < state.interval_counts.size(); ++bin)
             stats.long_gaps += state.interval_counts[bin];
         // A still finger's pause is no gap.
-        for (size_t bin = bin_of((int64_t)(long_gap_factor * median_us)) + 1;
-             bin < state.still_counts.size(); ++bin)
+        for (size_t bin = first_long; bin < state.still_counts.size(); ++bin)
             stats.still_pauses += state.still_counts[bin];
         stats.long_gaps -= stats.still_pauses;
-        if (stats.still_pauses > 0) {
+        if (stats.still_pauses > 0)
             stats.longest_still_ms = (double)state.longest_still_us / 1e3;
-        }
     }
     return ended;
 }
