@@ -641,16 +641,17 @@ template <int bow> std::vector<timed_record> tent_stroke()
 }
 
 // A steady tap in each of 39 cells, and in the top left cell `steady` more
-// and two wavering 3 px: within the 5 % allowed, but most of that cell
-// jitters (a fault in one region) when `steady` is 1, not when it is 2.
-template <int steady> std::vector<timed_record> unsteady_in_one_cell()
+// and `wavering` (two unless told) wavering 3 px: within the 5 % allowed,
+// but most of that cell jitters (a fault in one region) when `steady` is 1,
+// not when it is 2, nor for one wavering tap alone (a region needs two).
+template <int steady, int wavering = 2> std::vector<timed_record> unsteady_in_one_cell()
 {
     maker m = started();
     for (int cell = 1; cell < 40; ++cell)
         still(m, 20 + 40 * (cell % 8), 20 + 40 * (cell / 8), 10);
-    for (int t = 0; t < steady + 2; ++t) {
+    for (int t = 0; t < steady + wavering; ++t) {
         for (int i = 0; i < 10; ++i)
-            press_at(m, 400, 10 + 6 * t + (t < 2 ? (i % 2 ? 3 : -3) : 0), 20,
+            press_at(m, 400, 10 + 6 * t + (t < wavering ? (i % 2 ? 3 : -3) : 0), 20,
                      i == 0 ? 200000 : 10000); // taps apart, not a bounce
         pen_up(m);
     }
@@ -1076,6 +1077,8 @@ const std::vector<fault_case> fault_cases = {
      {"jitter"},
      severity_fail},
     {"five_unsteady_records_over_39_999_ms", five_unsteady_records<9999>, false, {}, severity_info},
+    // jitter in one region: two or more holds over good in its cell.
+    {"one_unsteady_tap_alone_in_its_cell", unsteady_in_one_cell<0, 1>, false, {}, severity_info},
     // rail: 3 or more readings and a tenth of the pressed records.
     {"three_readings_at_the_rail_of_31", rail_readings<3, 31>, false, {}, severity_info},
 };
