@@ -4,7 +4,6 @@
 #include <SDL_ttf.h>
 #include <math.h>
 #include <stdio.h>
-#include <string.h>
 
 #include <algorithm>
 #include <vector>
@@ -407,7 +406,6 @@ static TTF_Font *font = nullptr;
 // The size of a label in the picture: 0 by 0 without a font.
 static void text_size(const std::string &text, int &width, int &height)
 {
-    width = height = 0;
     if (font == nullptr || TTF_SizeText(font, text.c_str(), &width, &height) != 0)
         width = height = 0;
 }
@@ -917,30 +915,47 @@ static void draw_panel(const recording_stats &stats, const standing_verdict &jud
     label("cell reached only lightly", words, y, text_colour);
 }
 
+// A new picture of the layout: the screen drawn on its background, the
+// labels' font opened (`warning` says so when it cannot be), and drawing
+// kept to the recording's area.
+static void start_picture(const plot_settings &settings, std::string &warning)
+{
+    use_layout(settings);
+    new_canvas(layout.width, layout.height);
+    clip = {0, 0, canvas.width, canvas.height};
+    placed_labels.clear();
+    labels_left_out = 0;
+    font = nullptr;
+    if (!settings.font_path.empty() && TTF_Init() == 0)
+        font = TTF_OpenFont(settings.font_path.c_str(), 6 * settings.scale);
+    if (font == nullptr)
+        warning = "no labels: cannot open the font " + settings.font_path +
+                  " (give one with --font FILE.ttf)";
+    draw_screen(settings.margin);
+    clip = {layout.area_left, layout.area_top, layout.area_left + layout.area_width,
+            layout.area_top + layout.area_height};
+}
+
+// The picture as drawn, its font closed.
+static rgb_image finish_picture()
+{
+    if (font != nullptr)
+        TTF_CloseFont(font);
+    font = nullptr;
+    if (TTF_WasInit())
+        TTF_Quit();
+    return picture_of_canvas();
+}
+
 bool plot_recording(recording_reader &reader, const std::string &name,
                     const plot_settings &settings, rgb_image &picture, plot_facts &facts,
                     std::string &warning, std::string &error)
 {
     const int s = settings.scale, m = settings.margin;
-    use_layout(settings);
-    new_canvas(layout.width, layout.height);
-    clip = {0, 0, canvas.width, canvas.height};
     hold_labels.clear();
-    placed_labels.clear();
-    labels_left_out = 0;
     facts = plot_facts();
-
-    font = nullptr;
-    if (!settings.font_path.empty() && TTF_Init() == 0)
-        font = TTF_OpenFont(settings.font_path.c_str(), 6 * s);
-    if (font == nullptr)
-        warning = "no labels: cannot open the font " + settings.font_path +
-                  " (give one with --font FILE.ttf)";
-
-    draw_screen(m);
     // The recording itself, kept inside its area, a hold at a time.
-    clip = {layout.area_left, layout.area_top, layout.area_left + layout.area_width,
-            layout.area_top + layout.area_height};
+    start_picture(settings, warning);
     figure_settings figures;
     figures.outlier_px = settings.outlier_px;
     figures.ruler = settings.ruler;
@@ -990,9 +1005,7 @@ bool plot_recording(recording_reader &reader, const std::string &name,
         return true;
     };
     if (!read_holds(reader, figures, state, take_hold, error)) {
-        if (font != nullptr)
-            TTF_CloseFont(font);
-        font = nullptr;
+        finish_picture();
         return false;
     }
     if (!scaled)
@@ -1063,16 +1076,11 @@ bool plot_recording(recording_reader &reader, const std::string &name,
                    (labels_left_out == 1 ? "" : "s") + " left out for room";
     label(caption, layout.area_left, layout.area_top + layout.area_height + 14 * s, text_colour);
 
-    if (font != nullptr)
-        TTF_CloseFont(font);
-    font = nullptr;
-    if (TTF_WasInit())
-        TTF_Quit();
     facts.stats = stats;
     facts.caption = caption;
     facts.labels = placed_labels;
     facts.labels_left_out = labels_left_out;
-    picture = picture_of_canvas();
+    picture = finish_picture();
     return true;
 }
 
@@ -1134,7 +1142,7 @@ extern "C" int touchpanel_plot_comparison(const option_values &values)
     plot_settings settings;
     settings.font_path = text_of(values, opt_font);
     settings.scale = (int)number_of(values, opt_scale);
-    const int s = settings.scale, m = settings.margin;
+    const int s = settings.scale;
     const int64_t period = plain_period_us(values);
     const std::string target = text_of(values, opt_plot);
     figure_settings figures;
@@ -1153,20 +1161,10 @@ extern "C" int touchpanel_plot_comparison(const option_values &values)
         report(error);
         return 1;
     }
-    use_layout(settings);
-    new_canvas(layout.width, layout.height);
-    clip = {0, 0, canvas.width, canvas.height};
-    placed_labels.clear();
-    font = nullptr;
-    if (!settings.font_path.empty() && TTF_Init() == 0)
-        font = TTF_OpenFont(settings.font_path.c_str(), 6 * s);
-    if (font == nullptr)
-        report("no labels: cannot open the font " + settings.font_path +
-               " (give one with --font FILE.ttf)");
-
-    draw_screen(m);
-    clip = {layout.area_left, layout.area_top, layout.area_left + layout.area_width,
-            layout.area_top + layout.area_height};
+    std::string warning;
+    start_picture(settings, warning);
+    if (!warning.empty())
+        report(warning);
     recording_stats stats[2];
     standing_verdict verdicts[2];
     bool drawn = true;
@@ -1207,12 +1205,7 @@ extern "C" int touchpanel_plot_comparison(const option_values &values)
         label("verdicts: " + caption, layout.area_left,
               layout.area_top + layout.area_height + 14 * s, text_colour);
     }
-    if (font != nullptr)
-        TTF_CloseFont(font);
-    font = nullptr;
-    if (TTF_WasInit())
-        TTF_Quit();
-    rgb_image picture = picture_of_canvas();
+    rgb_image picture = finish_picture();
     if (!drawn) {
         abandon_output(output);
         report(error);
