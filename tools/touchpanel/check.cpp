@@ -30,21 +30,15 @@ static int run_check(const option_values &values)
         recording_stats stats;
         std::string error;
         // --seconds: a device read live for that long, judged as its recording.
-        std::string data, device_name, notes;
-        const bool live = flag(values, opt_seconds);
-        if (live && !read_device_for(path, number_of(values, opt_seconds), data, device_name, notes,
-                                     error)) {
+        std::string data;
+        if (!open_judged_recording(path, flag(values, opt_seconds), number_of(values, opt_seconds),
+                                   plain_period_us(values), data, reader, error)) {
             report(error);
             unreadable = true;
             continue;
         }
-        if (!notes.empty())
-            report(notes);
-        bool opened =
-            live ? open_recording_data(data, device_name, plain_period_us(values), reader, error)
-                 : open_recording(path, plain_period_us(values), reader, error);
         // A guided run is judged as touchtargets judged it.
-        if (opened && reader.guided) {
+        if (reader.guided) {
             guided_run run;
             follow_guided_run(reader, run);
             int status = check_guided(reader, run, strict, json);
@@ -53,7 +47,7 @@ static int run_check(const option_values &values)
             failed = failed || status == status_failed_check;
             continue;
         }
-        if (opened && json) {
+        if (json) {
             report(reader.name + ": --json gives a guided run's result (touchtargets --output); "
                                  "this is a panel's recording: touchpanel stats --json gives "
                                  "its figures");
@@ -61,7 +55,7 @@ static int run_check(const option_values &values)
             unreadable = true;
             continue;
         }
-        bool read = opened && read_figures(reader, settings, stats, error);
+        bool read = read_figures(reader, settings, stats, error);
         close_recording(reader);
         if (!read) {
             report(error);

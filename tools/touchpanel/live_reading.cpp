@@ -5,6 +5,7 @@
 #include "clock.h"
 #include "evdev_source.h"
 #include "io.h"
+#include "options.h"
 #include "process.h"
 #include "recording.h"
 
@@ -86,6 +87,20 @@ bool read_device_for(const std::string &path, double seconds, std::string &data,
         return false;
     }
     return true;
+}
+
+bool open_judged_recording(const std::string &path, bool live, double seconds,
+                           int64_t plain_period_us, std::string &data, recording_reader &reader,
+                           std::string &error)
+{
+    if (!live)
+        return open_recording(path, plain_period_us, reader, error);
+    std::string name, notes;
+    if (!read_device_for(path, seconds, data, name, notes, error))
+        return false;
+    if (!notes.empty())
+        report(notes);
+    return open_recording_data(data, name, plain_period_us, reader, error);
 }
 
 } // namespace touchpanel

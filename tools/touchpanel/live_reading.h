@@ -36,6 +36,14 @@ std::string live_recording_header(const live_input &input, recording_format form
 bool read_device_for(const std::string &path, double seconds, std::string &data, std::string &name,
                      std::string &notes, std::string &error);
 
+// Opens what a command judges (stats, check): the recording `path`, or, when
+// `live` (--seconds), what the device `path` delivers for `seconds`
+// (read_device_for, its notes said on standard error), whose bytes `data`
+// keeps while `reader` reads them. False with `error` as those give it.
+bool open_judged_recording(const std::string &path, bool live, double seconds,
+                           int64_t plain_period_us, std::string &data, recording_reader &reader,
+                           std::string &error);
+
 } // namespace touchpanel
 
 #endif

@@ -657,17 +657,9 @@ static int run_stats(const option_values &values)
     recording_reader reader;
     std::string error;
     // --seconds: a device read live for that long, judged as its recording.
-    const bool live = flag(values, opt_seconds);
-    std::string data, device_name, notes;
-    if (live &&
-        !read_device_for(path, number_of(values, opt_seconds), data, device_name, notes, error)) {
-        report(error);
-        return 1;
-    }
-    if (!notes.empty())
-        report(notes);
-    if (live ? !open_recording_data(data, device_name, plain_period_us(values), reader, error)
-             : !open_recording(path, plain_period_us(values), reader, error)) {
+    std::string data;
+    if (!open_judged_recording(path, flag(values, opt_seconds), number_of(values, opt_seconds),
+                               plain_period_us(values), data, reader, error)) {
         report(error);
         return 1;
     }
