@@ -103,6 +103,15 @@ static bool read_at_least(recording_reader &reader, size_t count, std::string &e
     return true;
 }
 
+// The length of an evdev recording's description (unsigned 32 bits,
+// little-endian, after the 16 bytes of its magic at reader.taken), once the
+// reader holds it.
+static uint32_t description_length(const recording_reader &reader)
+{
+    const unsigned char *at = (const unsigned char *)reader.pending.data() + reader.taken + 16;
+    return (uint32_t)at[0] | (uint32_t)at[1] << 8 | (uint32_t)at[2] << 16 | (uint32_t)at[3] << 24;
+}
+
 // How many bytes from reader.taken an evdev recording's header takes: 0 when
 // what is there is none, the length's end while the length has not come.
 static size_t evdev_header_size(const recording_reader &reader)
@@ -112,9 +121,7 @@ static size_t evdev_header_size(const recording_reader &reader)
         return 0;
     if (available(reader) < 16 + evdev_length_size)
         return 16 + evdev_length_size;
-    const unsigned char *at = (const unsigned char *)reader.pending.data() + reader.taken + 16;
-    uint32_t length =
-        (uint32_t)at[0] | (uint32_t)at[1] << 8 | (uint32_t)at[2] << 16 | (uint32_t)at[3] << 24;
+    const uint32_t length = description_length(reader);
     return 16 + evdev_length_size + (length > longest_description ? 0 : length);
 }
 
@@ -129,9 +136,7 @@ static bool take_evdev_header(recording_reader &reader, std::string &error)
         error = cut + ": its description's length is not there";
         return false;
     }
-    const unsigned char *at = (const unsigned char *)reader.pending.data() + reader.taken + 16;
-    uint32_t length =
-        (uint32_t)at[0] | (uint32_t)at[1] << 8 | (uint32_t)at[2] << 16 | (uint32_t)at[3] << 24;
+    const uint32_t length = description_length(reader);
     if (length > longest_description) {
         error = reader.name + ": the header of an evdev recording gives its description " +
                 std::to_string(length) + " bytes, more than any device's (" +
