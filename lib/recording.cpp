@@ -742,17 +742,15 @@ std::string timed_recording_header(const recording_device &device)
 
 static const char *const axis_names[3] = {"x", "y", "pressure"};
 
-static recording_axis *axes_of(recording_device &device, int i)
-{
-    return i == 0 ? &device.x : i == 1 ? &device.y : &device.pressure;
-}
+// The axes a description names, in its order: device.*device_axes[i].
+static recording_axis recording_device::*const device_axes[3] = {
+    &recording_device::x, &recording_device::y, &recording_device::pressure};
 
 std::string describe_recording_device(const recording_device &device)
 {
     std::string text = "evdev device\nname: " + escaped_name(device.name) + "\n";
-    recording_device copy = device;
     for (int i = 0; i < 3; ++i) {
-        const recording_axis &axis = *axes_of(copy, i);
+        const recording_axis &axis = device.*device_axes[i];
         if (axis.present)
             text += std::string(axis_names[i]) + ": " + std::to_string(axis.minimum) + " " +
                     std::to_string(axis.maximum) + " fuzz " + std::to_string(axis.fuzz) +
@@ -817,7 +815,7 @@ bool parse_recording_device(const std::string &text, recording_device &device, s
         int i = key == "x" ? 0 : key == "y" ? 1 : key == "pressure" ? 2 : -1;
         if (i < 0)
             continue; // what a later touchpanel adds is left to it
-        recording_axis &axis = *axes_of(parsed, i);
+        recording_axis &axis = parsed.*device_axes[i];
         long long minimum, maximum, fuzz, resolution;
         int used = 0;
         if (sscanf(value.c_str(), "%lld %lld fuzz %lld resolution %lld%n", &minimum, &maximum,
@@ -847,10 +845,9 @@ bool parse_recording_device(const std::string &text, recording_device &device, s
 std::string recording_device_line(const recording_device &device)
 {
     std::string line = "evdev device " + escaped_name(device.name) + ":";
-    recording_device copy = device;
     const char *separator = " ";
     for (int i = 0; i < 3; ++i) {
-        const recording_axis &axis = *axes_of(copy, i);
+        const recording_axis &axis = device.*device_axes[i];
         if (!axis.present)
             continue;
         line += separator + std::string(axis_names[i]) + " " + std::to_string(axis.minimum) + ".." +
