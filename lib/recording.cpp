@@ -956,17 +956,17 @@ void start_dump()
 
 size_t dump_line(const timed_record &record, int64_t &previous_ms, char (&line)[dump_line_room])
 {
+    // The record's own fields too come from its mapping, decoded once.
     mapped_record shown = map_like_the_utility(record);
-    const touch_sample sample = record_sample(record);
     // Delays from rounded times, so that rounding does not add up.
     int64_t time_ms = (record.time_us + 500) / 1000;
     char *at = put_signed(line, time_ms - previous_ms);
     *at++ = ' ';
     at = put_unsigned(at, shown.pressure);
     *at++ = ' ';
-    at = put_unsigned(at, sample.x);
+    at = put_unsigned(at, (uint64_t)shown.raw_x);
     *at++ = ' ';
-    at = put_unsigned(at, sample.y);
+    at = put_unsigned(at, (uint64_t)shown.raw_y);
     *at++ = ' ';
     at = put_unsigned(at, (uint64_t)shown.pad);
     previous_ms = time_ms;
