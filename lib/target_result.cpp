@@ -344,7 +344,7 @@ std::vector<finding> find_faults(const std::vector<target_result> &results,
     for (size_t t = 0; t < results.size(); ++t) {
         const target_result &r = results[t];
         int number = (int)t + 1;
-        if (!r.reached && r.held > held_asks_again)
+        if (!r.reached && held_out(r.held))
             findings.push_back(make_finding(
                 "held_too_long", severity_fail, number,
                 format_text("target %d at (%d, %d) was not measured: the pen was still down each "
