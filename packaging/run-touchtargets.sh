@@ -19,15 +19,14 @@ calibration_in_caller() {
     *) printf '%s' "$1" ;;
     esac
 }
-left=$#
+# Each word is taken off the front and put back at the end, changed or not:
+# the list is read once, as it was given.
 value_of=
-while [ "$left" -gt 0 ]; do
-    word=$1
+for word; do
     shift
-    left=$((left - 1))
     case $value_of in
-    output) word=$(in_caller "$word") ;;
-    calibration) word=$(calibration_in_caller "$word") ;;
+    output) word=$(in_caller "$word") value_of= ;;
+    calibration) word=$(calibration_in_caller "$word") value_of= ;;
     *)
         case $word in
         --output) value_of=output ;;
@@ -35,11 +34,8 @@ while [ "$left" -gt 0 ]; do
         --output=*) word=--output=$(in_caller "${word#--output=}") ;;
         --calibration=*) word=--calibration=$(calibration_in_caller "${word#--calibration=}") ;;
         esac
-        set -- "$@" "$word"
-        continue
         ;;
     esac
-    value_of=
     set -- "$@" "$word"
 done
 cd "$(dirname "$0")" || exit 1

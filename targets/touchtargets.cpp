@@ -14,7 +14,6 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <string>
@@ -22,6 +21,7 @@
 #include <vector>
 
 #include "calibration.h"
+#include "clock.h"
 #include "console_text.h"
 #include "device_events.h"
 #include "draw_text.h"
@@ -242,13 +242,6 @@ int read_command_line(int argc, char **argv, settings &chosen)
         return status_usage;
     }
     return -1;
-}
-
-long long clock_us()
-{
-    struct timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return (long long)now.tv_sec * 1000000 + now.tv_nsec / 1000;
 }
 
 // --- The guided recording -----------------------------------------------------
@@ -500,11 +493,18 @@ int seconds_left(const target_run &run, long long now_ms)
     return left <= 0 ? 0 : (int)((left + 999) / 1000);
 }
 
+// A press on the current cross is being taken (not one held over from the
+// last cross, which is left out until the pen lifts).
+bool taking_press(const target_run &run)
+{
+    return !run.ignoring_press && !run.press.empty();
+}
+
 // The current target with what it asks of the user and the time it has left.
 void paint_target(const target_run &run, run_step last, long long now_ms)
 {
     paint_white();
-    const bool pressing = !run.ignoring_press && !run.press.empty();
+    const bool pressing = taking_press(run);
     draw_cross(run.targets[run.current], pressing);
     const char *ask = run.ignoring_press   ? "lift the pen first"
                       : pressing           ? "hold still, then lift"
@@ -597,12 +597,12 @@ void paint_result(const test_result &result)
                  result_bottom_px, font, 0, 0, 0);
 }
 
-// Ends the process after releasing what start-up took; `screen` and the
-// fonts may be missing. What was recorded is put in place first.
 // An evdev panel (--device /dev/input/eventN), read through libevdev.
 evdev_source touch_source;
 bool touch_is_evdev = false;
 
+// Ends the process after releasing what start-up took; `screen` and the
+// fonts may be missing. What was recorded is put in place first.
 [[noreturn]] void shut_down(int status)
 {
     finish_recording();
@@ -763,7 +763,7 @@ int main(int argc, char **argv)
     // The run's clock starts with the first cross; the recording keeps its
     // microseconds, the run its milliseconds, so that a replay of the file
     // sees the very times the run saw.
-    const long long start_us = clock_us();
+    const long long start_us = now_us();
     const long long target_ms = (long long)(chosen.target_seconds * 1000);
     target_run run;
     start_target_run(run, target_layout(chosen.targets), target_ms, 0);
@@ -809,7 +809,7 @@ int main(int argc, char **argv)
             read_error = errno;
             arrived = take_touch_bytes(bytes, got, &sample);
         }
-        const long long pass_us = clock_us() - start_us;
+        const long long pass_us = now_us() - start_us;
         if (!judged && got == 0) {
             complain(format_text("the touch device's stream ended after %d of %d targets: "
                                  "the driver has gone; check it with 'ls -l "
@@ -833,25 +833,21 @@ int main(int argc, char **argv)
                 tapped = true;
         }
         step_report step = take_target_pass(run, arrived ? &sample : NULL, guided_run_ms(pass_us));
-        if (step.step == step_taken || step.step == step_not_reached ||
-            step.step == step_held_out) {
-            if (!target_run_done(run))
-                record_mark(guided_target_mark(pass_us, (int)run.current + 1,
-                                               run.targets[run.current].x,
-                                               run.targets[run.current].y));
-        }
+        // A target's turn is over: the next cross has nothing yet to say.
+        const bool turn_over =
+            step.step == step_taken || step.step == step_not_reached || step.step == step_held_out;
+        if (turn_over && !target_run_done(run))
+            record_mark(guided_target_mark(pass_us, (int)run.current + 1,
+                                           run.targets[run.current].x, run.targets[run.current].y));
         if (step.step != step_nothing) {
             report_step(chosen, run, step);
-            last = step.step == step_taken || step.step == step_not_reached ||
-                           step.step == step_held_out
-                       ? step_nothing
-                       : step.step;
+            last = turn_over ? step_nothing : step.step;
             repaint = true;
         }
         // The countdown and the cross's look follow the clock and the pen,
         // while there is a cross (the last press taken, the result is next).
         if (!judged && !target_run_done(run)) {
-            const bool pressing = !run.ignoring_press && !run.press.empty();
+            const bool pressing = taking_press(run);
             const int left = seconds_left(run, guided_run_ms(pass_us));
             if (pressing != shown_pressing || left != shown_left ||
                 run.ignoring_press != shown_lift)

@@ -520,6 +520,41 @@ TEST(panel_faults, an_offset_is_marginal_up_to_the_limit_and_fails_over_it)
     }
 }
 
+// A shift that is the pen-up's: every press read where the panel alone
+// shows it `plain` px off, then the first pen-up's offsets (2, 0) move it
+// 2 px further left, 6 px in all, within the limit of 8. The pen-up takes
+// the blame while the panel alone is off by half the limit at most. (To
+// the left: there the least-squares lines give exactly 4 px.)
+TEST(panel_faults, a_shift_is_the_pen_ups_while_the_panel_alone_is_off_by_half_the_limit)
+{
+    struct row {
+        screen_point plain;
+        const char *code;
+    } rows[] = {
+        {{-4, 0}, "pen_up_offset"}, // 4 px: half the limit
+        {{-4, 1}, "offset"},        // 4.12 px
+    };
+    for (const row &r : rows) {
+        std::vector<screen_point> targets = target_layout(5);
+        std::vector<target_outcome> outcomes(targets.size());
+        for (size_t t = 0; t < targets.size(); ++t) {
+            outcomes[t].reached = true;
+            outcomes[t].reading =
+                ideal_reading({targets[t].x + r.plain.x, targets[t].y + r.plain.y});
+        }
+        pen_up_offsets offsets;
+        offsets.taken = true;
+        offsets.raw = {340, 200};
+        offsets.x = 2;
+        std::vector<target_result> results = target_results(targets, outcomes, offsets);
+        ASSERT_EQ(results[4].shown.x - results[4].target.x, r.plain.x - 2);
+        std::vector<finding> findings = find_faults(results, offsets, 8);
+        ASSERT_EQ(findings.size(), 1u) << codes_of(findings);
+        EXPECT_EQ(findings[0].code, r.code) << codes_of(findings);
+        EXPECT_EQ(findings[0].level, severity_marginal) << codes_of(findings);
+    }
+}
+
 TEST(panel_faults, errors_are_the_distance_to_where_the_utility_shows_the_press)
 {
     test_result result = judge_run(pressed_run(shifted, 5, {0, 0}), 8);

@@ -6,7 +6,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <fstream>
 #include <functional>
 #include <nlohmann/json.hpp>
 
@@ -15,6 +14,7 @@
 #include "ending_signals.h"
 #include "panel_model.h"
 #include "rgb_image.h"
+#include "scratch_folder_test.h"
 #include "targets_run.h"
 #include "x11_capture.h"
 
@@ -541,11 +541,33 @@ const command_line_case command_line_cases[] = {
      "",
      "touchtargets: --target-seconds takes a number of seconds from 1 to 3600, not '0.999': "
      "each cross must leave time to reach it, hold the pen still for 10 records and lift it\n"},
+    // The most is 3600 s. A bound that is taken lets the words after it be
+    // read, so --version after it answers; one refused ends at once.
+    {"the_most_seconds", {"--target-seconds", "3600", "--version"}, 0, "touchtargets 1.0\n", ""},
+    {"just_over_the_most_seconds",
+     {"--target-seconds", "3600.001"},
+     status_usage,
+     "",
+     "touchtargets: --target-seconds takes a number of seconds from 1 to 3600, not '3600.001': "
+     "each cross must leave time to reach it, hold the pen still for 10 records and lift it\n"},
     {"error_not_a_number",
      {"--max-error-px", "eight"},
      status_usage,
      "",
      "touchtargets: --max-error-px takes a number of px from 0 to 400, not 'eight'\n"},
+    // An error of 0 to 400 px, both ends taken.
+    {"no_error_allowed", {"--max-error-px", "0", "--version"}, 0, "touchtargets 1.0\n", ""},
+    {"just_under_no_error",
+     {"--max-error-px", "-0.001"},
+     status_usage,
+     "",
+     "touchtargets: --max-error-px takes a number of px from 0 to 400, not '-0.001'\n"},
+    {"the_most_error", {"--max-error-px=400", "--version"}, 0, "touchtargets 1.0\n", ""},
+    {"just_over_the_most_error",
+     {"--max-error-px", "400.001"},
+     status_usage,
+     "",
+     "touchtargets: --max-error-px takes a number of px from 0 to 400, not '400.001'\n"},
     {"unknown_option",
      {"--colour", "red"},
      status_usage,
@@ -612,25 +634,21 @@ const script_case script_cases[] = {
     {"a_name_with_a_space", {"--output", "my run.tps"}, "--output\nCALLER/my run.tps\n"},
 };
 
-class start_script : public testing::TestWithParam<script_case>
+class start_script : public scratch_folder_test, public testing::WithParamInterface<script_case>
 {
 };
 
 TEST_P(start_script, takes_the_callers_files_from_the_callers_folder)
 {
     const script_case &c = GetParam();
-    char folder[] = "/tmp/touchtargets-script-XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    const std::string top = folder, program = top + "/program", caller = top + "/caller";
+    const std::string program = folder + "/program", caller = folder + "/caller";
     ASSERT_EQ(mkdir(program.c_str(), 0755), 0);
     ASSERT_EQ(mkdir(caller.c_str(), 0755), 0);
     command_result copied =
         run_command({"cp", TOUCHTEST_SOURCE_DIR "/packaging/run-touchtargets.sh", program});
     ASSERT_EQ(copied.status, 0) << copied.errors;
-    {
-        std::ofstream stub(program + "/touchtargets");
-        stub << "#!/bin/sh\nfor a; do printf '%s\\n' \"$a\"; done\n";
-    }
+    write_whole_file(program + "/touchtargets",
+                     "#!/bin/sh\nfor a; do printf '%s\\n' \"$a\"; done\n");
     ASSERT_EQ(chmod((program + "/touchtargets").c_str(), 0755), 0);
     std::vector<std::string> words = {"sh", "-c",   "cd \"$1\" && shift && exec \"$@\"",
                                       "sh", caller, program + "/run-touchtargets.sh"};
@@ -641,7 +659,6 @@ TEST_P(start_script, takes_the_callers_files_from_the_callers_folder)
         expected.replace(at, 6, caller);
     EXPECT_EQ(result.status, 0) << result.errors;
     EXPECT_EQ(result.output, expected);
-    run_command({"rm", "-rf", top});
 }
 
 INSTANTIATE_TEST_SUITE_P(cases, start_script, testing::ValuesIn(script_cases),

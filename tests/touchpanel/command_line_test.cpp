@@ -114,6 +114,16 @@ const command_line_case cases[] = {
      2,
      "touchpanel play: bad --speed '-2': a number from 0.001 to 1000"},
     {"largest_value", {"stats", "--outlier-px", "100000", "{dir}/s.tps"}, 0, ""},
+    // calibrate's --max-error-px: 400 is taken (and the missing run then
+    // named), 400.5 is not.
+    {"max_error_of_400",
+     {"calibrate", "--max-error-px", "400", "--format", "tslib", "{dir}/missing.tps"},
+     1,
+     "touchpanel calibrate: {dir}/missing.tps: cannot open the recording"},
+    {"max_error_over_400",
+     {"calibrate", "--max-error-px", "400.5", "--format", "tslib", "{dir}/missing.tps"},
+     2,
+     "touchpanel calibrate: bad --max-error-px '400.5': a number from 0 to 400"},
     {"value_over_the_largest",
      {"stats", "--outlier-px", "100000.5", "{dir}/s.tps"},
      2,

@@ -94,6 +94,52 @@ TEST_F(compare_command, a_failing_unit_much_worse_at_the_same_verdict_is_worse)
     EXPECT_EQ(little.status, 0) << little.output << little.errors;
 }
 
+TEST_F(compare_command, more_notes_are_worse_from_twice_as_many_and_3_more)
+{
+    // The hold with jumps `a` and `b` times over: as many failing notes.
+    // Each part of the rule from just inside and just outside: 4 against 1
+    // is 3 more, 7 against 4 short of twice as many, 8 against 4 twice.
+    std::vector<timed_record> one;
+    for (const fault_case &c : fault_cases)
+        if (std::string(c.fault) == "a_still_pen_with_two_spikes")
+            one = c.make();
+    ASSERT_FALSE(one.empty());
+    auto written = [&](int times) {
+        std::vector<timed_record> holds;
+        for (int t = 0; t < times; ++t)
+            for (const timed_record &r : one) {
+                timed_record moved = r;
+                moved.time_us += (int64_t)t * 10000000;
+                holds.push_back(moved);
+            }
+        const std::string path = folder + "/holds_" + std::to_string(times) + ".tps";
+        write_whole_file(path, encode_recording(holds, recording_timed));
+        return path;
+    };
+    struct {
+        int a, b;
+        int status;
+        const char *change;
+    } cases[] = {
+        {1, 4, 3, "worse"},
+        {4, 7, 0, "same"},
+        {4, 8, 3, "worse"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::to_string(c.a) + " against " + std::to_string(c.b));
+        command_result compared =
+            run_command({touchpanel_binary, "compare", written(c.a), written(c.b)});
+        EXPECT_EQ(compared.status, c.status) << compared.output << compared.errors;
+        char line[160];
+        snprintf(line, sizeof line, "  %-18s %14s %14s %14s\n", "verdict", "FAIL", "FAIL",
+                 c.change);
+        EXPECT_NE(compared.output.find(line), std::string::npos) << compared.output;
+        snprintf(line, sizeof line, "  %-18s %14d %14d %14s\n", "failing notes", c.a, c.b,
+                 ("+" + std::to_string(c.b - c.a)).c_str());
+        EXPECT_NE(compared.output.find(line), std::string::npos) << compared.output;
+    }
+}
+
 TEST_F(compare_command, shows_each_figure_of_both_with_its_change_and_both_verdicts)
 {
     const std::string good = folder + "/good.tps";

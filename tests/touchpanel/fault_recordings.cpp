@@ -556,6 +556,30 @@ template <int failing> std::vector<timed_record> taps_some_unsteady()
     return m.records;
 }
 
+// Taps of one record each, 60 px apart: the first `in_frame` of them
+// lifted in their frame, the rest 1 ms later. Their driver's habit when at
+// least two and half of the holds are.
+template <int in_frame, int taps> std::vector<timed_record> taps_some_lifted_in_their_frame()
+{
+    maker m = started();
+    for (int i = 0; i < taps; ++i) {
+        press_at(m, 400, 40 + 60 * i, 120, 200000);
+        pen_up(m, i < in_frame ? 999 : 1000);
+    }
+    return m.records;
+}
+
+// Five records wavering 3 px either way, the last `last_us` after the one
+// before and the others 10 ms apart: graded only over 40 ms or more.
+template <int last_us> std::vector<timed_record> five_unsteady_records()
+{
+    maker m = started();
+    for (int i = 0; i < 5; ++i)
+        press_at(m, 400, 100 + (i % 2 ? 3 : -3), 100, i == 4 ? last_us : 10000);
+    pen_up(m);
+    return m.records;
+}
+
 // A hold wavering 3 px either way, of `records` records 10 ms apart: graded
 // from 5 records over 40 ms.
 template <int records> std::vector<timed_record> short_unsteady_hold()
@@ -593,12 +617,12 @@ template <int raw_left> std::vector<timed_record> left_edge_raw()
     return m.records;
 }
 
-// A still hold of 30 records, `railed` of them reading raw x 10: the rail
-// when 3 or more and a tenth of the pressed records.
-template <int railed> std::vector<timed_record> rail_readings()
+// A still hold of `records` records, `railed` of them reading raw x 10: the
+// rail when 3 or more and a tenth of the pressed records.
+template <int railed, int records = 30> std::vector<timed_record> rail_readings()
 {
     maker m = started();
-    for (int i = 0; i < 30; ++i)
+    for (int i = 0; i < records; ++i)
         add(m, 400, i < railed ? 10 : raw_x_of_column(100), raw_y_of_row(100));
     pen_up(m);
     return m.records;
@@ -617,16 +641,17 @@ template <int bow> std::vector<timed_record> tent_stroke()
 }
 
 // A steady tap in each of 39 cells, and in the top left cell `steady` more
-// and two wavering 3 px: within the 5 % allowed, but most of that cell
-// jitters (a fault in one region) when `steady` is 1, not when it is 2.
-template <int steady> std::vector<timed_record> unsteady_in_one_cell()
+// and `wavering` (two unless told) wavering 3 px: within the 5 % allowed,
+// but most of that cell jitters (a fault in one region) when `steady` is 1,
+// not when it is 2, nor for one wavering tap alone (a region needs two).
+template <int steady, int wavering = 2> std::vector<timed_record> unsteady_in_one_cell()
 {
     maker m = started();
     for (int cell = 1; cell < 40; ++cell)
         still(m, 20 + 40 * (cell % 8), 20 + 40 * (cell / 8), 10);
-    for (int t = 0; t < steady + 2; ++t) {
+    for (int t = 0; t < steady + wavering; ++t) {
         for (int i = 0; i < 10; ++i)
-            press_at(m, 400, 10 + 6 * t + (t < 2 ? (i % 2 ? 3 : -3) : 0), 20,
+            press_at(m, 400, 10 + 6 * t + (t < wavering ? (i % 2 ? 3 : -3) : 0), 20,
                      i == 0 ? 200000 : 10000); // taps apart, not a bounce
         pen_up(m);
     }
@@ -1029,4 +1054,31 @@ const std::vector<fault_case> fault_cases = {
      false,
      {},
      severity_info},
+    // press_release_together: two or more holds in their frame, and half.
+    {"two_of_four_taps_lifted_in_their_frame",
+     taps_some_lifted_in_their_frame<2, 4>,
+     false,
+     {"press_release_together"},
+     severity_marginal},
+    {"two_of_five_taps_lifted_in_their_frame",
+     taps_some_lifted_in_their_frame<2, 5>,
+     false,
+     {},
+     severity_info},
+    {"one_of_two_taps_lifted_in_its_frame",
+     taps_some_lifted_in_their_frame<1, 2>,
+     false,
+     {},
+     severity_info},
+    // jitter: a still hold is graded over 40 ms, not under.
+    {"five_unsteady_records_over_40_ms",
+     five_unsteady_records<10000>,
+     false,
+     {"jitter"},
+     severity_fail},
+    {"five_unsteady_records_over_39_999_ms", five_unsteady_records<9999>, false, {}, severity_info},
+    // jitter in one region: two or more holds over good in its cell.
+    {"one_unsteady_tap_alone_in_its_cell", unsteady_in_one_cell<0, 1>, false, {}, severity_info},
+    // rail: 3 or more readings and a tenth of the pressed records.
+    {"three_readings_at_the_rail_of_31", rail_readings<3, 31>, false, {}, severity_info},
 };

@@ -780,6 +780,108 @@ TEST_P(touchpanel_refusal, says_what_the_file_is_and_writes_nothing)
 INSTANTIATE_TEST_SUITE_P(touchpanel_import, touchpanel_refusal, testing::ValuesIn(refusal_cases),
                          case_name<refusal_case>{&refusal_case::name});
 
+// The bounds of what import reads, each with a row just inside it and one
+// just outside: a line of 1 MiB (a comment among tap.evemu's events, at its
+// line 27), libinput record's microseconds up to 999999, a YAML node nested
+// 64 deep, the times of evemu's clock up to 9000000000000 s (which frames
+// then refuse as past the longest recording), codes up to ffff and evdev's
+// 32-bit values.
+struct bound_case {
+    const char *name;
+    const char *file;     // in imports/, changed
+    std::string from, to; // every place `from` stands in it becomes `to`
+    int status;
+    const char *error; // a part of standard error; for status 0, none is there
+};
+
+void PrintTo(const bound_case &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+std::string comment_line_of(size_t length)
+{
+    return "#" + std::string(length - 1, 'x') + "\nE: 10.010000 0003 0000 0102";
+}
+
+std::string nested(int depth)
+{
+    return "ndevices: 1\ndeep: " + std::string((size_t)depth, '[') +
+           std::string((size_t)depth, ']');
+}
+
+const bound_case bound_cases[] = {
+    {"line_of_1_mib", "tap.evemu", "E: 10.010000 0003 0000 0102", comment_line_of(1 << 20), 0,
+     nullptr},
+    {"line_past_1_mib", "tap.evemu", "E: 10.010000 0003 0000 0102", comment_line_of((1 << 20) + 1),
+     1, ":27: a line longer than 1 MiB: this is no recording of evdev events"},
+    {"libinput_microseconds_999999", "multi_touch_only.yml", "[  0,  24000,", "[  0, 999999,", 0,
+     nullptr},
+    {"libinput_microseconds_1000000", "multi_touch_only.yml", "[  0,  24000,", "[  0, 1000000,", 1,
+     ":58: '    - [  0, 1000000,   3,  57,      -1] # EV_ABS / ABS_MT_TRACKING_ID       -1': "
+     "an event is [SECONDS, MICROSECONDS, TYPE, CODE, VALUE], whole numbers"},
+    {"yaml_nested_64_deep", "multi_touch_only.yml", "ndevices: 1", nested(64), 0, nullptr},
+    {"yaml_nested_65_deep", "multi_touch_only.yml", "ndevices: 1", nested(65), 1,
+     ":4: 'deep: "
+     "[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[]]]]]]]]]]]]]]]]]]]"
+     "]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]': nested deeper than 64: this is no "
+     "libinput record file"},
+    {"time_at_the_clock", "time_too_large.evemu", "99999999999999.000000", "9000000000000.000000",
+     1,
+     ":19: 'E: 9000000000000.000000 0000 0000 0000': its time 9000000000000.000000 lies "
+     "9000000000000 s after the first record's, past the longest recording (4611686018427 s)"},
+    {"time_past_the_clock", "time_too_large.evemu", "99999999999999.000000", "9000000000001.000000",
+     1,
+     ":18: bad line 'E: 9000000000001.000000 0003 0000 0102': it is 'E: "
+     "SECONDS.MICROSECONDS TYPE CODE VALUE'"},
+    {"code_of_ffff", "tap.evemu", "E: 10.010000 0003 0000 0102",
+     "E: 10.010000 0003 ffff 0001\nE: 10.010000 0003 0000 0102", 0, nullptr},
+    {"code_past_ffff", "tap.evemu", "E: 10.010000 0003 0000 0102",
+     "E: 10.010000 0003 10000 0001\nE: 10.010000 0003 0000 0102", 1,
+     ":27: bad line 'E: 10.010000 0003 10000 0001': it is 'E: SECONDS.MICROSECONDS TYPE CODE "
+     "VALUE'"},
+    {"value_of_minus_2_to_the_31", "value_past_32_bits.evemu", "2147483648", "-2147483648", 0,
+     nullptr},
+    {"value_past_minus_2_to_the_31", "value_past_32_bits.evemu", "2147483648", "-2147483649", 1,
+     ":15: bad line 'E: 10.000000 0003 0001 -2147483649'"},
+};
+
+class touchpanel_import_bound : public scratch_folder_test,
+                                public testing::WithParamInterface<bound_case>
+{
+};
+
+TEST_P(touchpanel_import_bound, is_read_up_to_it_and_refused_past_it)
+{
+    const bound_case &c = GetParam();
+    std::string lines = read_whole_file(imports + "/" + c.file);
+    size_t changed = 0;
+    for (size_t at = 0; (at = lines.find(c.from, at)) != std::string::npos; at += c.to.size()) {
+        lines.replace(at, c.from.size(), c.to);
+        ++changed;
+    }
+    ASSERT_GT(changed, 0u) << c.from << " is not in " << c.file;
+    const std::string file = std::string(c.file);
+    const std::string input = folder + "/" + c.name + file.substr(file.rfind('.'));
+    write_whole_file(input, lines);
+    command_result done = run_command({touchpanel_binary, "import", input, folder + "/out.tps"});
+    EXPECT_EQ(done.status, c.status) << done.errors;
+    if (c.status != 0) {
+        EXPECT_NE(done.errors.find(input + c.error), std::string::npos) << done.errors;
+        EXPECT_EQ(folder_entries(folder).size(), 1u) << "nothing written beside the input";
+        return;
+    }
+    EXPECT_EQ(done.errors.find("bad line"), std::string::npos) << done.errors;
+    EXPECT_NE(done.errors.find(" records in "), std::string::npos) << done.errors;
+    recording imported;
+    std::string error;
+    EXPECT_TRUE(load_recording(folder + "/out.tps", 10000, imported, error)) << error;
+    EXPECT_FALSE(imported.records.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(touchpanel_import, touchpanel_import_bound, testing::ValuesIn(bound_cases),
+                         case_name<bound_case>{&bound_case::name});
+
 TEST(touchpanel_text, a_bad_line_after_records_is_named_with_its_place)
 {
     std::string folder = make_scratch_folder("import");

@@ -196,11 +196,19 @@ TEST(watch_lines, a_stroke_ends_with_its_line_and_keeps_no_jumps)
 // jump, one that comes back to 10 px is not.
 TEST(watch_lines, mark_the_jumps_that_stats_finds)
 {
-    const char *faults[] = {
-        "a_still_pen_with_two_spikes", "a_13_px_leap_beside_a_1_px_drag_is_a_jump",
-        "a_12_px_leap_beside_a_1_px_drag_is_its_pace", "a_leap_that_comes_back_to_9_px_is_a_jump",
-        "a_leap_that_comes_back_to_10_px_is_none"};
-    for (const char *fault : faults) {
+    // Each fault with the jumps it has: the rows either side of a bound
+    // differ, so that watch and stats agreeing on a wrong rule shows.
+    const struct {
+        const char *fault;
+        size_t jumps;
+    } faults[] = {
+        {"a_still_pen_with_two_spikes", 2},
+        {"a_13_px_leap_beside_a_1_px_drag_is_a_jump", 1},
+        {"a_12_px_leap_beside_a_1_px_drag_is_its_pace", 0},
+        {"a_leap_that_comes_back_to_9_px_is_a_jump", 1},
+        {"a_leap_that_comes_back_to_10_px_is_none", 0},
+    };
+    for (const auto &[fault, expected_jumps] : faults) {
         const fault_case *made = nullptr;
         for (const fault_case &each : fault_cases)
             if (std::string(each.fault) == fault)
@@ -217,6 +225,7 @@ TEST(watch_lines, mark_the_jumps_that_stats_finds)
         for (size_t at = text.find("<- jump"); at != std::string::npos;
              at = text.find("<- jump", at + 1))
             ++marked;
+        EXPECT_EQ(jumps, expected_jumps) << fault;
         EXPECT_EQ(marked, jumps) << fault << ":\n" << text;
     }
 }

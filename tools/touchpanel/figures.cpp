@@ -160,27 +160,10 @@ static double distance(const hold_reading &a, const hold_reading &b)
     return distance(a.x, a.y, b.x, b.y);
 }
 
-template <typename item, typename told>
-static spread_figures spread_about(const item *items, size_t n, double outlier_px, told outlier,
-                                   double &squares, double median_x, double median_y);
-
 // spread_of over the first n of `items` (screen points or a hold's
-// readings), in place, the ranges of their x and y known; `outlier(i)` is
-// told of each outlier, and `squares` gets the sum of the squared distances
-// from the median point.
-template <typename item, typename told>
-static spread_figures spread_over(const item *items, size_t n, double outlier_px, told outlier,
-                                  double &squares, const value_range &x_range,
-                                  const value_range &y_range)
-{
-    return spread_about(items, n, outlier_px, outlier, squares,
-                        counted_median(
-                            items, n, [](const item &i) { return x_of(i); }, every, x_range),
-                        counted_median(
-                            items, n, [](const item &i) { return y_of(i); }, every, y_range));
-}
-
-// The same about the median point (median_x, median_y), known.
+// readings), in place, about the median point (median_x, median_y), known;
+// `outlier(i)` is told of each outlier, and `squares` gets the sum of the
+// squared distances from the median point.
 template <typename item, typename told>
 static spread_figures spread_about(const item *items, size_t n, double outlier_px, told outlier,
                                    double &squares, double median_x, double median_y)
@@ -201,15 +184,16 @@ static spread_figures spread_about(const item *items, size_t n, double outlier_p
     return figures;
 }
 
+// The same about their median point.
 template <typename item, typename told>
 static spread_figures spread_over(const item *items, size_t n, double outlier_px, told outlier,
                                   double &squares)
 {
-    return spread_over(items, n, outlier_px, outlier, squares,
-                       range_of(
-                           items, n, [](const item &i) { return x_of(i); }, every),
-                       range_of(
-                           items, n, [](const item &i) { return y_of(i); }, every));
+    return spread_about(items, n, outlier_px, outlier, squares,
+                        counted_median(
+                            items, n, [](const item &i) { return x_of(i); }, every),
+                        counted_median(
+                            items, n, [](const item &i) { return y_of(i); }, every));
 }
 
 spread_figures spread_of(const std::vector<screen_point> &points, double outlier_px)
@@ -525,7 +509,6 @@ static line_figures line_through(const std::vector<const hold_reading *> &points
 // that fits them best over the hold (x and y each fitted by least squares
 // against the position's place k = 0, 1, ... among them): a finger that
 // creeps a few pixels while it is held is not the panel's noise.
-// `all` holds the sums over every position, for when none is marked.
 // `second` has the squares of all of them, for when none is marked.
 static double drift_free_rms(const std::vector<hold_reading> &readings,
                              const std::vector<char> &marks, bool marked, const second_pass &second)
@@ -811,7 +794,7 @@ bool mm_per_px(const recording_device &device, double &x_mm, double &y_mm)
 static bool still_finger(const figures_state &state, const touch_sample &now, bool pressed)
 {
     const touch_sample &before = state.previous_sample;
-    return !state.still_counts.empty() && pressed && state.previous_pressed &&
+    return pressed && state.previous_pressed &&
            abs((int)now.x - (int)before.x) <= state.still_x_units &&
            abs((int)now.y - (int)before.y) <= state.still_y_units &&
            abs((int)now.pressure - (int)before.pressure) <= state.still_pressure;
@@ -828,6 +811,14 @@ static void note_hold(noted &list, const hold_stats &hold)
 static bool at_rail(int raw)
 {
     return raw < rail_counts || (raw > converter_max - rail_counts && raw <= converter_max);
+}
+
+// No reading of a hold is at a rail: its raw extent lies between them.
+static bool clear_of_rails(const hold_extent &extent)
+{
+    const int raw_rail_high = converter_max - rail_counts;
+    return extent.raw_x_min >= rail_counts && extent.raw_x_max <= raw_rail_high &&
+           extent.raw_y_min >= rail_counts && extent.raw_y_max <= raw_rail_high;
 }
 
 // Where a hold's positions reach (readings at the rails are none), and the
@@ -855,13 +846,11 @@ static void take_reach(recording_stats &stats, const std::vector<hold_reading> &
     // A hold with nothing marked, off the rails and inside one cell (a
     // still one, mostly) reaches its extent and raises its cell as its
     // firmest reading does: no reading need be gone through.
-    const int raw_rail_high = converter_max - rail_counts;
-    const bool whole =
-        !extent.marked && extent.raw_x_min >= rail_counts && extent.raw_x_max <= raw_rail_high &&
-        extent.raw_y_min >= rail_counts && extent.raw_y_max <= raw_rail_high && extent.x_min >= 0 &&
-        extent.y_min >= 0 && extent.x_max < cell_px * cell_columns &&
-        extent.y_max < cell_px * cell_rows && extent.x_min / cell_px == extent.x_max / cell_px &&
-        extent.y_min / cell_px == extent.y_max / cell_px;
+    const bool whole = !extent.marked && clear_of_rails(extent) && extent.x_min >= 0 &&
+                       extent.y_min >= 0 && extent.x_max < cell_px * cell_columns &&
+                       extent.y_max < cell_px * cell_rows &&
+                       extent.x_min / cell_px == extent.x_max / cell_px &&
+                       extent.y_min / cell_px == extent.y_max / cell_px;
     if (whole) {
         if (!has_reach) {
             has_reach = true;
@@ -959,9 +948,7 @@ static void take_extent(recording_stats &stats, const std::vector<hold_reading> 
     stats.x_max = std::max(stats.x_max, extent.raw_x_max);
     stats.y_min = std::min(stats.y_min, extent.raw_y_min);
     stats.y_max = std::max(stats.y_max, extent.raw_y_max);
-    const int raw_rail_high = converter_max - rail_counts;
-    if (extent.raw_x_min >= rail_counts && extent.raw_x_max <= raw_rail_high &&
-        extent.raw_y_min >= rail_counts && extent.raw_y_max <= raw_rail_high)
+    if (clear_of_rails(extent))
         return;
     for (const hold_reading &r : readings)
         if (at_rail(r.raw_x) || at_rail(r.raw_y))
@@ -1082,14 +1069,19 @@ static void take_timing(figures_state &state, const timed_record &record, bool p
     recording_stats &stats = state.stats;
     if (!stats.timed)
         return;
+    // Only an evdev recording has still fingers: the others' records are
+    // not decoded again here, a call a record.
+    const bool evdev = !state.still_counts.empty();
+    touch_sample sample = {};
+    if (evdev)
+        sample = record_sample(record);
     if (!state.have_previous) {
         state.have_previous = true;
         stats.first_us = record.time_us;
         state.leading_together = 1;
     } else {
         int64_t interval = record.time_us - state.previous_us;
-        const touch_sample sample = record_sample(record);
-        const bool still = still_finger(state, sample, pressed);
+        const bool still = evdev && still_finger(state, sample, pressed);
         if (still && interval > state.longest_still_us) {
             state.longest_still_us = interval;
             stats.longest_still_record = stats.records;
@@ -1114,8 +1106,8 @@ static void take_timing(figures_state &state, const timed_record &record, bool p
     stats.last_us = record.time_us;
     state.previous_us = record.time_us;
     state.previous_pressed = pressed;
-    if (!state.still_counts.empty())
-        state.previous_sample = record_sample(record);
+    if (evdev)
+        state.previous_sample = sample;
 }
 
 bool add_record(figures_state &state, const timed_record &record)
@@ -1217,17 +1209,15 @@ bool finish_figures(figures_state &state)
                                : (nth_interval(state, n / 2 - 1) + nth_interval(state, n / 2)) / 2;
         stats.interval_median_ms = median_us / 1e3;
         stats.rate_median_hz = 1e6 / median_us;
-        for (size_t bin = bin_of((int64_t)(long_gap_factor * median_us)) + 1;
-             bin < state.interval_counts.size(); ++bin)
+        const size_t first_long = bin_of((int64_t)(long_gap_factor * median_us)) + 1;
+        for (size_t bin = first_long; bin < state.interval_counts.size(); ++bin)
             stats.long_gaps += state.interval_counts[bin];
         // A still finger's pause is no gap.
-        for (size_t bin = bin_of((int64_t)(long_gap_factor * median_us)) + 1;
-             bin < state.still_counts.size(); ++bin)
+        for (size_t bin = first_long; bin < state.still_counts.size(); ++bin)
             stats.still_pauses += state.still_counts[bin];
         stats.long_gaps -= stats.still_pauses;
-        if (stats.still_pauses > 0) {
+        if (stats.still_pauses > 0)
             stats.longest_still_ms = (double)state.longest_still_us / 1e3;
-        }
     }
     return ended;
 }

@@ -66,6 +66,13 @@ static void add_more(judgement &judged, const char *code, severity level, const 
     judged.notes[level] += more - 1;
 }
 
+// The debounce that covers `us`: whole ms, rounded up, at least 1.
+static int debounce_ms_of(int64_t us)
+{
+    const int ms = (int)ceil((double)us / 1000);
+    return ms < 1 ? 1 : ms;
+}
+
 // The pressure under which a driver drops the light leaps of a hold: the
 // middle of the gap between its firmest leap and its lightest good record
 // firmer than that (the firmest leap + 1 when there is none).
@@ -102,7 +109,6 @@ static void jump_findings(judgement &judged, const recording_stats &stats)
     add_more(judged, "jumps", severity_fail, stats.jumps, "jumps");
     for (const hold_stats &hold : stats.low_pressure_jumps.first) {
         int threshold = drop_threshold(hold);
-        int debounce_ms = (int)ceil((double)hold.jump_span_us / 1000);
         std::string gap =
             hold.pressure_above_jumps == 0
                 ? format_text("no other record is firmer than the firmest leap (%d)",
@@ -122,7 +128,7 @@ static void jump_findings(judgement &judged, const recording_stats &stats)
                         "%d ms.",
                         hold_name(hold).c_str(), hold.jumps, hold.records, hold.jump_px_max,
                         hold.pressure_median, gap.c_str(), threshold, hold.records_below_jumps,
-                        debounce_ms < 1 ? 1 : debounce_ms));
+                        debounce_ms_of(hold.jump_span_us)));
     }
     add_more(judged, "low_pressure_jumps", severity_fail, stats.low_pressure_jumps,
              "low-pressure jumps");
@@ -171,9 +177,7 @@ static void press_findings(judgement &judged, const recording_stats &stats)
                         "report while the panel is touched and to release when it is lifted.",
                         stats.one_frame_holds, stats.hold_count, (int)(together_us / 1000)));
     if (bounce.presses > 0 && !one_frame_habit) {
-        int debounce_ms = (int)ceil((double)bounce.longest_gap_us / 1000);
-        if (debounce_ms < 1)
-            debounce_ms = 1;
+        const int debounce_ms = debounce_ms_of(bounce.longest_gap_us);
         add(judged, "bounce", severity_fail, bounce.first_hold, true, bounce.first_record,
             format_text("bounce in %zu press%s", bounce.presses, bounce.presses == 1 ? "" : "es"),
             format_text("%zu press%s break%s into several contacts at one place (%zu holds in all, "

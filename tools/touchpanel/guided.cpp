@@ -101,25 +101,34 @@ void follow_guided_run(recording_reader &reader, guided_run &run)
     };
 }
 
-guided_verdict judge_guided_run(const guided_run &guided)
+bool guided_run_result(const guided_run &guided, double max_error_px, test_result &result,
+                       std::string &why)
 {
-    guided_verdict verdict;
     if (!guided.replay) {
-        verdict.why = "it is no guided run";
-        return verdict;
+        why = "it is no guided run";
+        return false;
     }
     const guided_replay &g = *guided.replay;
     if (!g.problem.empty()) {
-        verdict.why = "it is not a guided run as touchtargets records one: " + g.problem;
-        return verdict;
+        why = "it is not a guided run as touchtargets records one: " + g.problem;
+        return false;
     }
     if (!g.over) {
-        verdict.why = format_text("the guided test ended after %d of %d targets, before every one "
-                                  "had its turn, so it has no verdict",
-                                  (int)g.run.current, (int)g.run.targets.size());
-        return verdict;
+        why = format_text("the guided test ended after %d of %d targets, before every one had its "
+                          "turn, so it has no verdict",
+                          (int)g.run.current, (int)g.run.targets.size());
+        return false;
     }
-    test_result result = judge_run(g.run, g.max_error_px);
+    result = judge_run(g.run, max_error_px < 0 ? g.max_error_px : max_error_px);
+    return true;
+}
+
+guided_verdict judge_guided_run(const guided_run &guided)
+{
+    guided_verdict verdict;
+    test_result result;
+    if (!guided_run_result(guided, -1, result, verdict.why))
+        return verdict;
     verdict.given = true;
     verdict.pass = result.pass;
     for (const finding &f : result.findings)
@@ -127,19 +136,6 @@ guided_verdict judge_guided_run(const guided_run &guided)
             verdict.reasons += (verdict.reasons.empty() ? "" : "; ") + f.code +
                                (f.target ? format_text(" (target %d)", f.target) : "");
     return verdict;
-}
-
-bool guided_run_result(const guided_run &guided, double max_error_px, test_result &result,
-                       std::string &why)
-{
-    guided_verdict verdict = judge_guided_run(guided);
-    if (!verdict.given) {
-        why = verdict.why;
-        return false;
-    }
-    const guided_replay &g = *guided.replay;
-    result = judge_run(g.run, max_error_px < 0 ? g.max_error_px : max_error_px);
-    return true;
 }
 
 std::string guided_verdict_line(const guided_verdict &verdict)
@@ -161,15 +157,15 @@ int check_guided(recording_reader &reader, guided_run &guided, bool strict, bool
         return 1;
     }
     const std::string &name = reader.name;
-    guided_verdict verdict = judge_guided_run(guided);
-    if (!verdict.given) {
-        report(name + ": " + verdict.why +
+    test_result result;
+    std::string why;
+    if (!guided_run_result(guided, -1, result, why)) {
+        report(name + ": " + why +
                (g.problem.empty() && !g.over
                     ? "; 'touchpanel dump " + name + "' shows what it holds"
                     : ""));
         return 1;
     }
-    test_result result = judge_run(g.run, g.max_error_px);
     // Under --json the object alone, as touchtargets --json printed it;
     // the note goes to standard error.
     if (json) {

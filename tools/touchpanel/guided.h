@@ -41,8 +41,8 @@ struct guided_verdict {
 guided_verdict judge_guided_run(const guided_run &run);
 
 // The result of a guided run read to its end, judged with `max_error_px`
-// (below 0: the run's own limit), for calibrate. False with `why` saying
-// why it has none, as judge_guided_run says it.
+// (below 0: the run's own limit), for check, calibrate and the verdict
+// above. False with `why` saying why it has none.
 bool guided_run_result(const guided_run &run, double max_error_px, test_result &result,
                        std::string &why);
 

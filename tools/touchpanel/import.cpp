@@ -1214,7 +1214,7 @@ static int end_import(importer &im, int ended, bool quiet)
         }
         return 1;
     }
-    if (ended >= 0 && im.started && !end_held(im))
+    if (im.started && !end_held(im))
         return end_import(im, -1, quiet);
     if (ended > 0 && im.frames.frame.open && im.started) {
         timed_record records[2];

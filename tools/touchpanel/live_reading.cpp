@@ -11,6 +11,29 @@
 namespace touchpanel
 {
 
+bool wait_within(int64_t deadline, int &wait_ms)
+{
+    if (deadline < 0)
+        return true;
+    const int64_t left = deadline - now_us();
+    if (left <= 0)
+        return false;
+    const int left_ms = (int)((left + 999) / 1000);
+    if (wait_ms < 0 || left_ms < wait_ms)
+        wait_ms = left_ms;
+    return true;
+}
+
+std::string live_recording_header(const live_input &input, recording_format format)
+{
+    if (format == recording_plain)
+        return recording_header(recording_plain);
+    if (input.evdev)
+        return timed_recording_header(
+            recording_device_of(input.source.frames, input.source.facts.name));
+    return timed_recording_header(input.reader.device);
+}
+
 bool read_device_for(const std::string &path, double seconds, std::string &data, std::string &name,
                      std::string &notes, std::string &error)
 {
@@ -28,17 +51,12 @@ bool read_device_for(const std::string &path, double seconds, std::string &data,
     // Ctrl-C ends the reading, and what came is judged.
     stop_on_signals();
     const int64_t deadline = seconds > 0 ? now_us() + (int64_t)(seconds * 1e6) : -1;
-    const recording_reader &reader = input.reader;
     size_t records = 0;
     bool failed = false;
     while (!stop_requested) {
         int wait_ms = -1;
-        if (deadline >= 0) {
-            const int64_t left = deadline - now_us();
-            if (left <= 0)
-                break;
-            wait_ms = (int)((left + 999) / 1000);
-        }
+        if (!wait_within(deadline, wait_ms))
+            break;
         timed_record record;
         int got = read_live_input(input, wait_ms, record, error);
         if (got < 0) {
@@ -50,9 +68,7 @@ bool read_device_for(const std::string &path, double seconds, std::string &data,
         if (got != 1)
             continue;
         if (records == 0)
-            data = input.evdev ? timed_recording_header(recording_device_of(
-                                     input.source.frames, input.source.facts.name))
-                               : timed_recording_header(reader.device);
+            data = live_recording_header(input, recording_timed);
         data += encode_timed_record(record, recording_timed);
         ++records;
     }

@@ -1,12 +1,29 @@
-// stats and check on a device: what it delivers for a time, judged as a
-// recording of it would be.
+// A device read live (record, watch, and stats and check on a device): the
+// wait for its next record within a time limit, the header of a recording
+// of it, and what it delivers for a time, judged as a recording of it would
+// be.
 #ifndef TOUCHPANEL_LIVE_READING_H
 #define TOUCHPANEL_LIVE_READING_H
 
+#include <stdint.h>
+
 #include <string>
+
+#include "evdev_source.h"
+#include "recording.h"
 
 namespace touchpanel
 {
+
+// The wait for the next record: `wait_ms` (-1: no limit) cut to what is
+// left until `deadline` (now_us()'s time, rounded up to a whole ms; -1: no
+// deadline). False once the deadline has passed.
+bool wait_within(int64_t deadline, int &wait_ms);
+
+// The header of a recording of what `input` delivers, in `format`: a timed
+// one of an evdev device says what the device is, as does one of an evdev
+// recording coming through (known once its first record has come).
+std::string live_recording_header(const live_input &input, recording_format format);
 
 // Reads the device `path` (the driver's node, the stand-in's FIFO, an evdev
 // node, or - for standard input; through the one live input of

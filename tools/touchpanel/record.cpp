@@ -15,6 +15,7 @@
 #include "devices.h"
 #include "evdev_source.h"
 #include "io.h"
+#include "live_reading.h"
 #include "options.h"
 #include "output_file.h"
 #include "process.h"
@@ -23,17 +24,18 @@
 namespace touchpanel
 {
 
-// What has come so far, for the live line and the summary.
+// What has come so far, for the live line and the summary. The records'
+// times count from the first one's.
 struct record_progress {
     size_t records = 0;
-    int64_t first_us = -1, last_us = -1;
+    int64_t last_us = 0;
     timed_record last;
     mapped_record last_shown;
 };
 
 static double rate_of(const record_progress &progress)
 {
-    double seconds = (double)(progress.last_us - progress.first_us) / 1e6;
+    double seconds = (double)progress.last_us / 1e6;
     return progress.records > 1 && seconds > 0 ? (double)(progress.records - 1) / seconds : 0;
 }
 
@@ -102,10 +104,6 @@ static int run_record(const option_values &values)
     }
     const std::string target_name = output_name(output);
     const recording_format format = plain ? recording_plain : recording_timed;
-    // The header goes out with the first record: a recorder that got none
-    // leaves nothing that reads as a recording. An evdev device's (or an
-    // evdev recording's coming through) says what the device is.
-    std::string header = recording_header(format);
     // What has gone out whole: what a failure part of the way keeps.
     uint64_t whole_bytes = 0;
 
@@ -125,9 +123,6 @@ static int run_record(const option_values &values)
         return 1;
     }
     const recording_reader &reader = input.reader;
-    if (input.evdev && !plain)
-        header = timed_recording_header(
-            recording_device_of(input.source.frames, input.source.facts.name));
     if (input.evdev && live)
         report("recording " + device_name + ", " + describe_facts(input.source.facts) +
                (input.source.grabbed ? "; taken for this run (--grab)" : ""));
@@ -140,13 +135,8 @@ static int run_record(const option_values &values)
             next_show = now + 200000;
         }
         int wait_ms = live ? 200 : -1;
-        if (deadline >= 0) {
-            int64_t left = deadline - now;
-            if (left <= 0)
-                break;
-            int until_deadline = (int)((left + 999) / 1000);
-            wait_ms = wait_ms < 0 || until_deadline < wait_ms ? until_deadline : wait_ms;
-        }
+        if (!wait_within(deadline, wait_ms))
+            break;
         timed_record record;
         int got = read_live_input(input, wait_ms, record, error);
         if (got < 0) {
@@ -164,12 +154,11 @@ static int run_record(const option_values &values)
                                                        : "a text recording") +
                    ", not a device: its records are copied with the times they were recorded at" +
                    (reader.guided ? " (its marks are not: cp keeps the run whole)" : ""));
-        if (progress.records == 0 && !plain && reader.device.evdev)
-            header = timed_recording_header(reader.device);
-        progress.first_us = 0;
         std::string entry = encode_timed_record(record, format);
+        // The header goes out with the first record: a recorder that got
+        // none leaves nothing that reads as a recording.
         if (progress.records == 0)
-            entry = header + entry;
+            entry = live_recording_header(input, format) + entry;
         if (fwrite(entry.data(), 1, entry.size(), output.stream) != entry.size() ||
             fflush(output.stream) != 0) {
             error = "cannot write " + target_name + ": " + strerror(errno);
@@ -238,8 +227,8 @@ static int run_record(const option_values &values)
     if (!flag(values, opt_quiet)) {
         char summary[256];
         snprintf(summary, sizeof summary, "%zu records in %.2f s (%.1f a second) %s",
-                 progress.records, (double)(progress.last_us - progress.first_us) / 1e6,
-                 rate_of(progress), where_saved(output).c_str());
+                 progress.records, (double)progress.last_us / 1e6, rate_of(progress),
+                 where_saved(output).c_str());
         report(summary);
     }
     return 0;

@@ -19,6 +19,7 @@
 #include "devices.h"
 #include "evdev_source.h"
 #include "io.h"
+#include "live_reading.h"
 #include "number_text.h"
 #include "options.h"
 #include "process.h"
@@ -377,11 +378,11 @@ static int watch_stream(int fd, const std::string &name, bool character_device, 
         return 1;
     }
     // An evdev panel is silent until touched: its silence says nothing.
-    if (input.evdev)
+    if (input.evdev) {
         hinted = true;
-    if (input.evdev)
         report(describe_facts(input.source.facts) +
                (input.source.grabbed ? "; taken for this watch (--grab)" : ""));
+    }
     const recording_reader &reader = input.reader;
     unsigned long shown = 0;
     int status = 0;
@@ -389,12 +390,8 @@ static int watch_stream(int fd, const std::string &name, bool character_device, 
         if (stop_requested || (limits.records && shown >= limits.records))
             break;
         int wait_ms = -1;
-        if (deadline >= 0) {
-            int64_t left = deadline - now_us();
-            if (left <= 0)
-                break;
-            wait_ms = (int)((left + 999) / 1000);
-        }
+        if (!wait_within(deadline, wait_ms))
+            break;
         if (!hinted && shown == 0) {
             int64_t quiet_ms = (now_us() - started) / 1000;
             if (quiet_ms >= silence_ms) {
@@ -480,8 +477,9 @@ static int run_watch(const option_values &values)
         return 1;
     }
     struct stat device;
-    bool character_device = fstat(fd, &device) == 0 && S_ISCHR(device.st_mode);
-    bool fifo = input != "-" && fstat(fd, &device) == 0 && S_ISFIFO(device.st_mode);
+    const bool known = fstat(fd, &device) == 0;
+    bool character_device = known && S_ISCHR(device.st_mode);
+    bool fifo = input != "-" && known && S_ISFIFO(device.st_mode);
     int status = watch_stream(fd, name, character_device && input != "-", fifo,
                               flag(values, opt_grab), state, limits);
     if (fd != STDIN_FILENO)
