@@ -41,7 +41,20 @@ std::string check_dump_reads_back(const recording &read, const std::string &data
     // again from its records, which are the guided model's.
     if (data.compare(0, 16, guided_recording_magic, 16) == 0)
         return check_guided_recording(data);
-    if (read.format != recording_text && encode_recording(read.records, read.format) != data)
+    if (read.format == recording_text)
+        return "";
+    const std::string encoded = encode_recording(read.records, read.format);
+    if (data.compare(0, 16, evdev_recording_magic, 16) == 0) {
+        // The header describes the device as the reader took it (lines a
+        // later touchpanel adds are left out, numbers written anew): the
+        // entries after it are what the encoder writes.
+        const std::string entries = encoded.substr(16);
+        if (data.size() < entries.size() ||
+            data.compare(data.size() - entries.size(), entries.size(), entries) != 0)
+            return "the encoder does not write the accepted file's entries again";
+        return "";
+    }
+    if (encoded != data)
         return "the encoder does not write the accepted file again";
     return "";
 }

@@ -6,7 +6,8 @@
 //   - a file that is accepted reads back the same through dump: its text
 //     is accepted by the text reader and gives the same records, byte for
 //     byte, at the same times rounded to the millisecond; a timed or plain
-//     file is also what the encoder writes for its records;
+//     file is also what the encoder writes for its records (an evdev
+//     recording's entries after its header);
 //   - a file that is refused is refused with a message that names it, and
 //     gives no record;
 //   - a guided recording read record by record gives the records its bytes

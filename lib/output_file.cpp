@@ -33,9 +33,11 @@ bool identify_fd(int fd, const std::string &name, file_identity &identity)
     return true;
 }
 
-static const char *content_name(output_content content)
+// The refusal of binary data for a terminal, `shown` by its name.
+static std::string terminal_refusal(const std::string &shown)
 {
-    return content == output_binary ? "binary data" : "text";
+    return shown + " is a terminal, which is no place for binary data: redirect it to a file or "
+                   "a pipe, or give a file name";
 }
 
 static std::string folder_of(const std::string &path)
@@ -119,9 +121,7 @@ bool open_output(const std::string &path, const std::vector<file_identity> &inpu
     }
     if (to_standard_output) {
         if (content == output_binary && isatty(STDOUT_FILENO)) {
-            error = "standard output is a terminal, which is no place for " +
-                    std::string(content_name(content)) +
-                    ": redirect it to a file or a pipe, or give a file name";
+            error = terminal_refusal(shown);
             return false;
         }
         output.stream = stdout;
@@ -142,9 +142,7 @@ bool open_output(const std::string &path, const std::vector<file_identity> &inpu
         }
         if (content == output_binary && isatty(fd)) {
             close(fd);
-            error = path + " is a terminal, which is no place for " +
-                    std::string(content_name(content)) +
-                    ": redirect it to a file or a pipe, or give a file name";
+            error = terminal_refusal(path);
             return false;
         }
         if ((output.stream = fdopen(fd, "w")) == nullptr) {

@@ -103,6 +103,15 @@ static bool read_at_least(recording_reader &reader, size_t count, std::string &e
     return true;
 }
 
+// The length of an evdev recording's description (unsigned 32 bits,
+// little-endian, after the 16 bytes of its magic at reader.taken), once the
+// reader holds it.
+static uint32_t description_length(const recording_reader &reader)
+{
+    const unsigned char *at = (const unsigned char *)reader.pending.data() + reader.taken + 16;
+    return (uint32_t)at[0] | (uint32_t)at[1] << 8 | (uint32_t)at[2] << 16 | (uint32_t)at[3] << 24;
+}
+
 // How many bytes from reader.taken an evdev recording's header takes: 0 when
 // what is there is none, the length's end while the length has not come.
 static size_t evdev_header_size(const recording_reader &reader)
@@ -112,9 +121,7 @@ static size_t evdev_header_size(const recording_reader &reader)
         return 0;
     if (available(reader) < 16 + evdev_length_size)
         return 16 + evdev_length_size;
-    const unsigned char *at = (const unsigned char *)reader.pending.data() + reader.taken + 16;
-    uint32_t length =
-        (uint32_t)at[0] | (uint32_t)at[1] << 8 | (uint32_t)at[2] << 16 | (uint32_t)at[3] << 24;
+    const uint32_t length = description_length(reader);
     return 16 + evdev_length_size + (length > longest_description ? 0 : length);
 }
 
@@ -129,9 +136,7 @@ static bool take_evdev_header(recording_reader &reader, std::string &error)
         error = cut + ": its description's length is not there";
         return false;
     }
-    const unsigned char *at = (const unsigned char *)reader.pending.data() + reader.taken + 16;
-    uint32_t length =
-        (uint32_t)at[0] | (uint32_t)at[1] << 8 | (uint32_t)at[2] << 16 | (uint32_t)at[3] << 24;
+    const uint32_t length = description_length(reader);
     if (length > longest_description) {
         error = reader.name + ": the header of an evdev recording gives its description " +
                 std::to_string(length) + " bytes, more than any device's (" +
@@ -737,17 +742,15 @@ std::string timed_recording_header(const recording_device &device)
 
 static const char *const axis_names[3] = {"x", "y", "pressure"};
 
-static recording_axis *axes_of(recording_device &device, int i)
-{
-    return i == 0 ? &device.x : i == 1 ? &device.y : &device.pressure;
-}
+// The axes a description names, in its order: device.*device_axes[i].
+static recording_axis recording_device::*const device_axes[3] = {
+    &recording_device::x, &recording_device::y, &recording_device::pressure};
 
 std::string describe_recording_device(const recording_device &device)
 {
     std::string text = "evdev device\nname: " + escaped_name(device.name) + "\n";
-    recording_device copy = device;
     for (int i = 0; i < 3; ++i) {
-        const recording_axis &axis = *axes_of(copy, i);
+        const recording_axis &axis = device.*device_axes[i];
         if (axis.present)
             text += std::string(axis_names[i]) + ": " + std::to_string(axis.minimum) + " " +
                     std::to_string(axis.maximum) + " fuzz " + std::to_string(axis.fuzz) +
@@ -812,7 +815,7 @@ bool parse_recording_device(const std::string &text, recording_device &device, s
         int i = key == "x" ? 0 : key == "y" ? 1 : key == "pressure" ? 2 : -1;
         if (i < 0)
             continue; // what a later touchpanel adds is left to it
-        recording_axis &axis = *axes_of(parsed, i);
+        recording_axis &axis = parsed.*device_axes[i];
         long long minimum, maximum, fuzz, resolution;
         int used = 0;
         if (sscanf(value.c_str(), "%lld %lld fuzz %lld resolution %lld%n", &minimum, &maximum,
@@ -842,10 +845,9 @@ bool parse_recording_device(const std::string &text, recording_device &device, s
 std::string recording_device_line(const recording_device &device)
 {
     std::string line = "evdev device " + escaped_name(device.name) + ":";
-    recording_device copy = device;
     const char *separator = " ";
     for (int i = 0; i < 3; ++i) {
-        const recording_axis &axis = *axes_of(copy, i);
+        const recording_axis &axis = device.*device_axes[i];
         if (!axis.present)
             continue;
         line += separator + std::string(axis_names[i]) + " " + std::to_string(axis.minimum) + ".." +
@@ -954,17 +956,17 @@ void start_dump()
 
 size_t dump_line(const timed_record &record, int64_t &previous_ms, char (&line)[dump_line_room])
 {
+    // The record's own fields too come from its mapping, decoded once.
     mapped_record shown = map_like_the_utility(record);
-    const touch_sample sample = record_sample(record);
     // Delays from rounded times, so that rounding does not add up.
     int64_t time_ms = (record.time_us + 500) / 1000;
     char *at = put_signed(line, time_ms - previous_ms);
     *at++ = ' ';
     at = put_unsigned(at, shown.pressure);
     *at++ = ' ';
-    at = put_unsigned(at, sample.x);
+    at = put_unsigned(at, (uint64_t)shown.raw_x);
     *at++ = ' ';
-    at = put_unsigned(at, sample.y);
+    at = put_unsigned(at, (uint64_t)shown.raw_y);
     *at++ = ' ';
     at = put_unsigned(at, (uint64_t)shown.pad);
     previous_ms = time_ms;

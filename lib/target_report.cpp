@@ -86,7 +86,7 @@ std::string result_table(const test_result &result)
         std::string row = format_text("%2d  (%3d,%4d)", (int)t + 1, r.target.x, r.target.y);
         if (!r.reached)
             row +=
-                r.held > held_asks_again ? "  not reached: the pen held down past its time"
+                held_out(r.held) ? "  not reached: the pen held down past its time"
                 : r.presses_refused == 0
                     ? "  not reached: no press"
                     : format_text("  not reached: %d presses, none held still", r.presses_refused);

@@ -197,30 +197,30 @@ void add_offset_and_scale(const std::vector<target_result> &results, const pen_u
         line_fit px = fit_line(target_x, plain_x), py = fit_line(target_y, plain_y);
         double plain = hypot(px.slope * centre_x + px.intercept - centre_x,
                              py.slope * centre_y + py.intercept - centre_y);
+        const std::string shifted = format_text(
+            "every target is shown about %.1f px off in the same direction (%.1f px %s, %.1f px "
+            "%s)",
+            shift, fabs(shift_x), shift_x >= 0 ? "right" : "left", fabs(shift_y),
+            shift_y >= 0 ? "down" : "up");
         // When the shift is all the offsets the first pen-up gave, the
         // panel sits right and the pen-up record is what is off.
         if (plain <= max_error_px / 2)
             findings.push_back(make_finding(
                 "pen_up_offset", size_severity(shift, max_error_px), 0,
-                format_text(
-                    "every target is shown about %.1f px off in the same direction (%.1f px %s, "
-                    "%.1f px %s), all of it the offsets (%d, %d) the utility took from the first "
-                    "pen-up at raw (%d, %d): without them it would be %.1f px. The panel sits "
-                    "right; the driver's pen-up record carries a position far from raw (200, "
-                    "200): look at it with touchpanel watch.",
-                    shift, fabs(shift_x), shift_x >= 0 ? "right" : "left", fabs(shift_y),
-                    shift_y >= 0 ? "down" : "up", (int)offsets.x, (int)offsets.y, offsets.raw.x,
-                    offsets.raw.y, plain)));
+                shifted + format_text(", all of it the offsets (%d, %d) the utility took from the "
+                                      "first pen-up at raw (%d, %d): without them it would be "
+                                      "%.1f px. The panel sits right; the driver's pen-up record "
+                                      "carries a position far from raw (200, 200): look at it "
+                                      "with touchpanel watch.",
+                                      (int)offsets.x, (int)offsets.y, offsets.raw.x, offsets.raw.y,
+                                      plain)));
         else
             findings.push_back(make_finding(
                 "offset", size_severity(shift, max_error_px), 0,
-                format_text(
-                    "every target is shown about %.1f px off in the same direction (%.1f px %s, "
-                    "%.1f px %s); without the first pen-up's offsets it would be %.1f px. The "
-                    "panel sits shifted against the screen, or its range is shifted: a "
-                    "calibration from the fit corrects it.",
-                    shift, fabs(shift_x), shift_x >= 0 ? "right" : "left", fabs(shift_y),
-                    shift_y >= 0 ? "down" : "up", plain)));
+                shifted + format_text("; without the first pen-up's offsets it would be %.1f px. "
+                                      "The panel sits shifted against the screen, or its range "
+                                      "is shifted: a calibration from the fit corrects it.",
+                                      plain)));
     }
     double edge_x = fx.spread ? fabs(fx.slope - 1) * edge_reach_x : 0;
     double edge_y = fy.spread ? fabs(fy.slope - 1) * edge_reach_y : 0;
@@ -344,7 +344,7 @@ std::vector<finding> find_faults(const std::vector<target_result> &results,
     for (size_t t = 0; t < results.size(); ++t) {
         const target_result &r = results[t];
         int number = (int)t + 1;
-        if (!r.reached && r.held > held_asks_again)
+        if (!r.reached && held_out(r.held))
             findings.push_back(make_finding(
                 "held_too_long", severity_fail, number,
                 format_text("target %d at (%d, %d) was not measured: the pen was still down each "

@@ -176,7 +176,7 @@ step_report check_target_time(target_run &run, long long now_ms)
         // The user's slip, not the panel's: asked again, with the press
         // let go by and the time starting over once the pen is lifted.
         ++outcome.held;
-        if (outcome.held <= held_asks_again) {
+        if (!held_out(outcome.held)) {
             run.ignoring_press = true;
             run.press.clear();
             outcome.due_ms += run.target_ms;

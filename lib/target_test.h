@@ -44,6 +44,11 @@ const long long bounce_gap_ms = bounce_gap_us / 1000;
 // A target whose time runs out with the pen still down is asked again this
 // many times (its time starting over once the pen is lifted), then given up.
 const int held_asks_again = 1;
+// Whether a target `held` that many times has had its last turn: given up.
+inline bool held_out(int held)
+{
+    return held > held_asks_again;
+}
 
 struct raw_point {
     int x, y;
