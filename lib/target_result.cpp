@@ -375,10 +375,15 @@ std::vector<finding> find_faults(const std::vector<target_result> &results,
     return findings;
 }
 
+bool target_passes(const target_result &result, double max_error_px)
+{
+    return result.reached && !(result.error_px > max_error_px);
+}
+
 bool test_passes(const std::vector<target_result> &results, double max_error_px)
 {
     for (const target_result &r : results)
-        if (!r.reached || r.error_px > max_error_px)
+        if (!target_passes(r, max_error_px))
             return false;
     return !results.empty();
 }

@@ -62,8 +62,9 @@ std::vector<target_result> target_results(const std::vector<screen_point> &targe
 std::vector<finding> find_faults(const std::vector<target_result> &results,
                                  const pen_up_offsets &offsets, double max_error_px);
 
-// Pass when every target was reached and every error is at most
-// `max_error_px`.
+// A target passes when it was reached with an error of at most
+// `max_error_px`; the test, when every target does.
+bool target_passes(const target_result &result, double max_error_px);
 bool test_passes(const std::vector<target_result> &results, double max_error_px);
 
 affine_fit fit_raw_to_targets(const std::vector<target_result> &results);

@@ -575,7 +575,7 @@ void paint_result(const test_result &result)
     for (size_t t = 0; t < result.targets.size(); ++t) {
         const target_result &r = result.targets[t];
         std::string line = format_text("%d  (%d, %d)  ", (int)t + 1, r.target.x, r.target.y);
-        bool failing = !r.reached || r.error_px > result.max_error_px;
+        bool failing = !target_passes(r, result.max_error_px);
         line += r.reached ? format_text("%.1f px", r.error_px) : std::string("not reached");
         if (r.reached && failing)
             line += format_text("  ! over %g", result.max_error_px);
