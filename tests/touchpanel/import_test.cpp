@@ -262,6 +262,14 @@ const import_case import_cases[] = {
      {{0, 255, 575, 3575}, {20000, 0, 200, 200}, {30000, 255, 3575, 575}, {40000, 0, 200, 200}},
      "mid_press_no_pressure.evtest:18: the recording begins inside a press: its first BTN_TOUCH, "
      "at line 22, is 0, so BTN_TOUCH is taken as 1 until then"},
+    // The axis line among the events changes nothing read: the press is
+    // still scaled by the header's range when its start is found.
+    {"mid_press_axis_among_events",
+     "axis_among_events.evemu",
+     {},
+     {{0, 255, 575, 2075}, {10000, 255, 583, 2075}, {20000, 0, 200, 200}},
+     "axis_among_events.evemu:15: the recording begins inside a press: its first BTN_TOUCH, at "
+     "line 21, is 0, so BTN_TOUCH is taken as 1 until then"},
     {"top_edge_at_the_top", "top_edge.evtest", {}, {{0, 100, 2075, 3950}, {10000, 0, 200, 200}}},
     {"cut_report",
      "cut_report.evtest",

@@ -322,15 +322,22 @@ struct importer {
 // minute of a panel's reports, and a press is shorter.
 const uint64_t held_frames_most = 4096;
 
+// The frames start from `device`; a refusal names the input.
+static bool start_import_frames(importer &im, const evdev_device &device)
+{
+    if (start_frames(device, im.settings, im.frames, im.error))
+        return true;
+    im.error = im.name + " " + im.error;
+    return false;
+}
+
 // The header has been read: the frames start and the output is opened.
 static bool begin_events(importer &im)
 {
     if (im.started)
         return true;
-    if (!start_frames(im.device, im.settings, im.frames, im.error)) {
-        im.error = im.name + " " + im.error;
+    if (!start_import_frames(im, im.device))
         return false;
-    }
     std::vector<file_identity> inputs(1);
     if (im.path == "-")
         identify_fd(STDIN_FILENO, im.name, inputs[0]);
@@ -388,9 +395,12 @@ static bool tell_touch(importer &im, const evdev_event *first)
 {
     im.touch_told = true;
     if (first != nullptr && first->value == 0 && !im.held.empty()) {
-        im.device.touch_known = true;
-        im.device.touch_value = true;
-        if (!start_frames(im.device, im.settings, im.frames, im.error))
+        // The device as the frames began with it: a damaged recording's
+        // axis lines among its events change nothing already read.
+        evdev_device device = im.frames.device;
+        device.touch_known = true;
+        device.touch_value = true;
+        if (!start_import_frames(im, device))
             return false;
         im.notes.push_back(place(im.name, im.held.front().line) +
                            "the recording begins inside a press: its first BTN_TOUCH, at line " +
