@@ -65,23 +65,22 @@ struct line {
     double slope = 0, intercept = 0;
 };
 
-// to = slope * from + intercept by least squares.
+// to = slope * from + intercept by least squares; readings that do not
+// change along the screen give the slope 0, which no form can say.
 line fit_line(const std::vector<press> &presses, int raw_axis, int screen_axis)
 {
-    double n = (double)presses.size(), mean_from = 0, mean_to = 0;
+    std::vector<double> from, to;
     for (const press &p : presses) {
-        mean_from += p.raw[raw_axis] / n;
-        mean_to += p.at[screen_axis] / n;
+        from.push_back(p.raw[raw_axis]);
+        to.push_back(p.at[screen_axis]);
     }
-    double sxx = 0, sxy = 0;
-    for (const press &p : presses) {
-        sxx += (p.raw[raw_axis] - mean_from) * (p.raw[raw_axis] - mean_from);
-        sxy += (p.raw[raw_axis] - mean_from) * (p.at[screen_axis] - mean_to);
+    const line_fit fit = ::fit_line(from, to);
+    line fitted;
+    if (fit.spread) {
+        fitted.slope = fit.slope;
+        fitted.intercept = fit.intercept;
     }
-    line fit;
-    fit.slope = sxx > 0 ? sxy / sxx : 0;
-    fit.intercept = mean_to - fit.slope * mean_from;
-    return fit;
+    return fitted;
 }
 
 // The forms that cannot turn or shear (evdev, the device tree, a driver's

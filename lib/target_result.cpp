@@ -32,12 +32,6 @@ finding make_finding(const char *code, severity level, int target, const std::st
     return f;
 }
 
-// y = slope * x + intercept by least squares; `spread` false when the x
-// values are all the same (then only the mean difference y - x is known).
-struct line_fit {
-    bool spread = false;
-    double slope = 1, intercept = 0;
-};
 
 // A figure as %.0f prints it, without the minus of a negative zero.
 double whole(double value)
@@ -46,28 +40,6 @@ double whole(double value)
     return rounded == 0 ? 0 : rounded;
 }
 
-line_fit fit_line(const std::vector<double> &x, const std::vector<double> &y)
-{
-    line_fit fit;
-    if (x.empty())
-        return fit;
-    double mean_x = 0, mean_y = 0;
-    for (size_t i = 0; i < x.size(); ++i) {
-        mean_x += x[i] / (double)x.size();
-        mean_y += y[i] / (double)x.size();
-    }
-    double sxx = 0, sxy = 0;
-    for (size_t i = 0; i < x.size(); ++i) {
-        sxx += (x[i] - mean_x) * (x[i] - mean_x);
-        sxy += (x[i] - mean_x) * (y[i] - mean_y);
-    }
-    if (sxx > 0) {
-        fit.spread = true;
-        fit.slope = sxy / sxx;
-    }
-    fit.intercept = mean_y - fit.slope * mean_x;
-    return fit;
-}
 
 // The orientation of the panel's readings from the corners' order.
 struct orientation {
@@ -278,6 +250,33 @@ bool lagging_run(const std::vector<target_result> &results, double max_error_px,
 }
 
 } // namespace
+
+line_fit fit_line(const std::vector<double> &x, const std::vector<double> &y)
+{
+    line_fit fit;
+    if (x.empty())
+        return fit;
+    // Summed, then divided: whole readings give their mean exactly, so a
+    // shift of +n and one of -n come out the same size.
+    double mean_x = 0, mean_y = 0;
+    for (size_t i = 0; i < x.size(); ++i) {
+        mean_x += x[i];
+        mean_y += y[i];
+    }
+    mean_x /= (double)x.size();
+    mean_y /= (double)x.size();
+    double sxx = 0, sxy = 0;
+    for (size_t i = 0; i < x.size(); ++i) {
+        sxx += (x[i] - mean_x) * (x[i] - mean_x);
+        sxy += (x[i] - mean_x) * (y[i] - mean_y);
+    }
+    if (sxx > 0) {
+        fit.spread = true;
+        fit.slope = sxy / sxx;
+    }
+    fit.intercept = mean_y - fit.slope * mean_x;
+    return fit;
+}
 
 std::vector<target_result> target_results(const std::vector<screen_point> &targets,
                                           const std::vector<target_outcome> &outcomes,

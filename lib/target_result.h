@@ -38,6 +38,14 @@ struct affine_fit {
     double largest_residual_px = 0; // the farthest a reached target is from the fit
 };
 
+// y = slope * x + intercept by least squares; `spread` false when the x
+// values are all the same (then only the mean difference y - x is known).
+struct line_fit {
+    bool spread = false;
+    double slope = 1, intercept = 0;
+};
+line_fit fit_line(const std::vector<double> &x, const std::vector<double> &y);
+
 struct test_result {
     std::vector<target_result> targets;
     pen_up_offsets offsets;

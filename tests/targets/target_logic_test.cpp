@@ -521,18 +521,21 @@ TEST(panel_faults, an_offset_is_marginal_up_to_the_limit_and_fails_over_it)
 }
 
 // A shift that is the pen-up's: every press read where the panel alone
-// shows it `plain` px off, then the first pen-up's offsets (2, 0) move it
-// 2 px further left, 6 px in all, within the limit of 8. The pen-up takes
-// the blame while the panel alone is off by half the limit at most. (To
-// the left: there the least-squares lines give exactly 4 px.)
+// shows it `plain` px off, then the first pen-up's offsets move it 2 px
+// further the same way, 6 px in all, within the limit of 8. The pen-up takes
+// the blame while the panel alone is off by half the limit at most, to
+// either side.
 TEST(panel_faults, a_shift_is_the_pen_ups_while_the_panel_alone_is_off_by_half_the_limit)
 {
     struct row {
         screen_point plain;
+        int offset_x; // the utility shows x this much further left
         const char *code;
     } rows[] = {
-        {{-4, 0}, "pen_up_offset"}, // 4 px: half the limit
-        {{-4, 1}, "offset"},        // 4.12 px
+        {{-4, 0}, 2, "pen_up_offset"}, // 4 px: half the limit
+        {{-4, 1}, 2, "offset"},        // 4.12 px
+        {{4, 0}, -2, "pen_up_offset"},
+        {{4, 1}, -2, "offset"},
     };
     for (const row &r : rows) {
         std::vector<screen_point> targets = target_layout(5);
@@ -545,9 +548,9 @@ TEST(panel_faults, a_shift_is_the_pen_ups_while_the_panel_alone_is_off_by_half_t
         pen_up_offsets offsets;
         offsets.taken = true;
         offsets.raw = {340, 200};
-        offsets.x = 2;
+        offsets.x = r.offset_x;
         std::vector<target_result> results = target_results(targets, outcomes, offsets);
-        ASSERT_EQ(results[4].shown.x - results[4].target.x, r.plain.x - 2);
+        ASSERT_EQ(results[4].shown.x - results[4].target.x, r.plain.x - r.offset_x);
         std::vector<finding> findings = find_faults(results, offsets, 8);
         ASSERT_EQ(findings.size(), 1u) << codes_of(findings);
         EXPECT_EQ(findings[0].code, r.code) << codes_of(findings);

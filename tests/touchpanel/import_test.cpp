@@ -842,6 +842,12 @@ const bound_case bound_cases[] = {
      1,
      ":18: bad line 'E: 9000000000001.000000 0003 0000 0102': it is 'E: "
      "SECONDS.MICROSECONDS TYPE CODE VALUE'"},
+    // The most seconds a time's 13 digits give: refused before they are
+    // taken in microseconds, which 64 bits would not hold.
+    {"time_of_13_digits", "time_too_large.evemu", "99999999999999.000000", "9999999999999.999999",
+     1,
+     ":18: bad line 'E: 9999999999999.999999 0003 0000 0102': it is 'E: "
+     "SECONDS.MICROSECONDS TYPE CODE VALUE'"},
     {"code_of_ffff", "tap.evemu", "E: 10.010000 0003 0000 0102",
      "E: 10.010000 0003 ffff 0001\nE: 10.010000 0003 0000 0102", 0, nullptr},
     {"code_past_ffff", "tap.evemu", "E: 10.010000 0003 0000 0102",

@@ -280,8 +280,10 @@ static bool take_time(std::string_view text, int64_t &time_us)
         whole = whole * 10 + (c - '0');
     for (size_t i = 0; i < 6; ++i)
         part = part * 10 + (i < fraction.size() ? fraction[i] - '0' : 0);
+    if (whole > latest_clock_s)
+        return false;
     time_us = whole * 1000000 + part;
-    return whole <= latest_clock_s;
+    return true;
 }
 
 // --- One import: the input, the frames and the output ----------------------
