@@ -548,28 +548,42 @@ std::string untrusted(const std::vector<target_result> &results, const std::vect
 
 } // namespace
 
-bool read_device_range(const std::string &text, device_range &range, std::string &error)
+bool make_device_range(long min_x, long max_x, long min_y, long max_y, device_range &range,
+                       std::string &error)
 {
-    int numbers[4];
-    char tail = 0;
-    const int got = sscanf(text.c_str(), "%d:%d,%d:%d%c", &numbers[0], &numbers[1], &numbers[2],
-                           &numbers[3], &tail);
-    bool good = got == 4 && text.find_first_not_of("0123456789:,") == std::string::npos;
-    for (int i = 0; good && i < 4; ++i)
-        good = numbers[i] >= 0 && numbers[i] <= 65535;
-    if (!good) {
-        error = "give it as XMIN:XMAX,YMIN:YMAX, whole numbers from 0 to 65535";
-        return false;
-    }
-    if (numbers[0] >= numbers[1] || numbers[2] >= numbers[3]) {
+    for (long end : {min_x, max_x, min_y, max_y})
+        if (end < 0 || end > 65535) {
+            error = "each end must be from 0 to 65535";
+            return false;
+        }
+    if (min_x >= max_x || min_y >= max_y) {
         error = "each minimum must be below its maximum";
         return false;
     }
-    range.min_x = numbers[0];
-    range.max_x = numbers[1];
-    range.min_y = numbers[2];
-    range.max_y = numbers[3];
+    range.min_x = (int)min_x;
+    range.max_x = (int)max_x;
+    range.min_y = (int)min_y;
+    range.max_y = (int)max_y;
     return true;
+}
+
+bool read_device_range(const std::string &text, device_range &range, std::string &error)
+{
+    // Digits, at most 6 to a number, so that none can overflow as it is read.
+    bool good = text.find_first_not_of("0123456789:,") == std::string::npos;
+    size_t digits = 0;
+    for (char c : text) {
+        digits = c >= '0' && c <= '9' ? digits + 1 : 0;
+        good = good && digits <= 6;
+    }
+    long numbers[4];
+    char tail = 0;
+    if (!good || sscanf(text.c_str(), "%ld:%ld,%ld:%ld%c", &numbers[0], &numbers[1], &numbers[2],
+                        &numbers[3], &tail) != 4) {
+        error = "give it as XMIN:XMAX,YMIN:YMAX, whole numbers from 0 to 65535";
+        return false;
+    }
+    return make_device_range(numbers[0], numbers[1], numbers[2], numbers[3], range, error);
 }
 
 calibration make_calibration(calibration_format format, const std::vector<target_result> &results,

@@ -36,8 +36,12 @@ std::string calibration_format_list();
 struct device_range {
     int min_x = 0, max_x = 4095, min_y = 0, max_y = 4095;
 };
-// "XMIN:XMAX,YMIN:YMAX", whole numbers from 0 to 65535, each minimum below
-// its maximum. False with `error` saying what is wrong.
+// A range whose ends are from 0 to 65535, each minimum below its maximum:
+// the ranges a calibration can be made for. False with `error` saying what
+// is wrong, and `range` untouched.
+bool make_device_range(long min_x, long max_x, long min_y, long max_y, device_range &range,
+                       std::string &error);
+// "XMIN:XMAX,YMIN:YMAX", whole numbers, a range as make_device_range takes it.
 bool read_device_range(const std::string &text, device_range &range, std::string &error);
 
 // Where one consumer puts each measured press, and how far that is from

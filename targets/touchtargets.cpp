@@ -747,13 +747,16 @@ int main(int argc, char **argv)
     const evdev_facts &facts = touch_source.facts;
     const evdev_range &x = facts.x.present ? facts.x : facts.mt_x;
     const evdev_range &y = facts.y.present ? facts.y : facts.mt_y;
-    if (touch_is_evdev && !chosen.range_given && x.minimum >= 0 && x.maximum <= 65535 &&
-        x.minimum < x.maximum && y.minimum >= 0 && y.maximum <= 65535 && y.minimum < y.maximum) {
-        chosen.range.min_x = x.minimum;
-        chosen.range.max_x = x.maximum;
-        chosen.range.min_y = y.minimum;
-        chosen.range.max_y = y.maximum;
-    }
+    std::string range_error;
+    if (touch_is_evdev && !chosen.range_given &&
+        !make_device_range(x.minimum, x.maximum, y.minimum, y.maximum, chosen.range,
+                           range_error) &&
+        chosen.calibrate)
+        complain(chosen.device + " announces x from " + std::to_string(x.minimum) + " to " +
+                 std::to_string(x.maximum) + " and y from " + std::to_string(y.minimum) + " to " +
+                 std::to_string(y.maximum) + ", which no calibration can be made for (" +
+                 range_error + "): it is made for 0:4095,0:4095; give --device-range " +
+                 "XMIN:XMAX,YMIN:YMAX for the range its consumer reads");
     if (chosen.grab && !touch_is_evdev)
         fail_to_start(
             "--grab takes an evdev node (/dev/input/eventN), and " +
