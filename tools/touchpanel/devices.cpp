@@ -127,13 +127,21 @@ static const char permission_hint[] =
     "TAG+=\"uaccess\"\n"
     "  (then: sudo udevadm control --reload && sudo udevadm trigger)\n";
 
+// Neither the driver's node nor an evdev touchscreen; `first` is what to
+// try before the rest.
+static std::string no_touch_device(const char *first)
+{
+    return std::string("no touch device found: neither ") + driver_node +
+           " nor a touchscreen among /dev/input/event*: " + first +
+           "check that the panel's driver is loaded (dmesg and /proc/bus/input/devices tell what "
+           "the kernel found)";
+}
+
 static int run_devices(const option_values &)
 {
     std::vector<touch_node> nodes = touch_nodes();
     if (nodes.empty()) {
-        report("no touch device found: neither " + std::string(driver_node) +
-               " nor a touchscreen among /dev/input/event* (is the panel's driver loaded? "
-               "dmesg and /proc/bus/input/devices tell what the kernel found)");
+        report(no_touch_device(""));
         return 1;
     }
     bool unreadable = false;
@@ -155,9 +163,7 @@ std::string chosen_device(const char *command_name)
     if (nodes.size() == 1 && nodes[0].readable)
         return nodes[0].path;
     if (nodes.empty()) {
-        report("no touch device found: neither " + std::string(driver_node) +
-               " nor a touchscreen among /dev/input/event*; name a device (is the panel's "
-               "driver loaded?)");
+        report(no_touch_device("name a device, or "));
         exit(1);
     }
     std::string list;
