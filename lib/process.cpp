@@ -4,7 +4,9 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
+#include <sys/auxv.h>
 #include <unistd.h>
 
 volatile sig_atomic_t stop_requested = 0;
@@ -141,4 +143,39 @@ bool flush_standard_output(std::string &error)
             (failure != 0 ? strerror(failure) : "a write failed") +
             (failure == EPIPE ? " (its reader has gone)" : "");
     return false;
+}
+
+// The folder of this process's executable, with its links resolved:
+// /proc/self/exe, or where /proc is not mounted the path the kernel started
+// it by (AT_EXECFN) when that is absolute. False with `why` otherwise: a
+// relative path is taken against a working directory the executable need
+// not be in, and argv[0] is whatever the caller chose.
+bool own_folder(std::string &folder, std::string &why)
+{
+    char self[PATH_MAX];
+    ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (length > 0) {
+        self[length] = '\0';
+        folder = self;
+    } else {
+        why = std::string("/proc/self/exe: ") + strerror(errno) + ", is /proc mounted?";
+        const char *started = (const char *)getauxval(AT_EXECFN);
+        if (started == nullptr || started[0] != '/') {
+            if (started != nullptr)
+                why +=
+                    std::string("; it was started as '") + started + "', not by an absolute path";
+            return false;
+        }
+        char *resolved = realpath(started, nullptr);
+        if (resolved == nullptr) {
+            why += std::string("; ") + started + ": " + strerror(errno);
+            return false;
+        }
+        folder = resolved;
+        free(resolved);
+    }
+    folder = folder.substr(0, folder.rfind('/'));
+    if (folder.empty())
+        folder = "/";
+    return true;
 }

@@ -52,4 +52,9 @@ void remove_temporary_now();
 // written ("cannot write to standard output: No space left on device").
 bool flush_standard_output(std::string &error);
 
+// The folder of this process's executable, with its links resolved:
+// /proc/self/exe, or where /proc is not mounted the path the kernel started
+// it by (AT_EXECFN) when that is absolute. False with `why` otherwise.
+bool own_folder(std::string &folder, std::string &why);
+
 #endif

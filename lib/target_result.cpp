@@ -32,14 +32,12 @@ finding make_finding(const char *code, severity level, int target, const std::st
     return f;
 }
 
-
 // A figure as %.0f prints it, without the minus of a negative zero.
 double whole(double value)
 {
     double rounded = round(value);
     return rounded == 0 ? 0 : rounded;
 }
-
 
 // The orientation of the panel's readings from the corners' order.
 struct orientation {

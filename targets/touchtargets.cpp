@@ -633,12 +633,10 @@ bool touch_is_evdev = false;
 // such file (a build tree, the device's folder).
 std::string installed_font()
 {
-    char self[4096];
-    ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (length <= 0)
+    std::string folder, why;
+    if (!own_folder(folder, why))
         return "";
-    std::string path(self, (size_t)length);
-    path = path.substr(0, path.rfind('/') + 1) + TOUCHTARGETS_FONT_FROM_BINARY;
+    const std::string path = folder + "/" + TOUCHTARGETS_FONT_FROM_BINARY;
     return access(path.c_str(), R_OK) == 0 ? path : "";
 }
 
@@ -749,8 +747,7 @@ int main(int argc, char **argv)
     const evdev_range &y = facts.y.present ? facts.y : facts.mt_y;
     std::string range_error;
     if (touch_is_evdev && !chosen.range_given &&
-        !make_device_range(x.minimum, x.maximum, y.minimum, y.maximum, chosen.range,
-                           range_error) &&
+        !make_device_range(x.minimum, x.maximum, y.minimum, y.maximum, chosen.range, range_error) &&
         chosen.calibrate)
         complain(chosen.device + " announces x from " + std::to_string(x.minimum) + " to " +
                  std::to_string(x.maximum) + " and y from " + std::to_string(y.minimum) + " to " +

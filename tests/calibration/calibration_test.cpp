@@ -471,9 +471,9 @@ TEST(calibration, reads_a_device_range_and_refuses_a_bad_one)
     EXPECT_EQ(range.max_y, 3000);
     ASSERT_TRUE(read_device_range("0:65535,0:065535", range, error)) << error;
     EXPECT_EQ(range.max_y, 65535);
-    for (const char *bad : {"0:4095", "0:4095,0:", "4095:0,0:4095", "0:4095,5:5", "-1:4095,0:4095",
-                            "0:65536,0:4095", "0:4095,0:4095x", "a:b,c:d", "0:4095,0:0065535",
-                            "0:4095,0:99999999999999999999"}) {
+    for (const char *bad :
+         {"0:4095", "0:4095,0:", "4095:0,0:4095", "0:4095,5:5", "-1:4095,0:4095", "0:65536,0:4095",
+          "0:4095,0:4095x", "a:b,c:d", "0:4095,0:0065535", "0:4095,0:99999999999999999999"}) {
         SCOPED_TRACE(bad);
         device_range untouched;
         EXPECT_FALSE(read_device_range(bad, untouched, error));

@@ -14,17 +14,15 @@
 // refused before any of its functions is called (what it runs as it loads,
 // its initialisers, is trusted for the place it was found in).
 #include <dlfcn.h>
-#include <errno.h>
-#include <limits.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/auxv.h>
 #include <unistd.h>
 
 #include <string>
 #include <vector>
 
 #include "options.h"
+#include "process.h"
 
 namespace touchpanel
 {
@@ -142,41 +140,6 @@ const command *const desktop_commands[] = {
     &plot_command,
 #endif
     nullptr};
-
-// The folder of this process's executable, with its links resolved:
-// /proc/self/exe, or where /proc is not mounted the path the kernel started
-// it by (AT_EXECFN) when that is absolute. False with `why` otherwise: a
-// relative path is taken against a working directory the executable need
-// not be in, and argv[0] is whatever the caller chose.
-static bool own_folder(std::string &folder, std::string &why)
-{
-    char self[PATH_MAX];
-    ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (length > 0) {
-        self[length] = '\0';
-        folder = self;
-    } else {
-        why = std::string("/proc/self/exe: ") + strerror(errno) + ", is /proc mounted?";
-        const char *started = (const char *)getauxval(AT_EXECFN);
-        if (started == nullptr || started[0] != '/') {
-            if (started != nullptr)
-                why +=
-                    std::string("; it was started as '") + started + "', not by an absolute path";
-            return false;
-        }
-        char *resolved = realpath(started, nullptr);
-        if (resolved == nullptr) {
-            why += std::string("; ") + started + ": " + strerror(errno);
-            return false;
-        }
-        folder = resolved;
-        free(resolved);
-    }
-    folder = folder.substr(0, folder.rfind('/'));
-    if (folder.empty())
-        folder = "/";
-    return true;
-}
 
 // The version a module says it is, or "" for a file that is not one.
 static std::string module_version(void *module)
