@@ -10,6 +10,10 @@ set(CMAKE_CXX_STANDARD_REQUIRED ON)
 # the C++ library's checks of its callers (an index past a vector's end,
 # back() of an empty string), which an optimised build leaves out.
 add_compile_definitions($<$<CONFIG:Debug>:_GLIBCXX_ASSERTIONS>)
+# The loops over every record and reading (lib/'s reader, touchpanel's
+# figures and plot) are built with -O3 in an optimised build
+# (docs/benchmark.md): the same arithmetic, so the same outputs.
+set(TOUCHTEST_FAST_LOOPS $<$<CONFIG:RelWithDebInfo,Release>:-O3>)
 option(TOUCHTEST_WERROR "Make compiler warnings errors (CI turns it on)" OFF)
 
 function(touchtest_warnings)

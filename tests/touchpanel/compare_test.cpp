@@ -33,6 +33,25 @@ class compare_command : public scratch_folder_test
                              encode_recording(c.make(), recording_timed));
         }
     }
+    // A hold with jumps, `times` times over 10 s apart (as many failing
+    // notes), written to the folder; its path.
+    std::string holds_with_jumps(int times)
+    {
+        std::vector<timed_record> one, holds;
+        for (const fault_case &c : fault_cases)
+            if (std::string(c.fault) == "a_still_pen_with_two_spikes")
+                one = c.make();
+        EXPECT_FALSE(one.empty());
+        for (int t = 0; t < times; ++t)
+            for (const timed_record &r : one) {
+                timed_record moved = r;
+                moved.time_us += (int64_t)t * 10000000;
+                holds.push_back(moved);
+            }
+        const std::string path = folder + "/holds_" + std::to_string(times) + ".tps";
+        write_whole_file(path, encode_recording(holds, recording_timed));
+        return path;
+    }
     std::string failing, marginal;
 };
 
@@ -65,24 +84,7 @@ TEST_F(compare_command, a_failing_unit_much_worse_at_the_same_verdict_is_worse)
     // A: one hold with jumps. B: that hold 30 times over, 21 notes, the
     // last counting 10 more holds: 30 failing notes, twice A's and 3 more.
     // C: that hold 3 times: 3 notes, short of 3 more than A's 1.
-    std::vector<timed_record> one;
-    for (const fault_case &c : fault_cases)
-        if (std::string(c.fault) == "a_still_pen_with_two_spikes")
-            one = c.make();
-    ASSERT_FALSE(one.empty());
-    std::vector<timed_record> many, few;
-    for (int t = 0; t < 30; ++t)
-        for (const timed_record &r : one) {
-            timed_record moved = r;
-            moved.time_us += (int64_t)t * 10000000;
-            many.push_back(moved);
-            if (t < 3)
-                few.push_back(moved);
-        }
-    const std::string a = folder + "/one.tps", b = folder + "/many.tps", c = folder + "/few.tps";
-    write_whole_file(a, encode_recording(one, recording_timed));
-    write_whole_file(b, encode_recording(many, recording_timed));
-    write_whole_file(c, encode_recording(few, recording_timed));
+    const std::string a = holds_with_jumps(1), b = holds_with_jumps(30), c = holds_with_jumps(3);
     command_result much = run_command({touchpanel_binary, "compare", a, b});
     EXPECT_EQ(much.status, 3) << much.output << much.errors;
     char line[160];
@@ -99,23 +101,6 @@ TEST_F(compare_command, more_notes_are_worse_from_twice_as_many_and_3_more)
     // The hold with jumps `a` and `b` times over: as many failing notes.
     // Each part of the rule from just inside and just outside: 4 against 1
     // is 3 more, 7 against 4 short of twice as many, 8 against 4 twice.
-    std::vector<timed_record> one;
-    for (const fault_case &c : fault_cases)
-        if (std::string(c.fault) == "a_still_pen_with_two_spikes")
-            one = c.make();
-    ASSERT_FALSE(one.empty());
-    auto written = [&](int times) {
-        std::vector<timed_record> holds;
-        for (int t = 0; t < times; ++t)
-            for (const timed_record &r : one) {
-                timed_record moved = r;
-                moved.time_us += (int64_t)t * 10000000;
-                holds.push_back(moved);
-            }
-        const std::string path = folder + "/holds_" + std::to_string(times) + ".tps";
-        write_whole_file(path, encode_recording(holds, recording_timed));
-        return path;
-    };
     struct {
         int a, b;
         int status;
@@ -127,8 +112,8 @@ TEST_F(compare_command, more_notes_are_worse_from_twice_as_many_and_3_more)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::to_string(c.a) + " against " + std::to_string(c.b));
-        command_result compared =
-            run_command({touchpanel_binary, "compare", written(c.a), written(c.b)});
+        command_result compared = run_command(
+            {touchpanel_binary, "compare", holds_with_jumps(c.a), holds_with_jumps(c.b)});
         EXPECT_EQ(compared.status, c.status) << compared.output << compared.errors;
         char line[160];
         snprintf(line, sizeof line, "  %-18s %14s %14s %14s\n", "verdict", "FAIL", "FAIL",
